@@ -1,0 +1,68 @@
+#include "genome/genome.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+float decode_gene(const Gene& gene) noexcept {
+  // The running sum is rounded to float after every bit. Each partial sum is a
+  // multiple of 1/128 below 8, so on 0/1 bits the rounding never changes it.
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < GENE_BITS; ++i) {
+    const double term = std::pow(2.0, 2 - static_cast<int>(i)) * gene[i];
+    sum = static_cast<float>(term + static_cast<double>(sum));
+  }
+  return sum;
+}
+
+Gene encode_angle(float x) noexcept {
+  Gene gene{};
+  int whole = static_cast<int>(x);
+  float fraction = static_cast<float>(static_cast<double>(x) - whole);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int weight = 1 << (2 - i);
+    gene[i] = whole / weight;
+    whole %= weight;
+  }
+  for (std::size_t i = 3; i < GENE_BITS; ++i) {
+    fraction *= 2.0f;
+    gene[i] = static_cast<int>(fraction);
+    fraction -= static_cast<float>(gene[i]);
+  }
+  return gene;
+}
+
+bool angle_above_range(float angle) noexcept { return static_cast<double>(angle) > ANGLE_MAX; }
+
+bool angle_below_range(float angle) noexcept { return static_cast<double>(angle) < 0.0; }
+
+bool angle_out_of_range(float angle) noexcept {
+  return angle_below_range(angle) || angle_above_range(angle);
+}
+
+Gene random_gene() noexcept {
+  Gene gene;
+  do {
+    for (auto& bit : gene) bit = std::rand() % 2;
+  } while (angle_out_of_range(decode_gene(gene)));
+  return gene;
+}
+
+Chromosome random_chromosome() noexcept {
+  const Gene first = random_gene();
+  const Gene second = random_gene();
+  return {first, second, 0.0f, 0.0f};
+}
+
+void print_gene(const Gene& gene) noexcept {
+  for (std::size_t i = 0; i < GENE_BITS; ++i) {
+    if (i == 3) std::printf(". ");
+    std::printf("%d ", gene[i]);
+  }
+}
+
+void print_chromosome(const Chromosome& chromosome) noexcept {
+  print_gene(chromosome.first);
+  std::printf("* ");
+  print_gene(chromosome.second);
+}

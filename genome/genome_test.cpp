@@ -1,0 +1,151 @@
+#include "genome/genome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "genome/gene_literal.h"
+
+namespace {
+
+constexpr unsigned kPatterns = 1u << GENE_BITS;
+constexpr unsigned kLargestValid = 804;  // 804 / 128 = 6.28125
+
+TEST(Decode, EveryPatternIsItsBinaryValueOver128) {
+  for (unsigned value = 0; value < kPatterns; ++value) {
+    const float expected = static_cast<float>(value) / 128.0f;
+    EXPECT_EQ(decode_gene(gene_of(value)), expected) << "pattern " << value;
+  }
+}
+
+TEST(Decode, EncodeIsItsInverseOnEveryPattern) {
+  for (unsigned value = 0; value < kPatterns; ++value) {
+    const Gene gene = gene_of(value);
+    EXPECT_EQ(encode_angle(decode_gene(gene)), gene) << "pattern " << value;
+  }
+}
+
+TEST(Range, ExactlyThePatternsUpTo628125AreValid) {
+  unsigned valid = 0;
+  float largest = -1.0f;
+  for (unsigned value = 0; value < kPatterns; ++value) {
+    const float angle = decode_gene(gene_of(value));
+    EXPECT_FALSE(angle_below_range(angle)) << "pattern " << value;
+    EXPECT_EQ(angle_out_of_range(angle), value > kLargestValid) << "pattern " << value;
+    if (!angle_out_of_range(angle)) {
+      ++valid;
+      if (angle > largest) largest = angle;
+    }
+  }
+  EXPECT_EQ(valid, 805u);
+  EXPECT_EQ(largest, 6.28125f);
+}
+
+TEST(Range, BoundsAreCompared) {
+  struct Row {
+    float angle;
+    bool below, above;
+  };
+  const Row rows[] = {
+      // angle                below  above
+      {0.0f, false, false},       {-0.0f, false, false},     {-1.0f / 128, true, false},
+      {6.28125f, false, false},   {6.283185f, false, true},  // the float nearest 6.283185 lies
+                                                             // above the double
+      {6.2831845f, false, false}, {6.2890625f, false, true}, {7.9921875f, false, true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(angle_below_range(row.angle), row.below) << row.angle;
+    EXPECT_EQ(angle_above_range(row.angle), row.above) << row.angle;
+    EXPECT_EQ(angle_out_of_range(row.angle), row.below || row.above) << row.angle;
+  }
+}
+
+TEST(Decode, NamedGenes) {
+  struct Row {
+    const char* bits;
+    float angle;
+  };
+  const Row rows[] = {
+      {"0000000000", 0.0f},       {"1100100100", 6.28125f},   {"1100100101", 6.2890625f},
+      {"1111111111", 7.9921875f}, {"0011001000", 1.5625f},    {"0111111000", 3.9375f},
+      {"0011110011", 1.8984375f}, {"0000000001", 0.0078125f},
+  };
+  for (const Row& row : rows) EXPECT_EQ(decode_gene(gene_of(row.bits)), row.angle) << row.bits;
+}
+
+TEST(Encode, CutsTheFractionNeverRounds) {
+  struct Row {
+    float angle;
+    const char* bits;
+  };
+  const Row rows[] = {
+      {6.283185f, "1100100100"},  // 6.28125
+      {3.14159f, "0110010010"},   // 3.140625
+      {6.289f, "1100100100"},     // not the nearer 6.2890625
+      {0.0078f, "0000000000"},    // not 1/128
+      {0.0078125f, "0000000001"}, {7.9999f, "1111111111"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(encode_angle(row.angle), gene_of(row.bits)) << row.angle;
+}
+
+// Replays random_gene's draws from std::rand: ten bits per attempt until the
+// pattern is at most kLargestValid. Leaves the generator where random_gene would.
+Gene replay_random_gene(int* attempts) {
+  for (*attempts = 1;; ++*attempts) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < GENE_BITS; ++i)
+      value = value * 2 + static_cast<unsigned>(std::rand() % 2);
+    if (value <= kLargestValid) return gene_of(value);
+  }
+}
+
+TEST(RandomGene, IsValidAndDrawsTenFreshBitsPerAttempt) {
+  int retried = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::srand(seed);
+    const Gene drawn = random_gene();
+    const int after = std::rand();
+
+    std::srand(seed);
+    int attempts = 0;
+    const Gene expected = replay_random_gene(&attempts);
+    EXPECT_EQ(drawn, expected) << "seed " << seed;
+    EXPECT_EQ(after, std::rand()) << "seed " << seed;
+    EXPECT_FALSE(angle_out_of_range(decode_gene(drawn))) << "seed " << seed;
+    if (attempts > 1) ++retried;
+  }
+  // About one seed in five rejects its first pattern; the retry path must be hit.
+  EXPECT_GT(retried, 20);
+}
+
+TEST(RandomChromosome, DrawsFirstGeneThenSecondWithZeroFields) {
+  for (unsigned seed = 1; seed <= 50; ++seed) {
+    std::srand(seed);
+    const Chromosome drawn = random_chromosome();
+    const int after = std::rand();
+
+    std::srand(seed);
+    int attempts = 0;
+    const Gene first = replay_random_gene(&attempts);
+    const Gene second = replay_random_gene(&attempts);
+    EXPECT_EQ(drawn, (Chromosome{first, second, 0.0f, 0.0f})) << "seed " << seed;
+    EXPECT_EQ(after, std::rand()) << "seed " << seed;
+  }
+}
+
+TEST(Print, GeneAndChromosomeAsRowsOfBits) {
+  testing::internal::CaptureStdout();
+  print_gene(gene_of("1100100100"));
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 1 0 . 0 1 0 0 1 0 0 ");
+
+  testing::internal::CaptureStdout();
+  print_chromosome({gene_of("0000000001"), gene_of("1000000000"), 3.0f, 0.5f});
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "0 0 0 . 0 0 0 0 0 0 1 * 1 0 0 . 0 0 0 0 0 0 0 ");
+}
+
+}  // namespace

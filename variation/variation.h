@@ -1,0 +1,34 @@
+// Making children: tail-swap crossover and bit-flip mutation.
+//
+// Both operators repeat their random step until every gene they return is
+// valid, and both carry the fitness and probability fields along unchanged:
+// those describe the genes again only after the next scoring. Every draw is
+// a std::rand value taken in a fixed order, so a seed fixes the children.
+// Nothing here allocates or throws.
+#pragma once
+
+#include <utility>
+
+#include "genome/genome.h"
+
+// A crossover's tail length is a draw modulo this: 0 to 5 bits.
+inline constexpr int CROSSOVER_TAIL_DRAW = 6;
+// A bit flips when a draw modulo this is 0 or 1: 2 chances in 100.
+inline constexpr int MUTATION_DRAW = 100;
+
+// Swaps a random tail of 0 to 5 bits between a and b, drawing afresh from the
+// unchanged parents until both children are valid. The first child is built
+// on a, the second on b.
+std::pair<Gene, Gene> crossover_genes(const Gene& a, const Gene& b) noexcept;
+
+// Crosses the first genes, then the second genes. Child 1 is built on a and
+// carries a's fitness and probability; child 2 likewise on b.
+std::pair<Chromosome, Chromosome> crossover_chromosomes(const Chromosome& a,
+                                                        const Chromosome& b) noexcept;
+
+// Flips each bit with chance 2 in 100, one draw per bit, and repeats the pass
+// on the result until it is valid.
+Gene mutate_gene(Gene gene) noexcept;
+
+// Mutates the first gene, then the second; fitness and probability are kept.
+Chromosome mutate_chromosome(Chromosome chromosome) noexcept;
