@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -181,6 +182,91 @@ TEST(ScorePopulation, IsIdempotent) {
   Population twice = once;
   EXPECT_EQ(score_population(twice), best);
   EXPECT_EQ(twice, once);
+}
+
+}  // namespace
+
+namespace {
+
+// The member that owns slot r of a wheel filled with these counts in member
+// order, leftover slots at member 0.
+std::size_t owner(const int (&counts)[POPULATION_SIZE], int r) {
+  int end = 0;
+  for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
+    end += counts[j];
+    if (r < end) return j;
+  }
+  return 0;
+}
+
+struct WheelCase {
+  const char* name;
+  float probability[POPULATION_SIZE];
+  int counts[POPULATION_SIZE];  // floor(100 * p), worked out by hand
+};
+
+// Probabilities of fitness 1..10: (54 - i) / 495.
+#define ONE_TO_TEN                                                                                \
+  0.1090909f, 0.1070707f, 0.1050505f, 0.1030303f, 0.1010101f, 0.0989899f, 0.0969697f, 0.0949495f, \
+      0.0929293f, 0.0909091f
+
+const WheelCase kWheels[] = {
+    {"even",
+     {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},
+     {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
+    {"one_to_ten", {ONE_TO_TEN}, {10, 10, 10, 10, 10, 9, 9, 9, 9, 9}},
+    {"cut_not_rounded",
+     {0.1f, 0.1f, 0.1f, 0.0999999f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},
+     {10, 10, 10, 9, 10, 10, 10, 10, 10, 10}},
+    {"float_029", {0, 0, 0.29f, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 28, 0, 0, 0, 0, 0, 0, 0}},
+    {"never_scored", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    // More than the whole wheel, as an unscored population may claim: the
+    // first hundred slots are filled and the rest is dropped.
+    {"overfull", {0.5f, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0}, {50, 50, 0, 0, 0, 0, 0, 0, 0, 0}},
+};
+
+Population with_probabilities(const float (&probability)[POPULATION_SIZE]) {
+  Population population{};
+  for (std::size_t i = 0; i < POPULATION_SIZE; ++i) population[i].probability = probability[i];
+  return population;
+}
+
+TEST(RouletteSelect, OneDrawPicksTheSlotOwner) {
+  for (const WheelCase& wheel : kWheels) {
+    const Population population = with_probabilities(wheel.probability);
+    bool seen[WHEEL_SLOTS] = {};
+    int covered = 0;
+    for (unsigned seed = 1; covered < WHEEL_SLOTS && seed < 20000; ++seed) {
+      std::srand(seed);
+      const int r = std::rand() % WHEEL_SLOTS;
+      const int next = std::rand();
+      std::srand(seed);
+      EXPECT_EQ(roulette_select(population), owner(wheel.counts, r))
+          << wheel.name << ", slot " << r;
+      EXPECT_EQ(std::rand(), next) << wheel.name << ": one draw per call";
+      if (!seen[r]) {
+        seen[r] = true;
+        ++covered;
+      }
+    }
+    EXPECT_EQ(covered, WHEEL_SLOTS) << wheel.name;
+  }
+}
+
+TEST(RouletteSelect, SharesFollowTheSlotCounts) {
+  // Member 0 of the fitness-1..10 wheel holds 10 slots and the 5 left over.
+  const Population population = with_probabilities({ONE_TO_TEN});
+  constexpr int kDraws = 100000;
+  int hits[POPULATION_SIZE] = {};
+  std::srand(12345);
+  for (int n = 0; n < kDraws; ++n) ++hits[roulette_select(population)];
+  const double expected[POPULATION_SIZE] = {0.15, 0.10, 0.10, 0.10, 0.10,
+                                            0.09, 0.09, 0.09, 0.09, 0.09};
+  for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
+    const double share = hits[j] / static_cast<double>(kDraws);
+    const double standard_error = std::sqrt(expected[j] * (1 - expected[j]) / kDraws);
+    EXPECT_NEAR(share, expected[j], 4 * standard_error) << "member " << j;
+  }
 }
 
 }  // namespace

@@ -50,10 +50,15 @@ TEST(Range, BoundsAreCompared) {
   };
   const Row rows[] = {
       // angle                below  above
-      {0.0f, false, false},       {-0.0f, false, false},     {-1.0f / 128, true, false},
-      {6.28125f, false, false},   {6.283185f, false, true},  // the float nearest 6.283185 lies
-                                                             // above the double
-      {6.2831845f, false, false}, {6.2890625f, false, true}, {7.9921875f, false, true},
+      {0.0f, false, false},
+      {-0.0f, false, false},
+      {-1.0f / 128, true, false},
+      {6.28125f, false, false},
+      {6.283185f, false, true},  // the float nearest 6.283185 lies
+                                 // above the double
+      {6.2831845f, false, false},
+      {6.2890625f, false, true},
+      {7.9921875f, false, true},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(angle_below_range(row.angle), row.below) << row.angle;
