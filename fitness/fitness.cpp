@@ -32,6 +32,13 @@ std::size_t best_index(const Population& population) noexcept {
   return best;
 }
 
+std::size_t worst_index(const Population& population) noexcept {
+  std::size_t worst = 0;
+  for (std::size_t i = 1; i < POPULATION_SIZE; ++i)
+    if (population[worst].fitness < population[i].fitness) worst = i;
+  return worst;
+}
+
 std::size_t score_population(Population& population) noexcept {
   // Every probability depends on all ten fitness values, so all of them are
   // set before the first probability.

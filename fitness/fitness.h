@@ -29,6 +29,9 @@ float selection_probability(float fitness, const Population& population) noexcep
 // The first index holding the smallest fitness.
 std::size_t best_index(const Population& population) noexcept;
 
+// The first index holding the greatest fitness.
+std::size_t worst_index(const Population& population) noexcept;
+
 // Sets every member's fitness from its genes, then every probability, and
 // returns best_index of the result.
 std::size_t score_population(Population& population) noexcept;

@@ -128,20 +128,22 @@ TEST(SelectionProbability, SumsInDoubleWithoutRoundingPartialSums) {
   EXPECT_NE(p, static_cast<float>((1.0 - 1.0 / static_cast<double>(float_sum)) / 9.0));
 }
 
-TEST(BestIndex, FirstOfTheSmallest) {
+TEST(BestAndWorstIndex, FirstOfTheSmallestAndFirstOfTheGreatest) {
   struct Row {
     float fitness[POPULATION_SIZE];
-    std::size_t best;
+    std::size_t best, worst;
   };
   const Row rows[] = {
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0}, {{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 9},
-      {{5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 0},  {{3, 2, 4, 1, 6, 1, 8, 1, 9, 2}, 3},
-      {{3, 2, 4, 6, 6, 9, 8, 7, 2, 2}, 1},
+      // fitness of members 0 to 9          best  worst
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 9}, {{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 9, 0},
+      {{5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 0, 0},  {{3, 2, 4, 1, 6, 1, 8, 1, 9, 2}, 3, 8},
+      {{3, 2, 4, 6, 6, 9, 8, 7, 2, 9}, 1, 5},
   };
   for (std::size_t r = 0; r < std::size(rows); ++r) {
     Population population{};
     for (std::size_t i = 0; i < POPULATION_SIZE; ++i) population[i].fitness = rows[r].fitness[i];
     EXPECT_EQ(best_index(population), rows[r].best) << "row " << r;
+    EXPECT_EQ(worst_index(population), rows[r].worst) << "row " << r;
   }
 }
 

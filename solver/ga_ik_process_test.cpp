@@ -43,7 +43,7 @@ const std::regex kReport(
     "[0-6]\\.[0-9]{3} \n"
     "\n"
     "Sua aptidao eh: \n"
-    "[0-9]\\.[0-9]{3} \n"
+    "0\\.0([0-4][0-9]|50) \n"
     "Sua probabilidade de selecao eh: \n"
     "[0-9]{1,2}\\.[0-9]{3} por cento \n");
 
@@ -80,6 +80,12 @@ TEST(GaIk, ReadsOneCharacterAndLeavesTheRest) {
   const Outcome outcome = run_ga_ik("", "<'" + typed + "'");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   expect_progress_then_report(outcome.out);
+}
+
+TEST(GaIk, FailedOutputIsReportedNotSuccess) {
+  const Outcome outcome = run_ga_ik("", "</dev/null", "/dev/full");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "ga_ik: nao foi possivel escrever a saida\n");
 }
 
 }  // namespace

@@ -1,10 +1,73 @@
 #include "solver/solver.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "fitness/fitness.h"
+#include "variation/variation.h"
+
+bool reaches_target(float fitness) noexcept {
+  // The float nearest 0.05 lies above the double 0.05 and does not stop a run.
+  return static_cast<double>(fitness) <= STOP_DISTANCE;
+}
+
+std::size_t first_population(Population& population) noexcept {
+  for (Chromosome& member : population) member = random_chromosome();
+  return score_population(population);
+}
+
+void breed_generation(Population& current, Population& next, std::size_t& best) noexcept {
+  constexpr std::size_t matings = POPULATION_SIZE / 2;
+  for (std::size_t k = 0; k < matings; ++k) {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    do {
+      a = roulette_select(current);
+      b = roulette_select(current);
+    } while (a == b);
+    const auto [child1, child2] = crossover_chromosomes(current[a], current[b]);
+    next[k] = child1;
+    next[k + matings] = child2;
+  }
+  for (Chromosome& child : next) child = mutate_chromosome(child);
+
+  // The children still carry their parents' fitness; the elite replaces the
+  // first of those that holds the greatest. Its genes give back exactly its
+  // fitness when scored, so the best fitness never rises.
+  next[worst_index(next)] = current[best];
+  best = score_population(next);
+  current = next;
+}
+
+void run_generation(Population& current, Population& next, std::size_t& best,
+                    int& generation) noexcept {
+  breed_generation(current, next, best);
+  ++generation;
+  std::printf("No. de iteracoes: %d    \r", generation);
+}
+
+void run_until_solved(Population& current, Population& next, std::size_t& best,
+                      int& generation) noexcept {
+  // A terminal buffers the progress line until a line feed or a full buffer,
+  // so it is flushed at most every 50 ms to keep the counter moving. Files and
+  // pipes keep their normal buffering: the bytes are the same either way.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto interval = std::chrono::milliseconds(50);
+  const bool live = isatty(fileno(stdout)) != 0;
+  Clock::time_point shown = live ? Clock::now() : Clock::time_point{};
+  while (!reaches_target(current[best].fitness)) {
+    run_generation(current, next, best, generation);
+    if (live && Clock::now() - shown >= interval) {
+      std::fflush(stdout);
+      shown = Clock::now();
+    }
+  }
+  if (live) std::fflush(stdout);
+}
 
 void write_report(const Population& population, std::size_t best) noexcept {
   const Chromosome& member = population[best];
@@ -23,11 +86,17 @@ void write_report(const Population& population, std::size_t best) noexcept {
 int run_solver() noexcept {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   Population current;
-  for (Chromosome& member : current) member = random_chromosome();
-  const std::size_t best = score_population(current);
-
+  Population next;
+  std::size_t best = first_population(current);
+  int generation = 0;
+  run_until_solved(current, next, best, generation);
   write_report(current, best);
+
+  // A report that never reached its reader is not a success.
+  const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (lost) std::fputs("ga_ik: nao foi possivel escrever a saida\n", stderr);
+
   char ignored = 0;
   [[maybe_unused]] const int read = std::scanf("%c", &ignored);
-  return 0;
+  return lost ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 // One run of the genetic algorithm, from the clock's seed to the report.
 //
-// The run keeps two populations as local values (no heap), breeds generation
-// after generation until the fittest member's tip is within STOP_DISTANCE of
-// the target, and reports that member. Nothing here throws.
+// The run keeps two populations as local values (no heap) and breeds
+// generation after generation until the fittest member's tip is within
+// STOP_DISTANCE of the target. Breeding writes nothing; the console front end
+// adds the progress line and the report. Nothing here throws.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,32 @@
 // The run stops once the best fitness, widened to double, is at most this.
 inline constexpr double STOP_DISTANCE = 0.05;
 
-// Seeds std::rand from the clock, runs to a solution, writes the report,
-// waits for one character on standard input. Returns the exit status.
-int run_solver() noexcept;
+// Whether a best fitness ends the run.
+bool reaches_target(float fitness) noexcept;
+
+// Fills a population with random chromosomes, scores it and returns its best.
+std::size_t first_population(Population& population) noexcept;
+
+// Breeds the generation after current, in place, and updates best: five
+// matings of two distinct roulette parents (children in slots k and k + 5),
+// mutation of all ten, the previous best copied over the first member that
+// holds the greatest stored fitness, scoring. next is scratch. Writes nothing.
+void breed_generation(Population& current, Population& next, std::size_t& best) noexcept;
+
+// breed_generation, then one more generation counted and the progress line
+// "No. de iteracoes: N    \r" written to standard output.
+void run_generation(Population& current, Population& next, std::size_t& best,
+                    int& generation) noexcept;
+
+// Runs generations until best reaches the target (none if it already does).
+// On a terminal the progress line is flushed often enough to be seen moving.
+void run_until_solved(Population& current, Population& next, std::size_t& best,
+                      int& generation) noexcept;
 
 // Writes the report on member best to standard output.
 void write_report(const Population& population, std::size_t best) noexcept;
+
+// Seeds std::rand from the clock, runs to a solution, writes the report and
+// waits for one character on standard input. Returns the exit status: 0, or
+// 1 when standard output could not be written.
+int run_solver() noexcept;
