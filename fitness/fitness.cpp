@@ -1,13 +1,12 @@
 #include "fitness/fitness.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 float reach_error(float theta1, float theta2) noexcept {
   // The tip is computed in double and rounded to float before the distance,
   // as the fitness has always been defined; the sum of two grid angles is exact.
-  const double a = theta1;
+  const double a = static_cast<double>(theta1);
   const double b = static_cast<double>(theta1) + static_cast<double>(theta2);
   const float x = static_cast<float>(LINK1_LENGTH * std::cos(a) + LINK2_LENGTH * std::cos(b));
   const float y = static_cast<float>(LINK1_LENGTH * std::sin(a) + LINK2_LENGTH * std::sin(b));
@@ -16,13 +15,25 @@ float reach_error(float theta1, float theta2) noexcept {
   return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
-float selection_probability(float fitness, const Population& population) noexcept {
-  // Summed in double without rounding the partial sums, in index order.
+namespace {
+
+// Summed in double without rounding the partial sums, in index order.
+double fitness_sum(const Population& population) noexcept {
   double sum = 0.0;
   for (const Chromosome& member : population) sum += static_cast<double>(member.fitness);
+  return sum;
+}
+
+float probability_from_sum(float fitness, double sum) noexcept {
   // The ten values 1 - f_i / S add up to 10 - 1, hence the divisor.
   constexpr double spread = POPULATION_SIZE - 1;
   return static_cast<float>((1.0 - static_cast<double>(fitness) / sum) / spread);
+}
+
+}  // namespace
+
+float selection_probability(float fitness, const Population& population) noexcept {
+  return probability_from_sum(fitness, fitness_sum(population));
 }
 
 std::size_t best_index(const Population& population) noexcept {
@@ -44,23 +55,36 @@ std::size_t score_population(Population& population) noexcept {
   // set before the first probability.
   for (Chromosome& member : population)
     member.fitness = reach_error(decode_gene(member.first), decode_gene(member.second));
+  // Probabilities leave the fitness values alone, so S is the same for all ten.
+  const double sum = fitness_sum(population);
   for (Chromosome& member : population)
-    member.probability = selection_probability(member.fitness, population);
+    member.probability = probability_from_sum(member.fitness, sum);
   return best_index(population);
 }
 
-std::size_t roulette_select(const Population& population) noexcept {
-  // Slots nobody fills keep member 0: the counts are truncated, so a scored
-  // population leaves up to ten slots over, and they go to the first member.
-  std::size_t wheel[WHEEL_SLOTS] = {};
+Wheel build_wheel(const Population& population) noexcept {
+  // A population that claims more than the whole wheel (one never scored) has
+  // its runs end past the last slot; the draw never reaches that far.
+  Wheel wheel;
   int filled = 0;
   for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
     const int count =
         static_cast<int>(WHEEL_SLOTS * static_cast<double>(population[j].probability));
-    // A population that was never scored may claim more than the whole wheel;
-    // the fill stops at its end.
-    const int end = std::min(filled + std::max(count, 0), WHEEL_SLOTS);
-    for (; filled < end; ++filled) wheel[filled] = j;
+    if (count > 0) filled += count;
+    wheel.end[j] = filled;
   }
-  return wheel[std::rand() % WHEEL_SLOTS];
+  return wheel;
+}
+
+std::size_t spin_wheel(const Wheel& wheel) noexcept {
+  // The truncated counts leave up to ten slots unfilled at the end of the
+  // wheel, and those have always gone to member 0.
+  const int slot = draw_modulo(WHEEL_SLOTS);
+  for (std::size_t j = 0; j < POPULATION_SIZE; ++j)
+    if (slot < wheel.end[j]) return j;
+  return 0;
+}
+
+std::size_t roulette_select(const Population& population) noexcept {
+  return spin_wheel(build_wheel(population));
 }

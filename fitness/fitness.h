@@ -17,7 +17,7 @@ inline constexpr double LINK1_LENGTH = 5.0;
 inline constexpr double LINK2_LENGTH = 4.0;
 inline constexpr double TARGET_X = 2.0;
 inline constexpr double TARGET_Y = 3.0;
-inline constexpr int WHEEL_SLOTS = 100;
+inline constexpr unsigned WHEEL_SLOTS = 100;
 
 // Distance from the arm tip at angles (theta1, theta2) to the target.
 float reach_error(float theta1, float theta2) noexcept;
@@ -36,7 +36,18 @@ std::size_t worst_index(const Population& population) noexcept;
 // returns best_index of the result.
 std::size_t score_population(Population& population) noexcept;
 
-// Draws a parent index with one std::rand draw. Member j owns
-// floor(100 * probability) slots of a 100-slot wheel, in member order; the
-// slots truncation leaves over belong to member 0.
+// The roulette wheel of a population: WHEEL_SLOTS slots in which member j
+// owns floor(100 * probability) slots in member order, from end[j - 1] (0 for
+// the first member) up to end[j]. Slots from end[9] on, which truncation
+// leaves over, belong to member 0.
+struct Wheel {
+  int end[POPULATION_SIZE];
+};
+
+Wheel build_wheel(const Population& population) noexcept;
+
+// The owner of a slot drawn with one std::rand value.
+std::size_t spin_wheel(const Wheel& wheel) noexcept;
+
+// Draws a parent index with one std::rand draw: spin_wheel of build_wheel.
 std::size_t roulette_select(const Population& population) noexcept;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "genome/gene_literal.h"
@@ -190,15 +192,18 @@ TEST(ScorePopulation, IsIdempotent) {
 
 namespace {
 
-// The member that owns slot r of a wheel filled with these counts in member
-// order, leftover slots at member 0.
-std::size_t owner(const int (&counts)[POPULATION_SIZE], int r) {
-  int end = 0;
+// The wheel as a table of 100 slots, every slot 0 to begin with, each member
+// writing its index into its truncated count of slots in member order. The
+// fill stops at the end of the table.
+using SlotTable = std::array<std::size_t, 100>;
+SlotTable filled_wheel(const Population& population) {
+  SlotTable slots{};
+  std::size_t filled = 0;
   for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
-    end += counts[j];
-    if (r < end) return j;
+    const int count = static_cast<int>(100.0 * static_cast<double>(population[j].probability));
+    for (int n = 0; n < count && filled < slots.size(); ++n) slots[filled++] = j;
   }
-  return 0;
+  return slots;
 }
 
 struct WheelCase {
@@ -233,25 +238,62 @@ Population with_probabilities(const float (&probability)[POPULATION_SIZE]) {
   return population;
 }
 
-TEST(RouletteSelect, OneDrawPicksTheSlotOwner) {
+TEST(RouletteSelect, TableOfTheWheelHasTheCountsWorkedOutByHand) {
+  for (const WheelCase& wheel : kWheels) {
+    const SlotTable slots = filled_wheel(with_probabilities(wheel.probability));
+    int filled = 0;
+    for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
+      for (int n = 0; n < wheel.counts[j]; ++n)
+        EXPECT_EQ(slots[static_cast<std::size_t>(filled++)], j);
+    }
+    for (std::size_t r = static_cast<std::size_t>(filled); r < slots.size(); ++r)
+      EXPECT_EQ(slots[r], 0u) << wheel.name << ": leftover slot " << r;
+  }
+}
+
+// Every slot of the wheel against the filled table: the seeds are searched
+// until the first draw has named each of the 100 slots.
+void expect_slot_owners(const Population& population, const std::string& name) {
+  const SlotTable slots = filled_wheel(population);
+  bool seen[100] = {};
+  int covered = 0;
+  for (unsigned seed = 1; covered < 100 && seed < 20000; ++seed) {
+    std::srand(seed);
+    const std::size_t r = static_cast<std::size_t>(std::rand() % 100);
+    const int next = std::rand();
+    std::srand(seed);
+    ASSERT_EQ(roulette_select(population), slots[r]) << name << ", slot " << r;
+    ASSERT_EQ(std::rand(), next) << name << ": one draw per call";
+    if (!seen[r]) {
+      seen[r] = true;
+      ++covered;
+    }
+  }
+  EXPECT_EQ(covered, 100) << name;
+}
+
+TEST(RouletteSelect, EveryDrawPicksTheOwnerOfItsSlot) {
+  for (const WheelCase& wheel : kWheels)
+    expect_slot_owners(with_probabilities(wheel.probability), wheel.name);
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::srand(seed);
+    Population population;
+    for (Chromosome& member : population) member = random_chromosome();
+    score_population(population);
+    expect_slot_owners(population, "scored population " + std::to_string(seed));
+  }
+}
+
+TEST(RouletteSelect, SpinOfABuiltWheelIsTheSameDraw) {
   for (const WheelCase& wheel : kWheels) {
     const Population population = with_probabilities(wheel.probability);
-    bool seen[WHEEL_SLOTS] = {};
-    int covered = 0;
-    for (unsigned seed = 1; covered < WHEEL_SLOTS && seed < 20000; ++seed) {
+    const Wheel built = build_wheel(population);
+    for (unsigned seed = 1; seed <= 300; ++seed) {
       std::srand(seed);
-      const int r = std::rand() % WHEEL_SLOTS;
-      const int next = std::rand();
+      const std::size_t spun = spin_wheel(built);
       std::srand(seed);
-      EXPECT_EQ(roulette_select(population), owner(wheel.counts, r))
-          << wheel.name << ", slot " << r;
-      EXPECT_EQ(std::rand(), next) << wheel.name << ": one draw per call";
-      if (!seen[r]) {
-        seen[r] = true;
-        ++covered;
-      }
+      EXPECT_EQ(spun, roulette_select(population)) << wheel.name;
     }
-    EXPECT_EQ(covered, WHEEL_SLOTS) << wheel.name;
   }
 }
 

@@ -1,15 +1,25 @@
 #include "genome/genome.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 float decode_gene(const Gene& gene) noexcept {
-  // The running sum is rounded to float after every bit. Each partial sum is a
-  // multiple of 1/128 below 8, so on 0/1 bits the rounding never changes it.
+  // On 0/1 bits, which is every gene the algorithm makes, the weighted sum
+  // is the bits read as a binary number over 128, exact in float at every
+  // step; so that number is the result, and it is the cheap one to form.
+  unsigned binary = 0;
+  std::int32_t stray = 0;  // any bit set here other than the lowest: not a 0/1 bit
+  for (const std::int32_t bit : gene) {
+    binary = 2 * binary + static_cast<unsigned>(bit);
+    stray |= bit & ~1;
+  }
+  if (stray == 0) return static_cast<float>(binary) / 128.0f;
+
+  // Any other bit values: the sum as defined, term by term in double,
+  // rounded to float after every step.
   float sum = 0.0f;
   for (std::size_t i = 0; i < GENE_BITS; ++i) {
-    const double term = std::pow(2.0, 2 - static_cast<int>(i)) * gene[i];
+    const double term = BIT_WEIGHT[i] * gene[i];
     sum = static_cast<float>(term + static_cast<double>(sum));
   }
   return sum;
@@ -43,7 +53,7 @@ bool angle_out_of_range(float angle) noexcept {
 Gene random_gene() noexcept {
   Gene gene;
   do {
-    for (auto& bit : gene) bit = std::rand() % 2;
+    for (auto& bit : gene) bit = draw_modulo(2);
   } while (angle_out_of_range(decode_gene(gene)));
   return gene;
 }

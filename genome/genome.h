@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 inline constexpr std::size_t GENE_BITS = 10;
 inline constexpr std::size_t POPULATION_SIZE = 10;
@@ -22,6 +23,10 @@ inline constexpr double ANGLE_MAX = 6.283185;
 
 // Bit i holds 0 or 1 and weighs 2^(2 - i).
 using Gene = std::array<std::int32_t, GENE_BITS>;
+
+// The weights 2^(2 - i) of the bits, exact in double.
+inline constexpr std::array<double, GENE_BITS> BIT_WEIGHT = {
+    4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625, 0.0078125};
 
 struct Chromosome {
   Gene first;         // theta1, measured from the x axis
@@ -33,6 +38,13 @@ struct Chromosome {
 };
 
 using Population = std::array<Chromosome, POPULATION_SIZE>;
+
+// A std::rand value reduced modulo m, the one kind of draw the algorithm makes.
+// rand never returns a negative value, so the unsigned remainder is the same
+// number; it is also the cheaper one to compute.
+inline int draw_modulo(unsigned m) noexcept {
+  return static_cast<int>(static_cast<unsigned>(std::rand()) % m);
+}
 
 // The angle a gene encodes.
 float decode_gene(const Gene& gene) noexcept;

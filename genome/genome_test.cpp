@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,32 @@ TEST(Decode, EveryPatternIsItsBinaryValueOver128) {
     const float expected = static_cast<float>(value) / 128.0f;
     EXPECT_EQ(decode_gene(gene_of(value)), expected) << "pattern " << value;
   }
+}
+
+// Decoding with the weights taken from pow, term by term: the definition.
+float decode_with_pow(const Gene& gene) {
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < GENE_BITS; ++i)
+    sum = static_cast<float>(std::pow(2.0, 2 - static_cast<int>(i)) * gene[i] +
+                             static_cast<double>(sum));
+  return sum;
+}
+
+TEST(Decode, WeightTableIsExactlyPow) {
+  // Equal weights make every decode equal, whatever the bits hold.
+  for (std::size_t i = 0; i < GENE_BITS; ++i)
+    EXPECT_EQ(BIT_WEIGHT[i], std::pow(2.0, 2 - static_cast<int>(i))) << "bit " << i;
+  for (unsigned value = 0; value < kPatterns; ++value)
+    EXPECT_EQ(decode_gene(gene_of(value)), decode_with_pow(gene_of(value))) << "pattern " << value;
+  const Gene odd[] = {
+      {-1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+      {2147483647, 3, -7, 1, 0, 1, 0, 1, 0, 1},
+      {0, 0, 0, 0, 0, 0, 0, 16777217, 1, -2147483647 - 1},
+      {0, 0, 0, 0, 2, 0, 0, 0, 0, 0},
+      {1, 1, 0, 0, 1, 0, 0, 1, 0, -2},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+  };
+  for (const Gene& gene : odd) EXPECT_EQ(decode_gene(gene), decode_with_pow(gene));
 }
 
 TEST(Decode, EncodeIsItsInverseOnEveryPattern) {

@@ -21,19 +21,22 @@ std::size_t first_population(Population& population) noexcept {
 }
 
 void breed_generation(Population& current, Population& next, std::size_t& best) noexcept {
+  // Every draw of this generation spins the same wheel: it is built once.
+  const Wheel wheel = build_wheel(current);
   constexpr std::size_t matings = POPULATION_SIZE / 2;
   for (std::size_t k = 0; k < matings; ++k) {
     std::size_t a = 0;
     std::size_t b = 0;
     do {
-      a = roulette_select(current);
-      b = roulette_select(current);
+      a = spin_wheel(wheel);
+      b = spin_wheel(wheel);
     } while (a == b);
-    const auto [child1, child2] = crossover_chromosomes(current[a], current[b]);
+    // Members of a scored population are valid, and so are their children.
+    const auto [child1, child2] = crossover_valid_chromosomes(current[a], current[b]);
     next[k] = child1;
     next[k + matings] = child2;
   }
-  for (Chromosome& child : next) child = mutate_chromosome(child);
+  for (Chromosome& child : next) mutate_valid_chromosome(child);
 
   // The children still carry their parents' fitness; the elite replaces the
   // first of those that holds the greatest. Its genes give back exactly its
@@ -83,8 +86,8 @@ void write_report(const Population& population, std::size_t best) noexcept {
   std::printf("%.3f por cento \n", 100.0 * static_cast<double>(member.probability));
 }
 
-int run_solver() noexcept {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+int run_seeded(unsigned seed) noexcept {
+  std::srand(seed);
   Population current;
   Population next;
   std::size_t best = first_population(current);
@@ -100,3 +103,5 @@ int run_solver() noexcept {
   [[maybe_unused]] const int read = std::scanf("%c", &ignored);
   return lost ? 1 : 0;
 }
+
+int run_solver() noexcept { return run_seeded(static_cast<unsigned>(std::time(nullptr))); }

@@ -38,7 +38,10 @@ void run_until_solved(Population& current, Population& next, std::size_t& best,
 // Writes the report on member best to standard output.
 void write_report(const Population& population, std::size_t best) noexcept;
 
-// Seeds std::rand from the clock, runs to a solution, writes the report and
-// waits for one character on standard input. Returns the exit status: 0, or
-// 1 when standard output could not be written.
+// Seeds std::rand with seed, runs to a solution, writes the report and waits
+// for one character on standard input. Returns the exit status: 0, or 1 when
+// standard output could not be written.
+int run_seeded(unsigned seed) noexcept;
+
+// run_seeded with the clock's current time as the seed.
 int run_solver() noexcept;

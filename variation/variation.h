@@ -12,9 +12,9 @@
 #include "genome/genome.h"
 
 // A crossover's tail length is a draw modulo this: 0 to 5 bits.
-inline constexpr int CROSSOVER_TAIL_DRAW = 6;
+inline constexpr unsigned CROSSOVER_TAIL_DRAW = 6;
 // A bit flips when a draw modulo this is 0 or 1: 2 chances in 100.
-inline constexpr int MUTATION_DRAW = 100;
+inline constexpr unsigned MUTATION_DRAW = 100;
 
 // Swaps a random tail of 0 to 5 bits between a and b, drawing afresh from the
 // unchanged parents until both children are valid. The first child is built
@@ -32,3 +32,13 @@ Gene mutate_gene(Gene gene) noexcept;
 
 // Mutates the first gene, then the second; fitness and probability are kept.
 Chromosome mutate_chromosome(Chromosome chromosome) noexcept;
+
+// The generation cycle's cases, where every gene is known to be valid: its
+// parents are members of a scored population, and its children come from
+// crossover. The same draws and the same results as crossover_chromosomes
+// and mutate_chromosome, with fewer decodes: a valid gene that an operator
+// gives back unchanged needs no second look.
+std::pair<Chromosome, Chromosome> crossover_valid_chromosomes(const Chromosome& a,
+                                                              const Chromosome& b) noexcept;
+// Mutates the chromosome where it stands.
+void mutate_valid_chromosome(Chromosome& chromosome) noexcept;

@@ -79,7 +79,7 @@ TEST(CrossoverGenes, TailOfThreeBits) {
 
 TEST(CrossoverGenes, EqualParentsGiveThemselves) {
   const Gene parent = gene_of("0101101011");
-  for (int k = 0; k < CROSSOVER_TAIL_DRAW; ++k) {
+  for (int k = 0; k < 6; ++k) {
     std::srand(seed_with_draws({k}, 6));
     const auto [child1, child2] = crossover_genes(parent, parent);
     EXPECT_EQ(child1, parent) << "k = " << k;
@@ -121,7 +121,7 @@ TEST(CrossoverGenes, AcceptedTailLengthsFollowTheValidityRule) {
   // The accepted length is the number of b's ones the first child took.
   struct Row {
     const char* a;
-    double share[CROSSOVER_TAIL_DRAW];
+    double share[6];
   };
   const Row rows[] = {
       {"0000000000", {1 / 6., 1 / 6., 1 / 6., 1 / 6., 1 / 6., 1 / 6.}},
@@ -130,12 +130,12 @@ TEST(CrossoverGenes, AcceptedTailLengthsFollowTheValidityRule) {
   constexpr int kCrossings = 30000;
   std::srand(777);
   for (const Row& row : rows) {
-    int hits[CROSSOVER_TAIL_DRAW] = {};
+    int hits[6] = {};
     for (int n = 0; n < kCrossings; ++n) {
       const Gene child1 = crossover_genes(gene_of(row.a), gene_of("0000011111")).first;
       ++hits[std::popcount(value_of(child1) & 31u)];
     }
-    for (int k = 0; k < CROSSOVER_TAIL_DRAW; ++k) {
+    for (int k = 0; k < 6; ++k) {
       const double p = row.share[k];
       const double tolerance = 4 * std::sqrt(p * (1 - p) / kCrossings);
       EXPECT_NEAR(hits[k] / static_cast<double>(kCrossings), p, tolerance)
@@ -263,6 +263,33 @@ TEST(MutateChromosome, FirstGeneThenSecondFieldsKept) {
     const Gene second = replay_mutation(input.second, &passes);
     EXPECT_EQ(mutated, (Chromosome{first, second, 0.75f, 0.11f})) << "seed " << seed;
     EXPECT_EQ(after, std::rand()) << "seed " << seed;
+  }
+}
+
+// The cycle's variants promise the same draws and the same children as the
+// general operators whenever the genes they are given are valid.
+TEST(ValidVariants, SameAsTheGeneralOperatorsOnEveryValidGene) {
+  for (unsigned value = 0; value <= kLargestValid; ++value) {
+    const unsigned partners[] = {kLargestValid - value, (value ^ 31u) % 805u, (value * 37u) % 805u,
+                                 value};
+    for (std::size_t p = 0; p < std::size(partners); ++p) {
+      const unsigned seed = value * 4 + static_cast<unsigned>(p) + 1;
+      const Chromosome a{gene_of(value), gene_of(partners[p]), 0.5f, 0.1f};
+      const Chromosome b{gene_of(partners[p]), gene_of(800u - value % 800u), 0.25f, 0.2f};
+
+      std::srand(seed);
+      const auto general = crossover_chromosomes(a, b);
+      Chromosome mutated = mutate_chromosome(general.first);
+      const int after = std::rand();
+
+      std::srand(seed);
+      const auto cycle = crossover_valid_chromosomes(a, b);
+      Chromosome in_place = cycle.first;
+      mutate_valid_chromosome(in_place);
+      ASSERT_EQ(cycle, general) << "pattern " << value << ", partner " << partners[p];
+      ASSERT_EQ(in_place, mutated) << "pattern " << value << ", partner " << partners[p];
+      ASSERT_EQ(std::rand(), after) << "pattern " << value;
+    }
   }
 }
 
