@@ -6,38 +6,43 @@ namespace {
 
 bool valid(const Gene& gene) noexcept { return !angle_out_of_range(decode_gene(gene)); }
 
-// Crossing as crossover_genes does. With parents known to be valid, a tail
-// swap that moves no differing bit gives the parents back, valid as they are,
-// without decoding them again.
-std::pair<Gene, Gene> cross_genes(const Gene& a, const Gene& b, bool parents_valid) noexcept {
+// Crossing as crossover_genes does, into child1 and child2. With parents
+// known to be valid, a tail swap that moves no differing bit gives the
+// parents back, valid as they are, without decoding them again.
+void cross_genes(const Gene& a, const Gene& b, bool parents_valid, Gene& child1,
+                 Gene& child2) noexcept {
   // Only bits 5 to 9 can move, so each child stays within 0.25 of its own
   // parent; k = 0 returns the parents, which ends the loop with chance 1/6.
   for (;;) {
     const std::size_t head = GENE_BITS - static_cast<std::size_t>(draw_modulo(CROSSOVER_TAIL_DRAW));
+    child1 = a;
+    child2 = b;
     bool tails_differ = false;
-    for (std::size_t j = head; j < GENE_BITS; ++j) tails_differ = tails_differ || a[j] != b[j];
-    if (parents_valid && !tails_differ) return {a, b};
-
-    std::pair<Gene, Gene> children{a, b};
     for (std::size_t j = head; j < GENE_BITS; ++j) {
-      children.first[j] = b[j];
-      children.second[j] = a[j];
+      child1[j] = b[j];
+      child2[j] = a[j];
+      tails_differ = tails_differ || a[j] != b[j];
     }
-    if (valid(children.first) && valid(children.second)) return children;
+    if (parents_valid && !tails_differ) return;
+    if (valid(child1) && valid(child2)) return;
   }
 }
 
 std::pair<Chromosome, Chromosome> cross_chromosomes(const Chromosome& a, const Chromosome& b,
                                                     bool parents_valid) noexcept {
-  const auto [first1, first2] = cross_genes(a.first, b.first, parents_valid);
-  const auto [second1, second2] = cross_genes(a.second, b.second, parents_valid);
-  return {{first1, second1, a.fitness, a.probability}, {first2, second2, b.fitness, b.probability}};
+  std::pair<Chromosome, Chromosome> children{{{}, {}, a.fitness, a.probability},
+                                             {{}, {}, b.fitness, b.probability}};
+  cross_genes(a.first, b.first, parents_valid, children.first.first, children.second.first);
+  cross_genes(a.second, b.second, parents_valid, children.first.second, children.second.second);
+  return children;
 }
 
 }  // namespace
 
 std::pair<Gene, Gene> crossover_genes(const Gene& a, const Gene& b) noexcept {
-  return cross_genes(a, b, false);
+  std::pair<Gene, Gene> children;
+  cross_genes(a, b, false, children.first, children.second);
+  return children;
 }
 
 std::pair<Chromosome, Chromosome> crossover_chromosomes(const Chromosome& a,

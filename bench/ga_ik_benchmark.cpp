@@ -1,0 +1,181 @@
+// Benchmarks of the operators, one generation and whole runs. Inputs are
+// built before the timed loops and every result is checked after them: a
+// benchmark that computes the wrong thing reports an error, not a time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fitness/fitness.h"
+#include "genome/genome.h"
+#include "solver/solver.h"
+#include "variation/variation.h"
+
+namespace {
+
+// A scored population drawn from a fixed seed.
+Population scored_population(unsigned seed) {
+  std::srand(seed);
+  Population population;
+  first_population(population);
+  return population;
+}
+
+void BM_decode_gene(benchmark::State& state) {
+  // Every valid pattern, bit 0 first.
+  static Gene genes[805];
+  for (unsigned value = 0; value < 805; ++value)
+    for (std::size_t i = 0; i < GENE_BITS; ++i)
+      genes[value][i] = static_cast<int>((value >> (GENE_BITS - 1 - i)) & 1u);
+  double total = 0.0;
+  for (auto _ : state) {
+    for (const Gene& gene : genes) {
+      const float angle = decode_gene(gene);
+      benchmark::DoNotOptimize(angle);
+      total += static_cast<double>(angle);
+    }
+  }
+  // The sum of k / 128 for k = 0..804, once per iteration.
+  const double expected = 804.0 * 805.0 / 2.0 / 128.0 * static_cast<double>(state.iterations());
+  if (total != expected) state.SkipWithError("bug: wrong decoded angles");
+  state.SetItemsProcessed(state.iterations() * 805);
+}
+BENCHMARK(BM_decode_gene);
+
+void BM_reach_error(benchmark::State& state) {
+  // The grid's best pose, read from memory each time so that the call
+  // cannot be folded into a constant.
+  float theta[2] = {1.8984375f, 3.9375f};
+  double total = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(theta);
+    total += static_cast<double>(reach_error(theta[0], theta[1]));
+  }
+  const double mean = total / static_cast<double>(state.iterations());
+  if (!(mean > 0.00477 && mean < 0.00478)) state.SkipWithError("bug: wrong reach error");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_reach_error);
+
+void BM_score_population(benchmark::State& state) {
+  const Population start = scored_population(7);
+  Population population = start;
+  for (auto _ : state) {
+    population = start;
+    benchmark::DoNotOptimize(score_population(population));
+  }
+  if (population != start) state.SkipWithError("bug: scoring is not idempotent");
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(POPULATION_SIZE));
+}
+BENCHMARK(BM_score_population);
+
+void BM_roulette_select(benchmark::State& state) {
+  const Population population = scored_population(7);
+  std::size_t largest = 0;
+  std::srand(1);
+  for (auto _ : state) {
+    const std::size_t index = roulette_select(population);
+    benchmark::DoNotOptimize(index);
+    if (index > largest) largest = index;
+  }
+  if (largest >= POPULATION_SIZE) state.SkipWithError("bug: index out of the population");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_roulette_select);
+
+bool valid(const Chromosome& c) {
+  return !angle_out_of_range(decode_gene(c.first)) && !angle_out_of_range(decode_gene(c.second));
+}
+
+void BM_crossover_chromosomes(benchmark::State& state) {
+  const Population population = scored_population(7);
+  bool all_valid = true;
+  std::srand(1);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const auto children = crossover_chromosomes(population[k], population[(k + 3) % 10]);
+    benchmark::DoNotOptimize(children);
+    all_valid = all_valid && valid(children.first) && valid(children.second);
+    k = (k + 1) % POPULATION_SIZE;
+  }
+  if (!all_valid) state.SkipWithError("bug: invalid child");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_crossover_chromosomes);
+
+void BM_mutate_chromosome(benchmark::State& state) {
+  const Population population = scored_population(7);
+  bool all_valid = true;
+  std::srand(1);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Chromosome mutated = mutate_chromosome(population[k]);
+    benchmark::DoNotOptimize(mutated);
+    all_valid = all_valid && valid(mutated);
+    k = (k + 1) % POPULATION_SIZE;
+  }
+  if (!all_valid) state.SkipWithError("bug: invalid mutant");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_mutate_chromosome);
+
+void BM_generation(benchmark::State& state) {
+  // One generation bred from the same population each time.
+  const Population start = scored_population(7);
+  const std::size_t start_best = best_index(start);
+  Population current;
+  Population next;
+  std::size_t best = 0;
+  bool never_worse = true;
+  std::srand(1);
+  for (auto _ : state) {
+    current = start;
+    best = start_best;
+    breed_generation(current, next, best);
+    benchmark::DoNotOptimize(current);
+    never_worse = never_worse && current[best].fitness <= start[start_best].fitness;
+  }
+  if (!never_worse) state.SkipWithError("bug: the best fitness rose");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_generation);
+
+// Whole runs of the console program, seeds 1, 2, 3, ... in turn, with the
+// progress lines and reports written to /dev/null.
+void BM_whole_run(benchmark::State& state) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int discard = open("/dev/null", O_WRONLY);
+  dup2(discard, STDOUT_FILENO);
+
+  unsigned seed = 0;
+  long generations = 0;
+  bool solved = true;
+  for (auto _ : state) {
+    std::srand(++seed);
+    Population current;
+    Population next;
+    std::size_t best = first_population(current);
+    int generation = 0;
+    run_until_solved(current, next, best, generation);
+    write_report(current, best);
+    solved = solved && reaches_target(current[best].fitness);
+    generations += generation;
+  }
+
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(discard);
+  if (!solved) state.SkipWithError("bug: a run stopped short of the target");
+  state.counters["generations/run"] =
+      static_cast<double>(generations) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(generations);
+}
+BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
