@@ -1,40 +1,16 @@
 // Runs the installed program the way a user does and reads what it writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
+
+#include "solver/run_process.h"
 
 namespace {
 
-struct Outcome {
-  int status;  // exit status, or -1 when the program did not exit normally
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs ga_ik through the shell with the given redirections of its streams
-// (standard output and error go to files unless redirected elsewhere).
-Outcome run_ga_ik(const std::string& arguments, const std::string& input,
-                  const std::string& output = "") {
-  const std::string dir = testing::TempDir();
-  const std::string out = dir + "ga_ik_out.txt", err = dir + "ga_ik_err.txt";
-  const std::string command = std::string("'") + GA_IK_PATH + "' " + arguments + " " + input +
-                              " >" + (output.empty() ? "'" + out + "'" : output) + " 2>'" + err +
-                              "'";
-  std::remove(out.c_str());
-  const int raw = std::system(command.c_str());
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return {status, output.empty() ? slurp(out) : "", slurp(err)};
+Outcome run_ga_ik(const std::string& arguments, const std::string& input) {
+  return run_process(GA_IK_PATH, arguments, input);
 }
 
 const std::regex kReport(
@@ -83,7 +59,7 @@ TEST(GaIk, ReadsOneCharacterAndLeavesTheRest) {
 }
 
 TEST(GaIk, FailedOutputIsReportedNotSuccess) {
-  const Outcome outcome = run_ga_ik("", "</dev/null", "/dev/full");
+  const Outcome outcome = run_process(GA_IK_PATH, "", "</dev/null >/dev/full", false);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "ga_ik: nao foi possivel escrever a saida\n");
 }

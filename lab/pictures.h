@@ -1,0 +1,42 @@
+// The lab's pictures, each a panel drawn into an Svg at (x, y).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "lab/experiments.h"
+#include "lab/svg.h"
+
+struct ArmPose {
+  double theta1, theta2;
+  const char* color;
+  bool dashed;
+};
+
+// The arm's reachable ring (radii 1 and 9), the target and the given poses,
+// on a square panel of the given size.
+void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view title,
+                    const std::vector<ArmPose>& poses);
+
+// Best, mean and worst fitness by generation on a log scale, with the
+// stopping distance.
+void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
+                        const std::vector<TraceRow>& rows);
+
+// A histogram of the values in equal bins from 0 to the largest.
+void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
+                          std::string_view title, std::string_view x_label,
+                          const std::vector<double>& values);
+
+// One row of dots per series on a shared log axis, the median marked.
+struct Series {
+  const char* label;
+  const char* color;
+  std::vector<double> values;
+};
+void draw_strip_panel(Svg& svg, double x, double y, double width, double height,
+                      std::string_view title, std::string_view x_label,
+                      const std::vector<Series>& series);
+
+// The closed-form poses, drawn dashed in grey, for any arm panel.
+std::vector<ArmPose> closed_form_poses(const ClosedForm& exact);

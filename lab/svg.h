@@ -1,0 +1,40 @@
+// A small SVG writer: shapes appended to a document in user units, text
+// escaped for XML. Enough for the lab's pictures, nothing more.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct Svg {
+  double width, height;
+  std::string body;
+};
+
+// How a shape is drawn: colours as SVG names or #rrggbb, "none" for none.
+struct Style {
+  const char* stroke = "black";
+  double stroke_width = 1.0;
+  const char* fill = "none";
+  const char* dash = "";  // e.g. "4 3"; empty for a solid line
+  double opacity = 1.0;
+};
+
+using Points = std::vector<std::pair<double, double>>;
+
+void svg_line(Svg& svg, double x1, double y1, double x2, double y2, const Style& style);
+void svg_polyline(Svg& svg, const Points& points, const Style& style);
+void svg_circle(Svg& svg, double cx, double cy, double r, const Style& style);
+void svg_rect(Svg& svg, double x, double y, double width, double height, const Style& style);
+// anchor: "start", "middle" or "end".
+void svg_text(Svg& svg, double x, double y, std::string_view text, double size = 12,
+              const char* anchor = "start", const char* fill = "black");
+// Opens and closes a group moved by (dx, dy).
+void svg_group_begin(Svg& svg, double dx, double dy);
+void svg_group_end(Svg& svg);
+
+// The whole document, with its XML declaration and a white background.
+std::string svg_document(const Svg& svg);
+
+std::string xml_escape(std::string_view text);
