@@ -83,6 +83,30 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
   svg_circle(svg, px(0), py(0), 4, {"black", 1.0, "black"});
   svg_circle(svg, px(TARGET_X), py(TARGET_Y), 5, {"#cc0000", 2.0, "none"});
   svg_text(svg, px(TARGET_X) + 8, py(TARGET_Y) - 6, "target (2, 3)", 11, "start", "#cc0000");
+
+  // At this scale the poses coincide; an inset shows the tips around the
+  // target, with the circle of the stopping distance.
+  const double inset = 130.0;
+  const double ix = 6.0;
+  const double iy = size - inset - 6.0;
+  const double half = 0.08;  // world units from the target to the inset's edge
+  auto qx = [&](double wx) { return ix + inset / 2 + (wx - TARGET_X) / half * inset / 2; };
+  auto qy = [&](double wy) { return iy + inset / 2 - (wy - TARGET_Y) / half * inset / 2; };
+  svg_rect(svg, ix, iy, inset, inset, {kAxis, 1.0, "white"});
+  svg_circle(svg, qx(TARGET_X), qy(TARGET_Y), STOP_DISTANCE / half * inset / 2,
+             {"#cc0000", 1.0, "none", "4 3"});
+  svg_line(svg, qx(TARGET_X) - 5, qy(TARGET_Y), qx(TARGET_X) + 5, qy(TARGET_Y), {"#cc0000", 1.5});
+  svg_line(svg, qx(TARGET_X), qy(TARGET_Y) - 5, qx(TARGET_X), qy(TARGET_Y) + 5, {"#cc0000", 1.5});
+  for (const ArmPose& pose : poses) {
+    const double tx = LINK1_LENGTH * std::cos(pose.theta1) +
+                      LINK2_LENGTH * std::cos(pose.theta1 + pose.theta2);
+    const double ty = LINK1_LENGTH * std::sin(pose.theta1) +
+                      LINK2_LENGTH * std::sin(pose.theta1 + pose.theta2);
+    if (std::abs(tx - TARGET_X) < half && std::abs(ty - TARGET_Y) < half)
+      svg_circle(svg, qx(tx), qy(ty), pose.dashed ? 4 : 3,
+                 {pose.color, 1.0, pose.dashed ? "none" : pose.color, "", 0.8});
+  }
+  svg_text(svg, ix + 4, iy + 12, "tips near the target", 9, "start", kAxis);
   svg_group_end(svg);
 }
 
