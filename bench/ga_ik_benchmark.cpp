@@ -154,15 +154,10 @@ void BM_whole_run(benchmark::State& state) {
   long generations = 0;
   bool solved = true;
   for (auto _ : state) {
-    std::srand(++seed);
-    Population current;
-    Population next;
-    std::size_t best = first_population(current);
-    int generation = 0;
-    run_until_solved(current, next, best, generation);
-    write_report(current, best);
-    solved = solved && reaches_target(current[best].fitness);
-    generations += generation;
+    const SolvedRun run = solve_seeded(++seed);
+    write_report(run.population, run.best);
+    solved = solved && reaches_target(run.population[run.best].fitness);
+    generations += run.generations;
   }
 
   std::fflush(stdout);

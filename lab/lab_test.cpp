@@ -18,20 +18,16 @@ namespace {
 
 TEST(LabRun, SameRunAsTheConsoleProgram) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
-    std::srand(seed);
-    Population current;
-    Population next;
-    std::size_t best = first_population(current);
-    int generation = 0;
     testing::internal::CaptureStdout();
-    run_until_solved(current, next, best, generation);
+    const SolvedRun solved = solve_seeded(seed);
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
 
     const GaRun run = run_ga(seed);
-    EXPECT_EQ(run.generations, generation) << "seed " << seed;
-    EXPECT_EQ(run.best, current[best]) << "seed " << seed;
-    EXPECT_EQ(run.evaluations, 10u * (static_cast<unsigned>(generation) + 1)) << "seed " << seed;
+    EXPECT_EQ(run.generations, solved.generations) << "seed " << seed;
+    EXPECT_EQ(run.best, solved.population[solved.best]) << "seed " << seed;
+    EXPECT_EQ(run.evaluations, 10u * (static_cast<unsigned>(solved.generations) + 1))
+        << "seed " << seed;
   }
 }
 

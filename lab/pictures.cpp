@@ -98,10 +98,10 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
   svg_line(svg, qx(TARGET_X) - 5, qy(TARGET_Y), qx(TARGET_X) + 5, qy(TARGET_Y), {"#cc0000", 1.5});
   svg_line(svg, qx(TARGET_X), qy(TARGET_Y) - 5, qx(TARGET_X), qy(TARGET_Y) + 5, {"#cc0000", 1.5});
   for (const ArmPose& pose : poses) {
-    const double tx = LINK1_LENGTH * std::cos(pose.theta1) +
-                      LINK2_LENGTH * std::cos(pose.theta1 + pose.theta2);
-    const double ty = LINK1_LENGTH * std::sin(pose.theta1) +
-                      LINK2_LENGTH * std::sin(pose.theta1 + pose.theta2);
+    const double tx =
+        LINK1_LENGTH * std::cos(pose.theta1) + LINK2_LENGTH * std::cos(pose.theta1 + pose.theta2);
+    const double ty =
+        LINK1_LENGTH * std::sin(pose.theta1) + LINK2_LENGTH * std::sin(pose.theta1 + pose.theta2);
     if (std::abs(tx - TARGET_X) < half && std::abs(ty - TARGET_Y) < half)
       svg_circle(svg, qx(tx), qy(ty), pose.dashed ? 4 : 3,
                  {pose.color, 1.0, pose.dashed ? "none" : pose.color, "", 0.8});

@@ -86,14 +86,18 @@ void write_report(const Population& population, std::size_t best) noexcept {
   std::printf("%.3f por cento \n", 100.0 * static_cast<double>(member.probability));
 }
 
-int run_seeded(unsigned seed) noexcept {
+SolvedRun solve_seeded(unsigned seed) noexcept {
   std::srand(seed);
-  Population current;
+  SolvedRun run{{}, 0, 0};
   Population next;
-  std::size_t best = first_population(current);
-  int generation = 0;
-  run_until_solved(current, next, best, generation);
-  write_report(current, best);
+  run.best = first_population(run.population);
+  run_until_solved(run.population, next, run.best, run.generations);
+  return run;
+}
+
+int run_seeded(unsigned seed) noexcept {
+  const SolvedRun run = solve_seeded(seed);
+  write_report(run.population, run.best);
 
   // A report that never reached its reader is not a success.
   const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;

@@ -35,6 +35,18 @@ void run_generation(Population& current, Population& next, std::size_t& best,
 void run_until_solved(Population& current, Population& next, std::size_t& best,
                       int& generation) noexcept;
 
+// Where a run ends: its last population, the index of its best member and
+// the number of generation cycles it ran.
+struct SolvedRun {
+  Population population;
+  std::size_t best;
+  int generations;
+};
+
+// std::srand(seed), the first population, then run_until_solved with its
+// progress line.
+SolvedRun solve_seeded(unsigned seed) noexcept;
+
 // Writes the report on member best to standard output.
 void write_report(const Population& population, std::size_t best) noexcept;
 

@@ -166,23 +166,19 @@ TEST(BreedGeneration, InvariantsOverSeededRuns) {
 
 TEST(RunUntilSolved, OneProgressLinePerGenerationThenTheReportedBest) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
-    std::srand(seed);
-    Population current;
-    Population next;
-    std::size_t best = first_population(current);
-    int generation = 0;
     testing::internal::CaptureStdout();
-    run_until_solved(current, next, best, generation);
+    const SolvedRun run = solve_seeded(seed);
     std::fflush(stdout);
     const std::string progress = testing::internal::GetCapturedStdout();
 
     std::string expected;
-    for (int n = 1; n <= generation; ++n)
+    for (int n = 1; n <= run.generations; ++n)
       expected += "No. de iteracoes: " + std::to_string(n) + "    \r";
     EXPECT_EQ(progress, expected) << "seed " << seed;
-    EXPECT_TRUE(reaches_target(current[best].fitness)) << "seed " << seed;
-    const std::string report = report_of(current, best);
-    EXPECT_NE(report.find("populacao (" + std::to_string(best) + ")"), std::string::npos);
+    EXPECT_TRUE(reaches_target(run.population[run.best].fitness)) << "seed " << seed;
+    EXPECT_EQ(run.best, best_index(run.population)) << "seed " << seed;
+    const std::string report = report_of(run.population, run.best);
+    EXPECT_NE(report.find("populacao (" + std::to_string(run.best) + ")"), std::string::npos);
   }
 }
 
