@@ -23,6 +23,8 @@ std::size_t first_population(Population& population) noexcept;
 // matings of two distinct roulette parents (children in slots k and k + 5),
 // mutation of all ten, the previous best copied over the first member that
 // holds the greatest stored fitness, scoring. next is scratch. Writes nothing.
+// current must be scored and hold valid genes, as every population the
+// algorithm makes does.
 void breed_generation(Population& current, Population& next, std::size_t& best) noexcept;
 
 // breed_generation, then one more generation counted and the progress line

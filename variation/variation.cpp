@@ -1,7 +1,5 @@
 #include "variation/variation.h"
 
-#include <cstdlib>
-
 namespace {
 
 bool valid(const Gene& gene) noexcept { return !angle_out_of_range(decode_gene(gene)); }
@@ -60,6 +58,8 @@ namespace {
 // One pass of ten draws, one per bit. Returns whether any bit flipped.
 bool mutation_pass(Gene& gene) noexcept {
   bool flipped = false;
+  // These ten draws are most of a generation's work: unrolled, the loop
+  // costs nothing beyond the draws and their tests.
 #pragma GCC unroll 10
   for (auto& bit : gene) {
     if (draw_modulo(MUTATION_DRAW) <= 1) {
