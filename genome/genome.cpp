@@ -8,12 +8,12 @@ float decode_gene(const Gene& gene) noexcept {
   // is the bits read as a binary number over 128, exact in float at every
   // step; so that number is the result, and it is the cheap one to form.
   unsigned binary = 0;
-  std::int32_t stray = 0;  // any bit set here other than the lowest: not a 0/1 bit
+  std::int32_t any = 0;  // every bit value or-ed: only 0/1 bits leave just the lowest
   for (const std::int32_t bit : gene) {
     binary = 2 * binary + static_cast<unsigned>(bit);
-    stray |= bit & ~1;
+    any |= bit;
   }
-  if (stray == 0) return static_cast<float>(binary) / 128.0f;
+  if ((any & ~1) == 0) return static_cast<float>(binary) / 128.0f;
 
   // Any other bit values: the sum as defined, term by term in double,
   // rounded to float after every step.
