@@ -29,12 +29,13 @@ bool parse_number(std::string_view text, unsigned long& value) {
 // ten times a second.
 struct ProgressBar {
   bool live;
+  const char* label;
   unsigned long total;
   std::chrono::steady_clock::time_point drawn;
 };
 
-ProgressBar progress_start(unsigned long total) {
-  return {isatty(STDERR_FILENO) != 0, total, std::chrono::steady_clock::now()};
+ProgressBar progress_start(const char* label, unsigned long total) {
+  return {isatty(STDERR_FILENO) != 0, label, total, std::chrono::steady_clock::now()};
 }
 
 void progress_show(ProgressBar& bar, unsigned long done) {
@@ -44,9 +45,9 @@ void progress_show(ProgressBar& bar, unsigned long done) {
   bar.drawn = now;
   const unsigned long width = 40;
   const unsigned long filled = width * done / bar.total;
-  std::fprintf(stderr, "\r[%s%s] %lu/%lu", std::string(filled, '#').c_str(),
+  std::fprintf(stderr, "\r%s [%s%s] %lu/%lu", bar.label, std::string(filled, '#').c_str(),
                std::string(width - filled, '.').c_str(), done, bar.total);
-  if (done == bar.total) std::fprintf(stderr, "\r%*s\r", static_cast<int>(width + 30), "");
+  if (done == bar.total) std::fprintf(stderr, "\r%*s\r", static_cast<int>(width + 50), "");
   std::fflush(stderr);
 }
 
@@ -79,7 +80,7 @@ void print_summary(const char* label, const std::vector<double>& values, bool co
 
 std::vector<GaRun> ga_runs(const LabOptions& options) {
   std::vector<GaRun> runs;
-  ProgressBar bar = progress_start(options.count);
+  ProgressBar bar = progress_start("genetic algorithm", options.count);
   for (unsigned long i = 0; i < options.count; ++i) {
     runs.push_back(run_ga(static_cast<unsigned>(options.seed + i)));
     progress_show(bar, i + 1);
@@ -184,7 +185,7 @@ void print_pose(const char* branch, const ClosedFormPose& pose) {
 int command_compare(const LabOptions& options) {
   const std::vector<GaRun> runs = ga_runs(options);
   std::vector<double> ga, random;
-  ProgressBar bar = progress_start(options.count);
+  ProgressBar bar = progress_start("random search", options.count);
   for (unsigned long i = 0; i < options.count; ++i) {
     random.push_back(static_cast<double>(random_search(static_cast<unsigned>(options.seed + i))));
     progress_show(bar, i + 1);
