@@ -1,11 +1,10 @@
 #include "fitness/fitness.h"
 
 #include <cmath>
-#include <cstdlib>
 
 float reach_error(float theta1, float theta2) noexcept {
-  // The tip is computed in double and rounded to float before the distance,
-  // as the fitness has always been defined; the sum of two grid angles is exact.
+  // The tip is worked out in double and rounded to float before the distance
+  // is taken; on the gene grid theta1 + theta2 is exact in any precision.
   const double a = static_cast<double>(theta1);
   const double b = static_cast<double>(theta1) + static_cast<double>(theta2);
   const float x = static_cast<float>(LINK1_LENGTH * std::cos(a) + LINK2_LENGTH * std::cos(b));
