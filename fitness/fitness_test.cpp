@@ -188,10 +188,6 @@ TEST(ScorePopulation, IsIdempotent) {
   EXPECT_EQ(twice, once);
 }
 
-}  // namespace
-
-namespace {
-
 // The wheel as a table of 100 slots, every slot 0 to begin with, each member
 // writing its index into its truncated count of slots in member order. The
 // fill stops at the end of the table.

@@ -83,7 +83,11 @@ GridResult exhaustive_grid() {
       const float error = reach_error(theta1, theta2);
       ++grid.pairs;
       if (reaches_target(error)) ++grid.within;
-      if (error < grid.best_error) grid = {grid.pairs, grid.within, theta1, theta2, error};
+      if (error < grid.best_error) {
+        grid.best_theta1 = theta1;
+        grid.best_theta2 = theta2;
+        grid.best_error = error;
+      }
     }
   }
   return grid;
