@@ -16,8 +16,6 @@ Outcome run_lab(const std::string& arguments) {
   return run_process(GA_IK_LAB_PATH, arguments, "</dev/null");
 }
 
-std::string temp_path(const std::string& name) { return testing::TempDir() + name; }
-
 bool exists(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file) std::fclose(file);

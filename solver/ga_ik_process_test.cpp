@@ -51,7 +51,7 @@ TEST(GaIk, ClosedInputAndArgumentsChangeNothing) {
 }
 
 TEST(GaIk, ReadsOneCharacterAndLeavesTheRest) {
-  const std::string typed = testing::TempDir() + "ga_ik_typed.txt";
+  const std::string typed = temp_path("typed.txt");
   std::ofstream(typed) << "typed ahead\nand more\n";
   const Outcome outcome = run_ga_ik("", "<'" + typed + "'");
   EXPECT_EQ(outcome.status, 0) << outcome.err;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +24,26 @@ inline std::string slurp(const std::string& path) {
   return text.str();
 }
 
+// A file name in the temporary directory that no test running beside this
+// one uses: CTest may run the tests in parallel.
+inline std::string temp_path(const std::string& name) {
+  return testing::TempDir() + "ga_ik_" + std::to_string(getpid()) + "_" + name;
+}
+
 // Runs "program arguments redirections"; standard output and error go to
 // files unless the redirections send them elsewhere (then out stays empty).
 inline Outcome run_process(const std::string& program, const std::string& arguments,
                            const std::string& redirections, bool capture_out = true) {
-  const std::string dir = testing::TempDir();
-  const std::string out = dir + "process_out.txt", err = dir + "process_err.txt";
+  const std::string out = temp_path("out.txt"), err = temp_path("err.txt");
   std::remove(out.c_str());
   std::remove(err.c_str());
   std::string command = "'" + program + "' " + arguments + " " + redirections;
   if (capture_out) command += " >'" + out + "'";
   command += " 2>'" + err + "'";
   const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, capture_out ? slurp(out) : "", slurp(err)};
+  Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, capture_out ? slurp(out) : "",
+                  slurp(err)};
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return outcome;
 }
