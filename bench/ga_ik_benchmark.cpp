@@ -125,17 +125,15 @@ void BM_generation(benchmark::State& state) {
   // One generation bred from the same population each time.
   const Population start = scored_population(7);
   const std::size_t start_best = best_index(start);
-  Population current;
   Population next;
   std::size_t best = 0;
   bool never_worse = true;
   std::srand(1);
   for (auto _ : state) {
-    current = start;
     best = start_best;
-    breed_generation(current, next, best);
-    benchmark::DoNotOptimize(current);
-    never_worse = never_worse && current[best].fitness <= start[start_best].fitness;
+    breed_generation(start, next, best);
+    benchmark::DoNotOptimize(next);
+    never_worse = never_worse && next[best].fitness <= start[start_best].fitness;
   }
   if (!never_worse) state.SkipWithError("bug: the best fitness rose");
   state.SetItemsProcessed(state.iterations());

@@ -49,16 +49,30 @@ std::size_t worst_index(const Population& population) noexcept {
   return worst;
 }
 
-std::size_t score_population(Population& population) noexcept {
+namespace {
+
+float angle(const Gene& gene, bool bred) noexcept {
+  return bred ? decode_bred_gene(gene) : decode_gene(gene);
+}
+
+std::size_t score(Population& population, bool bred) noexcept {
   // Every probability depends on all ten fitness values, so all of them are
   // set before the first probability.
   for (Chromosome& member : population)
-    member.fitness = reach_error(decode_gene(member.first), decode_gene(member.second));
+    member.fitness = reach_error(angle(member.first, bred), angle(member.second, bred));
   // Probabilities leave the fitness values alone, so S is the same for all ten.
   const double sum = fitness_sum(population);
   for (Chromosome& member : population)
     member.probability = probability_from_sum(member.fitness, sum);
   return best_index(population);
+}
+
+}  // namespace
+
+std::size_t score_population(Population& population) noexcept { return score(population, false); }
+
+std::size_t score_bred_population(Population& population) noexcept {
+  return score(population, true);
 }
 
 Wheel build_wheel(const Population& population) noexcept {

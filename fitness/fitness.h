@@ -36,6 +36,11 @@ std::size_t worst_index(const Population& population) noexcept;
 // returns best_index of the result.
 std::size_t score_population(Population& population) noexcept;
 
+// score_population for a population of bred genes (0 and 1 bits only), as
+// every population the algorithm makes is: the same results, each gene
+// decoded from its number.
+std::size_t score_bred_population(Population& population) noexcept;
+
 // The roulette wheel of a population: WHEEL_SLOTS slots in which member j
 // owns floor(100 * probability) slots in member order, from end[j - 1] (0 for
 // the first member) up to end[j]. Slots from end[9] on, which truncation

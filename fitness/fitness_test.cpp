@@ -180,6 +180,22 @@ TEST(ScorePopulation, SetsAllFitnessThenAllProbabilities) {
   EXPECT_EQ(best, 6u);
 }
 
+TEST(ScorePopulation, BredScoringIsTheSame) {
+  std::vector<Population> populations = {sample_population()};
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::srand(seed);
+    Population population;
+    for (Chromosome& member : population) member = random_chromosome();
+    populations.push_back(population);
+  }
+  for (std::size_t p = 0; p < populations.size(); ++p) {
+    Population general = populations[p];
+    Population bred = populations[p];
+    EXPECT_EQ(score_bred_population(bred), score_population(general)) << "population " << p;
+    EXPECT_EQ(bred, general) << "population " << p;
+  }
+}
+
 TEST(ScorePopulation, IsIdempotent) {
   Population once = sample_population();
   const std::size_t best = score_population(once);

@@ -4,16 +4,11 @@
 #include <cstdlib>
 
 float decode_gene(const Gene& gene) noexcept {
-  // On 0/1 bits, which is every gene the algorithm makes, the weighted sum
-  // is the bits read as a binary number over 128, exact in float at every
-  // step; so that number is the result, and it is the cheap one to form.
-  unsigned binary = 0;
+  // On 0/1 bits the weighted sum is exact in float at every step, so it is
+  // the gene's number over 128, the cheap value to form.
   std::int32_t any = 0;  // every bit value or-ed: only 0/1 bits leave just the lowest
-  for (const std::int32_t bit : gene) {
-    binary = 2 * binary + static_cast<unsigned>(bit);
-    any |= bit;
-  }
-  if ((any & ~1) == 0) return static_cast<float>(binary) / 128.0f;
+  for (const std::int32_t bit : gene) any |= bit;
+  if ((any & ~1) == 0) return decode_bred_gene(gene);
 
   // Any other bit values: the sum as defined, term by term in double,
   // rounded to float after every step.

@@ -46,8 +46,46 @@ inline int draw_modulo(unsigned m) noexcept {
   return static_cast<int>(static_cast<unsigned>(std::rand()) % m);
 }
 
+// Whether n % m < k, for 0 < k < m <= 2^16, with one multiplication and one
+// comparison where the remainder itself takes two multiplications and more.
+inline bool remainder_below(std::uint32_t n, std::uint32_t m, std::uint32_t k) noexcept {
+  // Write n = q m + r and scale = ceil(2^64 / m) = (2^64 + e) / m, 0 <= e < m.
+  // Then n * scale = r * scale + q * e modulo 2^64, and q * e < 2^32 stays
+  // below scale (at least 2^48): the product falls in [r * scale, (r + 1) *
+  // scale), which lies below k * scale exactly when r < k.
+  const std::uint64_t scale = UINT64_MAX / m + 1;
+  return n * scale < k * scale;
+}
+
+// Whether draw_modulo(m) < k, from the same one draw.
+inline bool draw_below(std::uint32_t m, std::uint32_t k) noexcept {
+  return remainder_below(static_cast<std::uint32_t>(std::rand()), m, k);
+}
+
 // The angle a gene encodes.
 float decode_gene(const Gene& gene) noexcept;
+
+// A bred gene, as every gene the algorithm makes by drawing, crossing or
+// flipping bits is, holds only 0 and 1 bits. Its weighted sum is its bits
+// read as a binary number, bit 0 first, over 128; that number is the gene's
+// number.
+inline unsigned gene_number(const Gene& gene) noexcept {
+  unsigned number = 0;
+  for (const std::int32_t bit : gene) number = 2 * number + static_cast<unsigned>(bit);
+  return number;
+}
+
+// The largest number of a valid gene: 804, which is 6.28125 * 128.
+inline constexpr unsigned LARGEST_VALID_NUMBER = static_cast<unsigned>(ANGLE_MAX * 128);
+
+// decode_gene and the range test for a bred gene, from its number: the same
+// results, without checking that the bits are 0 or 1.
+inline float decode_bred_gene(const Gene& gene) noexcept {
+  return static_cast<float>(gene_number(gene)) / 128.0f;
+}
+inline bool bred_gene_valid(const Gene& gene) noexcept {
+  return gene_number(gene) <= LARGEST_VALID_NUMBER;
+}
 
 // The gene for an angle 0 <= x < 8; the fraction below 1/128 is cut, never
 // rounded. The inverse of decode_gene on every bit pattern.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,8 +17,11 @@ constexpr unsigned kLargestValid = 804;  // 804 / 128 = 6.28125
 
 TEST(Decode, EveryPatternIsItsBinaryValueOver128) {
   for (unsigned value = 0; value < kPatterns; ++value) {
+    const Gene gene = gene_of(value);
     const float expected = static_cast<float>(value) / 128.0f;
-    EXPECT_EQ(decode_gene(gene_of(value)), expected) << "pattern " << value;
+    EXPECT_EQ(decode_gene(gene), expected) << "pattern " << value;
+    EXPECT_EQ(gene_number(gene), value) << "pattern " << value;
+    EXPECT_EQ(decode_bred_gene(gene), expected) << "pattern " << value;
   }
 }
 
@@ -61,6 +65,7 @@ TEST(Range, ExactlyThePatternsUpTo628125AreValid) {
     const float angle = decode_gene(gene_of(value));
     EXPECT_FALSE(angle_below_range(angle)) << "pattern " << value;
     EXPECT_EQ(angle_out_of_range(angle), value > kLargestValid) << "pattern " << value;
+    EXPECT_EQ(bred_gene_valid(gene_of(value)), value <= kLargestValid) << "pattern " << value;
     if (!angle_out_of_range(angle)) {
       ++valid;
       if (angle > largest) largest = angle;
@@ -91,6 +96,38 @@ TEST(Range, BoundsAreCompared) {
     EXPECT_EQ(angle_below_range(row.angle), row.below) << row.angle;
     EXPECT_EQ(angle_above_range(row.angle), row.above) << row.angle;
     EXPECT_EQ(angle_out_of_range(row.angle), row.below || row.above) << row.angle;
+  }
+}
+
+// The mutation test is one multiplication against the remainder's two; the
+// same answer for every value std::rand can return.
+TEST(RemainderBelow, SameAsTheRemainderForEveryDrawOfAMutation) {
+  std::uint32_t wrong = 0;
+  for (std::uint32_t n = 0;; ++n) {
+    wrong += remainder_below(n, 100, 2) != (n % 100 < 2);
+    if (n == static_cast<std::uint32_t>(RAND_MAX)) break;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(RemainderBelow, EdgesOfOtherDivisors) {
+  const std::uint32_t divisors[][2] = {{2, 1}, {6, 1}, {6, 5}, {100, 1}, {100, 99}, {65536, 1}};
+  const std::uint32_t top = UINT32_MAX;
+  for (const auto [m, k] : divisors) {
+    const std::uint32_t values[] = {0,
+                                    k - 1,
+                                    k,
+                                    m - 1,
+                                    m,
+                                    m + k - 1,
+                                    m + k,
+                                    top / m * m - 1,
+                                    top / m * m,
+                                    top / m * m + k - 1,
+                                    top / m * m + k,
+                                    top};
+    for (const std::uint32_t n : values)
+      EXPECT_EQ(remainder_below(n, m, k), n % m < k) << n << " % " << m << " < " << k;
   }
 }
 

@@ -41,6 +41,7 @@ GaRun breed_run(unsigned seed, std::vector<TraceRow>* rows) {
   if (rows) rows->push_back(row_of(current, best, 0));
   while (!reaches_target(current[best].fitness)) {
     breed_generation(current, next, best);
+    current = next;
     ++generations;
     if (rows) rows->push_back(row_of(current, best, generations));
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "fitness/fitness.h"
 #include "variation/variation.h"
@@ -17,10 +18,10 @@ bool reaches_target(float fitness) noexcept {
 
 std::size_t first_population(Population& population) noexcept {
   for (Chromosome& member : population) member = random_chromosome();
-  return score_population(population);
+  return score_bred_population(population);
 }
 
-void breed_generation(Population& current, Population& next, std::size_t& best) noexcept {
+void breed_generation(const Population& current, Population& next, std::size_t& best) noexcept {
   // Every draw of this generation spins the same wheel: it is built once.
   const Wheel wheel = build_wheel(current);
   constexpr std::size_t matings = POPULATION_SIZE / 2;
@@ -31,30 +32,33 @@ void breed_generation(Population& current, Population& next, std::size_t& best) 
       a = spin_wheel(wheel);
       b = spin_wheel(wheel);
     } while (a == b);
-    // Members of a scored population are valid, and so are their children.
-    const auto [child1, child2] = crossover_valid_chromosomes(current[a], current[b]);
-    next[k] = child1;
-    next[k + matings] = child2;
+    // Members of a scored population are bred and valid, and so are their
+    // children.
+    crossover_bred_chromosomes(current[a], current[b], next[k], next[k + matings]);
   }
-  for (Chromosome& child : next) mutate_valid_chromosome(child);
+  for (Chromosome& child : next) mutate_bred_chromosome(child);
 
   // The children still carry their parents' fitness; the elite replaces the
   // first of those that holds the greatest. Its genes give back exactly its
   // fitness when scored, so the best fitness never rises.
   next[worst_index(next)] = current[best];
-  best = score_population(next);
-  current = next;
+  best = score_bred_population(next);
 }
 
-void run_generation(Population& current, Population& next, std::size_t& best,
+void run_generation(const Population& current, Population& next, std::size_t& best,
                     int& generation) noexcept {
   breed_generation(current, next, best);
   ++generation;
   std::printf("No. de iteracoes: %d    \r", generation);
 }
 
-void run_until_solved(Population& current, Population& next, std::size_t& best,
-                      int& generation) noexcept {
+void run_until_solved(Population& population, std::size_t& best, int& generation) noexcept {
+  // Each generation is bred into the other of two populations, so that none
+  // is ever copied; the last one bred is copied back at the end.
+  Population other;
+  Population* current = &population;
+  Population* next = &other;
+
   // A terminal buffers the progress line until a line feed or a full buffer,
   // so it is flushed at most every 50 ms to keep the counter moving. Files and
   // pipes keep their normal buffering: the bytes are the same either way.
@@ -62,14 +66,16 @@ void run_until_solved(Population& current, Population& next, std::size_t& best,
   constexpr auto interval = std::chrono::milliseconds(50);
   const bool live = isatty(fileno(stdout)) != 0;
   Clock::time_point shown = live ? Clock::now() : Clock::time_point{};
-  while (!reaches_target(current[best].fitness)) {
-    run_generation(current, next, best, generation);
+  while (!reaches_target((*current)[best].fitness)) {
+    run_generation(*current, *next, best, generation);
+    std::swap(current, next);
     if (live && Clock::now() - shown >= interval) {
       std::fflush(stdout);
       shown = Clock::now();
     }
   }
   if (live) std::fflush(stdout);
+  if (current != &population) population = *current;
 }
 
 void write_report(const Population& population, std::size_t best) noexcept {
@@ -89,9 +95,8 @@ void write_report(const Population& population, std::size_t best) noexcept {
 SolvedRun solve_seeded(unsigned seed) noexcept {
   std::srand(seed);
   SolvedRun run{{}, 0, 0};
-  Population next;
   run.best = first_population(run.population);
-  run_until_solved(run.population, next, run.best, run.generations);
+  run_until_solved(run.population, run.best, run.generations);
   return run;
 }
 

@@ -19,23 +19,24 @@ bool reaches_target(float fitness) noexcept;
 // Fills a population with random chromosomes, scores it and returns its best.
 std::size_t first_population(Population& population) noexcept;
 
-// Breeds the generation after current, in place, and updates best: five
-// matings of two distinct roulette parents (children in slots k and k + 5),
-// mutation of all ten, the previous best copied over the first member that
-// holds the greatest stored fitness, scoring. next is scratch. Writes nothing.
-// current must be scored and hold valid genes, as every population the
-// algorithm makes does.
-void breed_generation(Population& current, Population& next, std::size_t& best) noexcept;
+// Breeds the generation after current into next, and moves best from
+// current's best member to next's: five matings of two distinct roulette
+// parents (children in slots k and k + 5), mutation of all ten, the previous
+// best copied over the first member that holds the greatest stored fitness,
+// scoring. Writes nothing. current must be scored and hold valid genes of 0
+// and 1 bits, as every population the algorithm makes does, and must not be
+// next.
+void breed_generation(const Population& current, Population& next, std::size_t& best) noexcept;
 
 // breed_generation, then one more generation counted and the progress line
 // "No. de iteracoes: N    \r" written to standard output.
-void run_generation(Population& current, Population& next, std::size_t& best,
+void run_generation(const Population& current, Population& next, std::size_t& best,
                     int& generation) noexcept;
 
-// Runs generations until best reaches the target (none if it already does).
-// On a terminal the progress line is flushed often enough to be seen moving.
-void run_until_solved(Population& current, Population& next, std::size_t& best,
-                      int& generation) noexcept;
+// Runs generations from population until best reaches the target (none if it
+// already does), and leaves the last generation in population. On a terminal
+// the progress line is flushed often enough to be seen moving.
+void run_until_solved(Population& population, std::size_t& best, int& generation) noexcept;
 
 // Where a run ends: its last population, the index of its best member and
 // the number of generation cycles it ran.

@@ -119,16 +119,15 @@ TEST(BreedGeneration, DrawsInTheOrderOfTheCycle) {
     const std::size_t start_best = first_population(start);
     const unsigned breeding_seed = static_cast<unsigned>(std::rand());
 
-    Population current = start;
     Population next;
     std::size_t best = start_best;
     std::srand(breeding_seed);
-    breed_generation(current, next, best);
+    breed_generation(start, next, best);
     const int after = std::rand();
 
     std::srand(breeding_seed);
     const Cycle expected = replay_cycle(start, start_best);
-    EXPECT_EQ(current, expected.next) << "seed " << seed;
+    EXPECT_EQ(next, expected.next) << "seed " << seed;
     EXPECT_EQ(best, expected.best) << "seed " << seed;
     EXPECT_EQ(after, std::rand()) << "seed " << seed;
     if (expected.retries > 0) ++retried;
@@ -147,6 +146,7 @@ TEST(BreedGeneration, InvariantsOverSeededRuns) {
     int generations = 0;
     while (!reaches_target(current[best].fitness)) {
       breed_generation(current, next, best);
+      current = next;
       ++generations;
       ASSERT_LE(current[best].fitness, previous)
           << "seed " << seed << ", generation " << generations;
@@ -186,13 +186,12 @@ TEST(RunUntilSolved, SolvedFirstPopulationRunsNoCycle) {
   Population current{};
   for (Chromosome& member : current) member = {gene_of(0u), gene_of(0u), 0.0f, 0.0f};
   current[3] = {gene_of("0011110011"), gene_of("0111111000"), 0.0f, 0.0f};  // error 0.0048
-  Population next;
   std::size_t best = score_population(current);
   const Population before = current;
   int generation = 0;
   std::srand(5);
   testing::internal::CaptureStdout();
-  run_until_solved(current, next, best, generation);
+  run_until_solved(current, best, generation);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(generation, 0);

@@ -2,13 +2,18 @@
 
 namespace {
 
-bool valid(const Gene& gene) noexcept { return !angle_out_of_range(decode_gene(gene)); }
+// Whether a gene is valid; for a bred gene (0 and 1 bits only, which a tail
+// swap or a bit flip of bred genes keeps) its number tells.
+bool valid(const Gene& gene, bool bred) noexcept {
+  return bred ? bred_gene_valid(gene) : !angle_out_of_range(decode_gene(gene));
+}
 
-// Crossing as crossover_genes does, into child1 and child2. With parents
-// known to be valid, a tail swap that moves no differing bit gives the
-// parents back, valid as they are, without decoding them again.
-void cross_genes(const Gene& a, const Gene& b, bool parents_valid, Gene& child1,
-                 Gene& child2) noexcept {
+// Crossing as crossover_genes does, into child1 and child2. With bred, valid
+// parents, a tail swap that moves no differing bit gives the parents back,
+// valid as they are, without looking at them again. Inlined: a call costs
+// about a third of a crossing.
+[[gnu::always_inline]] inline void cross_genes(const Gene& a, const Gene& b, bool bred,
+                                               Gene& child1, Gene& child2) noexcept {
   // Only bits 5 to 9 can move, so each child stays within 0.25 of its own
   // parent; k = 0 returns the parents, which ends the loop with chance 1/6.
   for (;;) {
@@ -21,18 +26,19 @@ void cross_genes(const Gene& a, const Gene& b, bool parents_valid, Gene& child1,
       child2[j] = a[j];
       tails_differ = tails_differ || a[j] != b[j];
     }
-    if (parents_valid && !tails_differ) return;
-    if (valid(child1) && valid(child2)) return;
+    if (bred && !tails_differ) return;
+    if (valid(child1, bred) && valid(child2, bred)) return;
   }
 }
 
-std::pair<Chromosome, Chromosome> cross_chromosomes(const Chromosome& a, const Chromosome& b,
-                                                    bool parents_valid) noexcept {
-  std::pair<Chromosome, Chromosome> children{{{}, {}, a.fitness, a.probability},
-                                             {{}, {}, b.fitness, b.probability}};
-  cross_genes(a.first, b.first, parents_valid, children.first.first, children.second.first);
-  cross_genes(a.second, b.second, parents_valid, children.first.second, children.second.second);
-  return children;
+void cross_chromosomes(const Chromosome& a, const Chromosome& b, bool bred, Chromosome& child1,
+                       Chromosome& child2) noexcept {
+  cross_genes(a.first, b.first, bred, child1.first, child2.first);
+  cross_genes(a.second, b.second, bred, child1.second, child2.second);
+  child1.fitness = a.fitness;
+  child1.probability = a.probability;
+  child2.fitness = b.fitness;
+  child2.probability = b.probability;
 }
 
 }  // namespace
@@ -45,12 +51,14 @@ std::pair<Gene, Gene> crossover_genes(const Gene& a, const Gene& b) noexcept {
 
 std::pair<Chromosome, Chromosome> crossover_chromosomes(const Chromosome& a,
                                                         const Chromosome& b) noexcept {
-  return cross_chromosomes(a, b, false);
+  std::pair<Chromosome, Chromosome> children;
+  cross_chromosomes(a, b, false, children.first, children.second);
+  return children;
 }
 
-std::pair<Chromosome, Chromosome> crossover_valid_chromosomes(const Chromosome& a,
-                                                              const Chromosome& b) noexcept {
-  return cross_chromosomes(a, b, true);
+void crossover_bred_chromosomes(const Chromosome& a, const Chromosome& b, Chromosome& child1,
+                                Chromosome& child2) noexcept {
+  cross_chromosomes(a, b, true, child1, child2);
 }
 
 namespace {
@@ -62,7 +70,7 @@ bool mutation_pass(Gene& gene) noexcept {
   // costs nothing beyond the draws and their tests.
 #pragma GCC unroll 10
   for (auto& bit : gene) {
-    if (draw_modulo(MUTATION_DRAW) <= 1) {
+    if (draw_below(MUTATION_DRAW, 2)) {
       bit = bit == 1 ? 0 : 1;
       flipped = true;
     }
@@ -72,31 +80,31 @@ bool mutation_pass(Gene& gene) noexcept {
 
 // Passes until the gene is valid; a further pass continues from the last
 // pass's bits, not from the input.
-void mutate_in_place(Gene& gene) noexcept {
+void mutate_in_place(Gene& gene, bool bred) noexcept {
   do mutation_pass(gene);
-  while (!valid(gene));
+  while (!valid(gene, bred));
 }
 
-// The same for a gene known to be valid. A pass that flips nothing leaves a
-// valid gene valid, so only a pass that flips something needs the decode.
-void mutate_valid_in_place(Gene& gene) noexcept {
-  if (mutation_pass(gene) && !valid(gene)) mutate_in_place(gene);
+// The same for a bred, valid gene. A pass that flips nothing leaves it valid,
+// so only a pass that flips something needs a look.
+void mutate_bred_in_place(Gene& gene) noexcept {
+  if (mutation_pass(gene) && !bred_gene_valid(gene)) mutate_in_place(gene, true);
 }
 
 }  // namespace
 
 Gene mutate_gene(Gene gene) noexcept {
-  mutate_in_place(gene);
+  mutate_in_place(gene, false);
   return gene;
 }
 
 Chromosome mutate_chromosome(Chromosome chromosome) noexcept {
-  mutate_in_place(chromosome.first);
-  mutate_in_place(chromosome.second);
+  mutate_in_place(chromosome.first, false);
+  mutate_in_place(chromosome.second, false);
   return chromosome;
 }
 
-void mutate_valid_chromosome(Chromosome& chromosome) noexcept {
-  mutate_valid_in_place(chromosome.first);
-  mutate_valid_in_place(chromosome.second);
+void mutate_bred_chromosome(Chromosome& chromosome) noexcept {
+  mutate_bred_in_place(chromosome.first);
+  mutate_bred_in_place(chromosome.second);
 }

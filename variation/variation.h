@@ -33,12 +33,14 @@ Gene mutate_gene(Gene gene) noexcept;
 // Mutates the first gene, then the second; fitness and probability are kept.
 Chromosome mutate_chromosome(Chromosome chromosome) noexcept;
 
-// The generation cycle's cases, where every gene is known to be valid: its
-// parents are members of a scored population, and its children come from
-// crossover. The same draws and the same results as crossover_chromosomes
-// and mutate_chromosome, with fewer decodes: a valid gene that an operator
-// gives back unchanged needs no second look.
-std::pair<Chromosome, Chromosome> crossover_valid_chromosomes(const Chromosome& a,
-                                                              const Chromosome& b) noexcept;
+// The generation cycle's cases, where every gene is bred (0 and 1 bits only)
+// and valid: the parents are members of a scored population, and the
+// children come from crossover. The same draws and the same results as
+// crossover_chromosomes and mutate_chromosome, for less work: a gene that an
+// operator gives back unchanged needs no second look, and the others are
+// judged by their number. The children are written straight to their
+// places, which must not be a or b.
+void crossover_bred_chromosomes(const Chromosome& a, const Chromosome& b, Chromosome& child1,
+                                Chromosome& child2) noexcept;
 // Mutates the chromosome where it stands.
-void mutate_valid_chromosome(Chromosome& chromosome) noexcept;
+void mutate_bred_chromosome(Chromosome& chromosome) noexcept;

@@ -267,8 +267,8 @@ TEST(MutateChromosome, FirstGeneThenSecondFieldsKept) {
 }
 
 // The cycle's variants promise the same draws and the same children as the
-// general operators whenever the genes they are given are valid.
-TEST(ValidVariants, SameAsTheGeneralOperatorsOnEveryValidGene) {
+// general operators whenever the genes they are given are bred and valid.
+TEST(BredVariants, SameAsTheGeneralOperatorsOnEveryValidGene) {
   for (unsigned value = 0; value <= kLargestValid; ++value) {
     const unsigned partners[] = {kLargestValid - value, (value ^ 31u) % 805u, (value * 37u) % 805u,
                                  value};
@@ -283,9 +283,10 @@ TEST(ValidVariants, SameAsTheGeneralOperatorsOnEveryValidGene) {
       const int after = std::rand();
 
       std::srand(seed);
-      const auto cycle = crossover_valid_chromosomes(a, b);
+      std::pair<Chromosome, Chromosome> cycle;
+      crossover_bred_chromosomes(a, b, cycle.first, cycle.second);
       Chromosome in_place = cycle.first;
-      mutate_valid_chromosome(in_place);
+      mutate_bred_chromosome(in_place);
       ASSERT_EQ(cycle, general) << "pattern " << value << ", partner " << partners[p];
       ASSERT_EQ(in_place, mutated) << "pattern " << value << ", partner " << partners[p];
       ASSERT_EQ(std::rand(), after) << "pattern " << value;
