@@ -53,8 +53,9 @@ GaRun breed_run(unsigned seed, std::vector<TraceRow>* rows) {
 
 Gene nearest_gene(double angle) {
   // Round to the nearest 1/128 and keep inside the valid range.
-  const long steps = std::lround(angle * 128.0);
-  return encode_angle(static_cast<float>(std::clamp(steps, 0L, 804L)) / 128.0f);
+  constexpr long largest = LARGEST_VALID_NUMBER;
+  const long steps = std::clamp(std::lround(angle * 128.0), 0L, largest);
+  return encode_angle(static_cast<float>(steps) / 128.0f);
 }
 
 }  // namespace
@@ -77,8 +78,8 @@ std::uint64_t random_search(unsigned seed) {
 
 GridResult exhaustive_grid() {
   GridResult grid{0, 0, 0.0f, 0.0f, INFINITY};
-  for (unsigned i = 0; i <= 804; ++i) {
-    for (unsigned j = 0; j <= 804; ++j) {
+  for (unsigned i = 0; i <= LARGEST_VALID_NUMBER; ++i) {
+    for (unsigned j = 0; j <= LARGEST_VALID_NUMBER; ++j) {
       const float theta1 = static_cast<float>(i) / 128.0f;
       const float theta2 = static_cast<float>(j) / 128.0f;
       const float error = reach_error(theta1, theta2);
