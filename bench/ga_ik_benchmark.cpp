@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "fitness/fitness.h"
+#include "genome/gene_literal.h"
 #include "genome/genome.h"
 #include "solver/solver.h"
 #include "variation/variation.h"
@@ -26,9 +27,7 @@ Population scored_population(unsigned seed) {
 void BM_decode_gene(benchmark::State& state) {
   // Every valid pattern, bit 0 first.
   static Gene genes[805];
-  for (unsigned value = 0; value < 805; ++value)
-    for (std::size_t i = 0; i < GENE_BITS; ++i)
-      genes[value][i] = static_cast<int>((value >> (GENE_BITS - 1 - i)) & 1u);
+  for (unsigned value = 0; value < 805; ++value) genes[value] = gene_of(value);
   double total = 0.0;
   for (auto _ : state) {
     for (const Gene& gene : genes) {
