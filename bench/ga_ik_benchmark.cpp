@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "fitness/fitness.h"
-#include "genome/gene_literal.h"
 #include "genome/genome.h"
 #include "solver/solver.h"
+#include "testing/gene_literal.h"
 #include "variation/variation.h"
 
 namespace {
@@ -24,10 +24,9 @@ Population scored_population(unsigned seed) {
   return population;
 }
 
-void BM_decode_gene(benchmark::State& state) {
-  // Every valid pattern, bit 0 first.
-  static Gene genes[805];
-  for (unsigned value = 0; value < 805; ++value) genes[value] = gene_of(value);
+// Decodes every gene of the table once an iteration; the angles must add up
+// to those of the valid patterns, 0 to 804 / 128.
+void decode_every_gene(benchmark::State& state, const Gene (&genes)[kLargestValid + 1]) {
   double total = 0.0;
   for (auto _ : state) {
     for (const Gene& gene : genes) {
@@ -39,9 +38,33 @@ void BM_decode_gene(benchmark::State& state) {
   // The sum of k / 128 for k = 0..804, once per iteration.
   const double expected = 804.0 * 805.0 / 2.0 / 128.0 * static_cast<double>(state.iterations());
   if (total != expected) state.SkipWithError("bug: wrong decoded angles");
-  state.SetItemsProcessed(state.iterations() * 805);
+  state.SetItemsProcessed(state.iterations() * (kLargestValid + 1));
+}
+
+// The pair for decode_gene's two roads: binary genes are their number over
+// 128; genes with other bit values are summed term by term.
+void BM_decode_gene(benchmark::State& state) {
+  // Every valid pattern, bit 0 first.
+  static Gene genes[kLargestValid + 1];
+  for (unsigned value = 0; value <= kLargestValid; ++value) genes[value] = gene_of(value);
+  decode_every_gene(state, genes);
 }
 BENCHMARK(BM_decode_gene);
+
+void BM_decode_gene_term_by_term(benchmark::State& state) {
+  // The same angles with bit 1 written as 2 in bit 2 where it is set: no
+  // longer binary, so every gene takes the general road.
+  static Gene genes[kLargestValid + 1];
+  for (unsigned value = 0; value <= kLargestValid; ++value) {
+    genes[value] = gene_of(value);
+    if (genes[value][1] == 1) {
+      genes[value][1] = 0;
+      genes[value][2] += 2;
+    }
+  }
+  decode_every_gene(state, genes);
+}
+BENCHMARK(BM_decode_gene_term_by_term);
 
 void BM_reach_error(benchmark::State& state) {
   // The grid's best pose, read from memory each time so that the call
@@ -58,6 +81,8 @@ void BM_reach_error(benchmark::State& state) {
 }
 BENCHMARK(BM_reach_error);
 
+// The pair for scoring's table of turns: score_population against the ten
+// reach errors of the same genes, each from the library's cos and sin.
 void BM_score_population(benchmark::State& state) {
   const Population start = scored_population(7);
   Population population = start;
@@ -70,6 +95,23 @@ void BM_score_population(benchmark::State& state) {
 }
 BENCHMARK(BM_score_population);
 
+void BM_score_by_reach_error(benchmark::State& state) {
+  const Population start = scored_population(7);
+  Population population = start;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(population);
+    for (Chromosome& member : population)
+      member.fitness = reach_error(decode_gene(member.first), decode_gene(member.second));
+  }
+  for (std::size_t i = 0; i < POPULATION_SIZE; ++i)
+    if (population[i].fitness != start[i].fitness) state.SkipWithError("bug: wrong fitness");
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(POPULATION_SIZE));
+}
+BENCHMARK(BM_score_by_reach_error);
+
+// The pair for the roulette wheel: roulette_select adds up the counts only
+// until they pass the slot drawn; the whole wheel built and then read gives
+// the same owner.
 void BM_roulette_select(benchmark::State& state) {
   const Population population = scored_population(7);
   std::size_t largest = 0;
@@ -84,9 +126,23 @@ void BM_roulette_select(benchmark::State& state) {
 }
 BENCHMARK(BM_roulette_select);
 
-bool valid(const Chromosome& c) {
-  return !angle_out_of_range(decode_gene(c.first)) && !angle_out_of_range(decode_gene(c.second));
+void BM_roulette_by_built_wheel(benchmark::State& state) {
+  Population population = scored_population(7);
+  std::size_t largest = 0;
+  std::srand(1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(population);
+    const Wheel wheel = build_wheel(population);
+    const std::size_t index = wheel_owner(wheel, draw_modulo(WHEEL_SLOTS));
+    benchmark::DoNotOptimize(index);
+    if (index > largest) largest = index;
+  }
+  if (largest >= POPULATION_SIZE) state.SkipWithError("bug: index out of the population");
+  state.SetItemsProcessed(state.iterations());
 }
+BENCHMARK(BM_roulette_by_built_wheel);
+
+bool valid(const Chromosome& c) { return gene_valid(c.first) && gene_valid(c.second); }
 
 void BM_crossover_chromosomes(benchmark::State& state) {
   const Population population = scored_population(7);

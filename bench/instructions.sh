@@ -1,42 +1,28 @@
 #!/usr/bin/env bash
-# Counts the instructions of one whole seeded run under callgrind and prints
-# them beside the floor: the self cost of the C library, the maths library and
-# the loader (rand, sin, cos, sqrt, stdio, start-up), leaving out pow and the
-# memcpy / memmove / memset / malloc family, which the program has no need of.
+# Counts the instructions of one whole seeded run of ga_ik under callgrind,
+# and those of the floor: a program that seeds the generator the same way and
+# makes exactly as many rand() calls as the run, and nothing else.
 #
 #   bench/instructions.sh SEED [BUILD_DIR]     (default build dir: build)
 set -euo pipefail
 seed=${1:?usage: bench/instructions.sh SEED [BUILD_DIR]}
 build=${2:-build}
-program="$build/bench/ga_ik_seeded"
-[ -x "$program" ] || { echo "no $program: build the project in Release first" >&2; exit 2; }
+for program in ga_ik_seeded rand_floor draw_count; do
+  [ -x "$build/bench/$program" ] || { echo "no $build/bench/$program: build in Release first" >&2; exit 2; }
+done
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
 
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-valgrind --tool=callgrind --callgrind-out-file="$out" "$program" "$seed" </dev/null >/dev/null 2>&1
+count() {
+  local out
+  out=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$@" </dev/null >/dev/null 2>&1 || true
+  awk '/^summary:/ { print $2 }' "$out"
+  rm -f "$out"
+}
 
-# Self cost per function from the raw profile: a cost line belongs to the
-# current fn, except the line right after calls=, which is a callee's cost.
-awk '
-  function define(kind, text,   id, name) {
-    id = text; sub(/\).*/, "", id); sub(/^\(/, "", id)
-    name = text; if (sub(/^\([0-9]+\) /, "", name)) names[kind, id] = name
-    return names[kind, id]
-  }
-  /^ob=/  { object = define("ob", substr($0, 4)); next }
-  /^cob=/ { define("ob", substr($0, 5)); next }
-  /^fn=/  { function_name = define("fn", substr($0, 4)); owner = object; next }
-  /^cfn=/ { define("fn", substr($0, 5)); next }
-  /^calls=/ { callee_cost = 1; next }
-  /^[0-9+*-]/ {
-    if (callee_cost) { callee_cost = 0; next }
-    total += $2
-    if (owner ~ /\/(libc|libm)\.so|\/ld-linux/ &&
-        function_name !~ /pow|memcpy|memmove|memset|malloc|free/) floor += $2
-    next
-  }
-  END {
-    printf "instructions: %d\nfloor (libc, libm, loader): %d\nratio: %.3f\n", total, floor, total / floor
-  }
-' "$out"
+draws=$("$build/bench/draw_count" "$seed")
+total=$(count "$build/bench/ga_ik_seeded" "$seed")
+floor=$(count "$build/bench/rand_floor" "$seed" "$draws")
+awk -v t="$total" -v f="$floor" -v d="$draws" 'BEGIN {
+  printf "rand() calls: %d\nga_ik: %d instructions\nfloor: %d instructions\nratio: %.3f\n", d, t, f, t / f
+}'

@@ -2,19 +2,59 @@
 
 #include <cmath>
 
-float reach_error(float theta1, float theta2) noexcept {
-  // The tip is worked out in double and rounded to float before the distance
-  // is taken; on the gene grid theta1 + theta2 is exact in any precision.
-  const double a = static_cast<double>(theta1);
-  const double b = static_cast<double>(theta1) + static_cast<double>(theta2);
-  const float x = static_cast<float>(LINK1_LENGTH * std::cos(a) + LINK2_LENGTH * std::cos(b));
-  const float y = static_cast<float>(LINK1_LENGTH * std::sin(a) + LINK2_LENGTH * std::sin(b));
-  const double dx = TARGET_X - static_cast<double>(x);
-  const double dy = TARGET_Y - static_cast<double>(y);
+#include "draw/draw.h"
+
+namespace {
+
+// The cosine and sine of one angle.
+struct Turn {
+  double cos, sin;
+};
+
+Turn turn_of(double angle) noexcept { return {std::cos(angle), std::sin(angle)}; }
+
+// The tip from the turns of the first link (theta1) and of the second link
+// (theta1 + theta2).
+Point tip_of(const Arm& arm, const Turn& first, const Turn& second) noexcept {
+  return {arm.link1 * first.cos + arm.link2 * second.cos,
+          arm.link1 * first.sin + arm.link2 * second.sin};
+}
+
+// The reach error from the turns: the tip is rounded to float before the
+// distance is taken.
+float error_from(const Arm& arm, const Turn& first, const Turn& second) noexcept {
+  const Point tip = tip_of(arm, first, second);
+  const double dx = arm.target_x - static_cast<double>(static_cast<float>(tip.x));
+  const double dy = arm.target_y - static_cast<double>(static_cast<float>(tip.y));
   return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
-namespace {
+// The turns of the angles n / 128 that binary genes can give: theta1 up to
+// 1023 steps and theta1 + theta2 up to 2046. A gene's angle, and the sum of
+// two in double, is exactly n / 128, so an entry holds the very values the
+// library gives for that double. Entries are filled on first use from the
+// same library calls (a run meets a few hundred of them), and an unfilled
+// one is told by its cosine of 0, which no n / 128 has. The process has one
+// thread, so the table needs no lock.
+constexpr unsigned kTurnSteps = 2 * ((1u << GENE_BITS) - 1) + 1;
+Turn turn_table[kTurnSteps];
+
+const Turn& turn_at_step(unsigned steps) noexcept {
+  Turn& turn = turn_table[steps];
+  if (turn.cos == 0.0) turn = turn_of(static_cast<double>(steps) / GENE_SCALE);
+  return turn;
+}
+
+float member_fitness(const Chromosome& member, const Arm& arm) noexcept {
+  // Grid angles read their turns from the table: the same bits as
+  // reach_error, which the tests check over every pair of genes.
+  if (binary_gene(member.first) && binary_gene(member.second)) {
+    const unsigned first = gene_number(member.first);
+    const unsigned sum = first + gene_number(member.second);
+    return error_from(arm, turn_at_step(first), turn_at_step(sum));
+  }
+  return reach_error(decode_gene(member.first), decode_gene(member.second), arm);
+}
 
 // Summed in double without rounding the partial sums, in index order.
 double fitness_sum(const Population& population) noexcept {
@@ -29,7 +69,22 @@ float probability_from_sum(float fitness, double sum) noexcept {
   return static_cast<float>((1.0 - static_cast<double>(fitness) / sum) / spread);
 }
 
+// A member's slots: 100 times its probability, in double, cut toward zero.
+int slot_count(const Chromosome& member) noexcept {
+  return static_cast<int>(WHEEL_SLOTS * static_cast<double>(member.probability));
+}
+
 }  // namespace
+
+Point arm_tip(const Arm& arm, double theta1, double theta2) noexcept {
+  return tip_of(arm, turn_of(theta1), turn_of(theta1 + theta2));
+}
+
+float reach_error(float theta1, float theta2, const Arm& arm) noexcept {
+  // On the gene grid theta1 + theta2 is exact in any precision.
+  const double first = static_cast<double>(theta1);
+  return error_from(arm, turn_of(first), turn_of(first + static_cast<double>(theta2)));
+}
 
 float selection_probability(float fitness, const Population& population) noexcept {
   return probability_from_sum(fitness, fitness_sum(population));
@@ -49,17 +104,10 @@ std::size_t worst_index(const Population& population) noexcept {
   return worst;
 }
 
-namespace {
-
-float angle(const Gene& gene, bool bred) noexcept {
-  return bred ? decode_bred_gene(gene) : decode_gene(gene);
-}
-
-std::size_t score(Population& population, bool bred) noexcept {
+std::size_t score_population(Population& population, const Arm& arm) noexcept {
   // Every probability depends on all ten fitness values, so all of them are
   // set before the first probability.
-  for (Chromosome& member : population)
-    member.fitness = reach_error(angle(member.first, bred), angle(member.second, bred));
+  for (Chromosome& member : population) member.fitness = member_fitness(member, arm);
   // Probabilities leave the fitness values alone, so S is the same for all ten.
   const double sum = fitness_sum(population);
   for (Chromosome& member : population)
@@ -67,37 +115,37 @@ std::size_t score(Population& population, bool bred) noexcept {
   return best_index(population);
 }
 
-}  // namespace
-
-std::size_t score_population(Population& population) noexcept { return score(population, false); }
-
-std::size_t score_bred_population(Population& population) noexcept {
-  return score(population, true);
-}
-
 Wheel build_wheel(const Population& population) noexcept {
-  // A population that claims more than the whole wheel (one never scored) has
-  // its runs end past the last slot; the draw never reaches that far.
+  // A member with no slots (a count of 0, or below 0 in a population never
+  // scored) leaves the fill where it was.
   Wheel wheel;
   int filled = 0;
   for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
-    const int count =
-        static_cast<int>(WHEEL_SLOTS * static_cast<double>(population[j].probability));
+    const int count = slot_count(population[j]);
     if (count > 0) filled += count;
     wheel.end[j] = filled;
   }
   return wheel;
 }
 
-std::size_t spin_wheel(const Wheel& wheel) noexcept {
+std::size_t wheel_owner(const Wheel& wheel, unsigned slot) noexcept {
   // The truncated counts leave up to ten slots unfilled at the end of the
   // wheel, and those have always gone to member 0.
-  const int slot = draw_modulo(WHEEL_SLOTS);
   for (std::size_t j = 0; j < POPULATION_SIZE; ++j)
-    if (slot < wheel.end[j]) return j;
+    if (static_cast<int>(slot) < wheel.end[j]) return j;
   return 0;
 }
 
 std::size_t roulette_select(const Population& population) noexcept {
-  return spin_wheel(build_wheel(population));
+  // The slot is drawn first (building the wheel draws nothing), and the
+  // counts are added up only until they pass it: the owner build_wheel and
+  // wheel_owner name, for about half the work of building the whole wheel.
+  const int slot = static_cast<int>(draw_modulo(WHEEL_SLOTS));
+  int filled = 0;
+  for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
+    const int count = slot_count(population[j]);
+    if (count > 0) filled += count;
+    if (slot < filled) return j;
+  }
+  return 0;
 }

@@ -3,17 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "genome/gene_literal.h"
+#include "testing/gene_literal.h"
 
 namespace {
 
-constexpr unsigned kValidPatterns = 805;
+constexpr unsigned kValidPatterns = kLargestValid + 1;
 
 Population with_fitness(const float (&fitness)[POPULATION_SIZE]) {
   Population population{};
@@ -180,20 +182,74 @@ TEST(ScorePopulation, SetsAllFitnessThenAllProbabilities) {
   EXPECT_EQ(best, 6u);
 }
 
-TEST(ScorePopulation, BredScoringIsTheSame) {
-  std::vector<Population> populations = {sample_population()};
-  for (unsigned seed = 1; seed <= 30; ++seed) {
-    std::srand(seed);
-    Population population;
-    for (Chromosome& member : population) member = random_chromosome();
-    populations.push_back(population);
+// The reach error as defined, with cos and sin called one by one through
+// pointers, so that nothing shared with the code under test (a table, a
+// merged sincos) can make both sides wrong alike.
+double (*volatile cosine)(double) = std::cos;
+double (*volatile sine)(double) = std::sin;
+float defined_reach_error(float theta1, float theta2) {
+  const double a = static_cast<double>(theta1);
+  const double b = a + static_cast<double>(theta2);
+  const float x = static_cast<float>(5.0 * cosine(a) + 4.0 * cosine(b));
+  const float y = static_cast<float>(5.0 * sine(a) + 4.0 * sine(b));
+  const double dx = 2.0 - static_cast<double>(x);
+  const double dy = 3.0 - static_cast<double>(y);
+  return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
+
+// Scoring reads its turns from a table on binary genes: every pair of the
+// 1024 x 1024 patterns, the 648,025 valid pairs among them, gets the very
+// bits of the definition, and so does each probability.
+TEST(ScorePopulation, EveryPairOfGenesScoresAsDefined) {
+  const unsigned patterns = 1u << GENE_BITS;
+  unsigned wrong = 0;
+  for (unsigned i = 0; i < patterns; ++i) {
+    for (unsigned j0 = 0; j0 < patterns; j0 += POPULATION_SIZE) {
+      Population population{};
+      for (unsigned m = 0; m < POPULATION_SIZE; ++m)
+        population[m] = {gene_of(i), gene_of((j0 + m) % patterns), 0.0f, 0.0f};
+      score_population(population);
+      double sum = 0.0;
+      float expected[POPULATION_SIZE];
+      for (unsigned m = 0; m < POPULATION_SIZE; ++m) {
+        expected[m] = defined_reach_error(static_cast<float>(i) / 128.0f,
+                                          static_cast<float>((j0 + m) % patterns) / 128.0f);
+        sum += static_cast<double>(expected[m]);
+      }
+      for (unsigned m = 0; m < POPULATION_SIZE; ++m) {
+        const float p = static_cast<float>((1.0 - static_cast<double>(expected[m]) / sum) / 9.0);
+        if (std::bit_cast<std::uint32_t>(population[m].fitness) !=
+                std::bit_cast<std::uint32_t>(expected[m]) ||
+            std::bit_cast<std::uint32_t>(population[m].probability) !=
+                std::bit_cast<std::uint32_t>(p)) {
+          if (++wrong <= 5) ADD_FAILURE() << "genes " << i << ", " << (j0 + m) % patterns;
+        }
+      }
+    }
   }
-  for (std::size_t p = 0; p < populations.size(); ++p) {
-    Population general = populations[p];
-    Population bred = populations[p];
-    EXPECT_EQ(score_bred_population(bred), score_population(general)) << "population " << p;
-    EXPECT_EQ(bred, general) << "population " << p;
-  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(ReachError, IsTheDefinitionOnEveryValidPair) {
+  unsigned wrong = 0;
+  for (unsigned i = 0; i <= kLargestValid; ++i)
+    for (unsigned j = 0; j <= kLargestValid; ++j) {
+      const float t1 = static_cast<float>(i) / 128.0f, t2 = static_cast<float>(j) / 128.0f;
+      wrong += std::bit_cast<std::uint32_t>(reach_error(t1, t2)) !=
+               std::bit_cast<std::uint32_t>(defined_reach_error(t1, t2));
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// Genes of other bit values are scored from their decoded angles.
+TEST(ScorePopulation, OddBitValuesScoreByTheirAngles) {
+  Population population = sample_population();
+  population[2].first = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0};   // 2 x 1: the angle 2
+  population[5].second = {0, 0, 0, 0, 0, 0, 0, 0, 0, 3};  // 3 / 128
+  score_population(population);
+  EXPECT_EQ(population[2].fitness, defined_reach_error(2.0f, decode_gene(population[2].second)));
+  EXPECT_EQ(population[5].fitness,
+            defined_reach_error(decode_gene(population[5].first), 3.0f / 128.0f));
 }
 
 TEST(ScorePopulation, IsIdempotent) {
@@ -229,20 +285,19 @@ struct WheelCase {
   0.1090909f, 0.1070707f, 0.1050505f, 0.1030303f, 0.1010101f, 0.0989899f, 0.0969697f, 0.0949495f, \
       0.0929293f, 0.0909091f
 
+// clang-format off
 const WheelCase kWheels[] = {
-    {"even",
-     {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},
-     {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
-    {"one_to_ten", {ONE_TO_TEN}, {10, 10, 10, 10, 10, 9, 9, 9, 9, 9}},
-    {"cut_not_rounded",
-     {0.1f, 0.1f, 0.1f, 0.0999999f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},
-     {10, 10, 10, 9, 10, 10, 10, 10, 10, 10}},
-    {"float_029", {0, 0, 0.29f, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 28, 0, 0, 0, 0, 0, 0, 0}},
-    {"never_scored", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    // name              probabilities of members 0 to 9                                 slots, by hand
+    {"even",            {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},      {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
+    {"one_to_ten",      {ONE_TO_TEN},                                                     {10, 10, 10, 10, 10, 9, 9, 9, 9, 9}},
+    {"cut_not_rounded", {0.1f, 0.1f, 0.1f, 0.0999999f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {10, 10, 10, 9, 10, 10, 10, 10, 10, 10}},
+    {"float_029",       {0, 0, 0.29f, 0, 0, 0, 0, 0, 0, 0},                               {0, 0, 28, 0, 0, 0, 0, 0, 0, 0}},
+    {"never_scored",    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     // More than the whole wheel, as an unscored population may claim: the
     // first hundred slots are filled and the rest is dropped.
-    {"overfull", {0.5f, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0}, {50, 50, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"overfull",        {0.5f, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0},                          {50, 50, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
+// clang-format on
 
 Population with_probabilities(const float (&probability)[POPULATION_SIZE]) {
   Population population{};
@@ -250,16 +305,21 @@ Population with_probabilities(const float (&probability)[POPULATION_SIZE]) {
   return population;
 }
 
-TEST(RouletteSelect, TableOfTheWheelHasTheCountsWorkedOutByHand) {
+TEST(RouletteSelect, WheelHasTheCountsWorkedOutByHand) {
   for (const WheelCase& wheel : kWheels) {
-    const SlotTable slots = filled_wheel(with_probabilities(wheel.probability));
+    const Population population = with_probabilities(wheel.probability);
+    // The oracle's table first, then the wheel the code builds, slot by slot.
+    const SlotTable slots = filled_wheel(population);
+    const Wheel built = build_wheel(population);
     int filled = 0;
     for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
-      for (int n = 0; n < wheel.counts[j]; ++n)
-        EXPECT_EQ(slots[static_cast<std::size_t>(filled++)], j);
+      for (int n = 0; n < wheel.counts[j] && filled < 100; ++n)
+        EXPECT_EQ(slots[static_cast<std::size_t>(filled++)], j) << wheel.name;
     }
     for (std::size_t r = static_cast<std::size_t>(filled); r < slots.size(); ++r)
       EXPECT_EQ(slots[r], 0u) << wheel.name << ": leftover slot " << r;
+    for (unsigned r = 0; r < WHEEL_SLOTS; ++r)
+      EXPECT_EQ(wheel_owner(built, r), slots[r]) << wheel.name << ": slot " << r;
   }
 }
 
@@ -293,19 +353,6 @@ TEST(RouletteSelect, EveryDrawPicksTheOwnerOfItsSlot) {
     for (Chromosome& member : population) member = random_chromosome();
     score_population(population);
     expect_slot_owners(population, "scored population " + std::to_string(seed));
-  }
-}
-
-TEST(RouletteSelect, SpinOfABuiltWheelIsTheSameDraw) {
-  for (const WheelCase& wheel : kWheels) {
-    const Population population = with_probabilities(wheel.probability);
-    const Wheel built = build_wheel(population);
-    for (unsigned seed = 1; seed <= 300; ++seed) {
-      std::srand(seed);
-      const std::size_t spun = spin_wheel(built);
-      std::srand(seed);
-      EXPECT_EQ(spun, roulette_select(population)) << wheel.name;
-    }
   }
 }
 

@@ -1,14 +1,14 @@
 #include "genome/genome.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "draw/draw.h"
 
 float decode_gene(const Gene& gene) noexcept {
-  // On 0/1 bits the weighted sum is exact in float at every step, so it is
-  // the gene's number over 128, the cheap value to form.
-  std::int32_t any = 0;  // every bit value or-ed: only 0/1 bits leave just the lowest
-  for (const std::int32_t bit : gene) any |= bit;
-  if ((any & ~1) == 0) return decode_bred_gene(gene);
+  // On 0/1 bits every partial sum is a multiple of 1/128 below 8, exact in
+  // float, so the sum is the gene's number over 128, the cheap value to form.
+  if (binary_gene(gene))
+    return static_cast<float>(gene_number(gene)) / static_cast<float>(GENE_SCALE);
 
   // Any other bit values: the sum as defined, term by term in double,
   // rounded to float after every step.
@@ -48,8 +48,8 @@ bool angle_out_of_range(float angle) noexcept {
 Gene random_gene() noexcept {
   Gene gene;
   do {
-    for (auto& bit : gene) bit = draw_modulo(2);
-  } while (angle_out_of_range(decode_gene(gene)));
+    for (auto& bit : gene) bit = static_cast<std::int32_t>(draw_modulo(2));
+  } while (!gene_valid(gene));
   return gene;
 }
 

@@ -7,13 +7,15 @@
 // 805 of the 1024 patterns, 0 to 6.28125.
 //
 // Everything here is a plain value: records are copied whole, nothing
-// allocates and nothing throws. Random genes draw from std::rand.
+// allocates and nothing throws. Random genes draw from std::rand (draw/draw.h).
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 
 inline constexpr std::size_t GENE_BITS = 10;
 inline constexpr std::size_t POPULATION_SIZE = 10;
@@ -39,53 +41,53 @@ struct Chromosome {
 
 using Population = std::array<Chromosome, POPULATION_SIZE>;
 
-// A std::rand value reduced modulo m, the one kind of draw the algorithm makes.
-// rand never returns a negative value, so the unsigned remainder is the same
-// number; it is also the cheaper one to compute.
-inline int draw_modulo(unsigned m) noexcept {
-  return static_cast<int>(static_cast<unsigned>(std::rand()) % m);
+// Genes hold multiples of 1 / GENE_SCALE: the weight of the last bit.
+inline constexpr unsigned GENE_SCALE = 128;
+
+// Bits 2j and 2j + 1 of a gene as one 64-bit word, bit 2j in the low half
+// on this little-endian layout: five words read the whole gene.
+inline std::uint64_t gene_pair(const Gene& gene, std::size_t j) noexcept {
+  std::uint64_t pair;
+  std::memcpy(&pair, gene.data() + 2 * j, sizeof pair);
+  return pair;
 }
 
-// Whether n % m < k, for 0 < k < m <= 2^16, with one multiplication and one
-// comparison where the remainder itself takes two multiplications and more.
-inline bool remainder_below(std::uint32_t n, std::uint32_t m, std::uint32_t k) noexcept {
-  // Write n = q m + r and scale = ceil(2^64 / m) = (2^64 + e) / m, 0 <= e < m.
-  // Then n * scale = r * scale + q * e modulo 2^64, and q * e < 2^32 stays
-  // below scale (at least 2^48): the product falls in [r * scale, (r + 1) *
-  // scale), which lies below k * scale exactly when r < k.
-  const std::uint64_t scale = UINT64_MAX / m + 1;
-  return n * scale < k * scale;
+// Whether every bit holds 0 or 1, as in every gene that random genes,
+// crossover and mutation make from such genes.
+inline bool binary_gene(const Gene& gene) noexcept {
+  // The or of all bit values has nothing above its lowest bit exactly when
+  // every bit is 0 or 1.
+  const std::uint64_t any = gene_pair(gene, 0) | gene_pair(gene, 1) | gene_pair(gene, 2) |
+                            gene_pair(gene, 3) | gene_pair(gene, 4);
+  return (any & ~std::uint64_t{0x0000000100000001}) == 0;
 }
 
-// Whether draw_modulo(m) < k, from the same one draw.
-inline bool draw_below(std::uint32_t m, std::uint32_t k) noexcept {
-  return remainder_below(static_cast<std::uint32_t>(std::rand()), m, k);
+// A binary gene's bits read as a binary number, bit 0 highest: its angle
+// in steps of 1 / GENE_SCALE. REQUIRES: binary_gene(gene).
+inline unsigned gene_number(const Gene& gene) noexcept {
+  static_assert(std::endian::native == std::endian::little, "gene_pair puts bit 2j low");
+  assert(binary_gene(gene));
+  // Horner's rule on the five pairs at once: the low halves gather the even
+  // bits (0, 2, ..., 8) and the high halves the odd ones, neither carrying
+  // into the other, and an even bit weighs twice the odd bit after it.
+  std::uint64_t halves = 0;
+  for (std::size_t j = 0; j < GENE_BITS / 2; ++j) halves = 4 * halves + gene_pair(gene, j);
+  return 2 * static_cast<unsigned>(halves) + static_cast<unsigned>(halves >> 32);
+}
+
+// The largest number of a valid gene: 804, which is 6.28125 * 128.
+inline constexpr unsigned LARGEST_VALID_NUMBER = static_cast<unsigned>(ANGLE_MAX * GENE_SCALE);
+
+// Whether a binary gene is in range, from its bits alone: its number is at
+// most 804 = 1100100100 in binary. REQUIRES: binary_gene(gene).
+inline bool binary_gene_in_range(const Gene& gene) noexcept {
+  // Below 768 = 1100000000, where bits 0 and 1 are not both set, it takes no
+  // sum at all.
+  return (gene[0] & gene[1]) == 0 || gene_number(gene) <= LARGEST_VALID_NUMBER;
 }
 
 // The angle a gene encodes.
 float decode_gene(const Gene& gene) noexcept;
-
-// A bred gene, as every gene the algorithm makes by drawing, crossing or
-// flipping bits is, holds only 0 and 1 bits. Its weighted sum is its bits
-// read as a binary number, bit 0 first, over 128; that number is the gene's
-// number.
-inline unsigned gene_number(const Gene& gene) noexcept {
-  unsigned number = 0;
-  for (const std::int32_t bit : gene) number = 2 * number + static_cast<unsigned>(bit);
-  return number;
-}
-
-// The largest number of a valid gene: 804, which is 6.28125 * 128.
-inline constexpr unsigned LARGEST_VALID_NUMBER = static_cast<unsigned>(ANGLE_MAX * 128);
-
-// decode_gene and the range test for a bred gene, from its number: the same
-// results, without checking that the bits are 0 or 1.
-inline float decode_bred_gene(const Gene& gene) noexcept {
-  return static_cast<float>(gene_number(gene)) / 128.0f;
-}
-inline bool bred_gene_valid(const Gene& gene) noexcept {
-  return gene_number(gene) <= LARGEST_VALID_NUMBER;
-}
 
 // The gene for an angle 0 <= x < 8; the fraction below 1/128 is cut, never
 // rounded. The inverse of decode_gene on every bit pattern.
@@ -94,6 +96,13 @@ Gene encode_angle(float x) noexcept;
 bool angle_above_range(float angle) noexcept;   // angle > ANGLE_MAX
 bool angle_below_range(float angle) noexcept;   // angle < 0
 bool angle_out_of_range(float angle) noexcept;  // either of the two
+
+// Whether a gene decodes into the valid range. A binary gene's number
+// tells, without a conversion to float.
+inline bool gene_valid(const Gene& gene) noexcept {
+  if (binary_gene(gene)) return binary_gene_in_range(gene);
+  return !angle_out_of_range(decode_gene(gene));
+}
 
 // A uniformly random valid gene: ten fresh draws per attempt until one is valid.
 Gene random_gene() noexcept;

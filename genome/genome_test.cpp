@@ -8,12 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "genome/gene_literal.h"
+#include "testing/gene_literal.h"
 
 namespace {
 
 constexpr unsigned kPatterns = 1u << GENE_BITS;
-constexpr unsigned kLargestValid = 804;  // 804 / 128 = 6.28125
 
 TEST(Decode, EveryPatternIsItsBinaryValueOver128) {
   for (unsigned value = 0; value < kPatterns; ++value) {
@@ -21,7 +20,6 @@ TEST(Decode, EveryPatternIsItsBinaryValueOver128) {
     const float expected = static_cast<float>(value) / 128.0f;
     EXPECT_EQ(decode_gene(gene), expected) << "pattern " << value;
     EXPECT_EQ(gene_number(gene), value) << "pattern " << value;
-    EXPECT_EQ(decode_bred_gene(gene), expected) << "pattern " << value;
   }
 }
 
@@ -48,7 +46,12 @@ TEST(Decode, WeightTableIsExactlyPow) {
       {1, 1, 0, 0, 1, 0, 0, 1, 0, -2},
       {0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   };
-  for (const Gene& gene : odd) EXPECT_EQ(decode_gene(gene), decode_with_pow(gene));
+  for (const Gene& gene : odd) {
+    EXPECT_FALSE(binary_gene(gene));
+    EXPECT_EQ(decode_gene(gene), decode_with_pow(gene));
+    // Odd bits are judged by their decoded angle, not read as a number.
+    EXPECT_EQ(gene_valid(gene), !angle_out_of_range(decode_with_pow(gene)));
+  }
 }
 
 TEST(Decode, EncodeIsItsInverseOnEveryPattern) {
@@ -65,7 +68,7 @@ TEST(Range, ExactlyThePatternsUpTo628125AreValid) {
     const float angle = decode_gene(gene_of(value));
     EXPECT_FALSE(angle_below_range(angle)) << "pattern " << value;
     EXPECT_EQ(angle_out_of_range(angle), value > kLargestValid) << "pattern " << value;
-    EXPECT_EQ(bred_gene_valid(gene_of(value)), value <= kLargestValid) << "pattern " << value;
+    EXPECT_EQ(gene_valid(gene_of(value)), value <= kLargestValid) << "pattern " << value;
     if (!angle_out_of_range(angle)) {
       ++valid;
       if (angle > largest) largest = angle;
@@ -99,64 +102,46 @@ TEST(Range, BoundsAreCompared) {
   }
 }
 
-// The mutation test is one multiplication against the remainder's two; the
-// same answer for every value std::rand can return.
-TEST(RemainderBelow, SameAsTheRemainderForEveryDrawOfAMutation) {
-  std::uint32_t wrong = 0;
-  for (std::uint32_t n = 0;; ++n) {
-    wrong += remainder_below(n, 100, 2) != (n % 100 < 2);
-    if (n == static_cast<std::uint32_t>(RAND_MAX)) break;
-  }
-  EXPECT_EQ(wrong, 0u);
-}
-
-TEST(RemainderBelow, EdgesOfOtherDivisors) {
-  const std::uint32_t divisors[][2] = {{2, 1}, {6, 1}, {6, 5}, {100, 1}, {100, 99}, {65536, 1}};
-  const std::uint32_t top = UINT32_MAX;
-  for (const auto [m, k] : divisors) {
-    const std::uint32_t values[] = {0,
-                                    k - 1,
-                                    k,
-                                    m - 1,
-                                    m,
-                                    m + k - 1,
-                                    m + k,
-                                    top / m * m - 1,
-                                    top / m * m,
-                                    top / m * m + k - 1,
-                                    top / m * m + k,
-                                    top};
-    for (const std::uint32_t n : values)
-      EXPECT_EQ(remainder_below(n, m, k), n % m < k) << n << " % " << m << " < " << k;
-  }
-}
-
 TEST(Decode, NamedGenes) {
   struct Row {
-    const char* bits;
+    Gene bits;
     float angle;
   };
+  // clang-format off
   const Row rows[] = {
-      {"0000000000", 0.0f},       {"1100100100", 6.28125f},   {"1100100101", 6.2890625f},
-      {"1111111111", 7.9921875f}, {"0011001000", 1.5625f},    {"0111111000", 3.9375f},
-      {"0011110011", 1.8984375f}, {"0000000001", 0.0078125f},
+      // bits                  angle
+      {gene_of("0000000000"), 0.0f},
+      {gene_of("1100100100"), 6.28125f},
+      {gene_of("1100100101"), 6.2890625f},
+      {gene_of("1111111111"), 7.9921875f},
+      {gene_of("0011001000"), 1.5625f},
+      {gene_of("0111111000"), 3.9375f},
+      {gene_of("0011110011"), 1.8984375f},
+      {gene_of("0000000001"), 0.0078125f},
   };
-  for (const Row& row : rows) EXPECT_EQ(decode_gene(gene_of(row.bits)), row.angle) << row.bits;
+  // clang-format on
+  for (std::size_t r = 0; r < std::size(rows); ++r)
+    EXPECT_EQ(decode_gene(rows[r].bits), rows[r].angle) << "row " << r;
 }
 
 TEST(Encode, CutsTheFractionNeverRounds) {
   struct Row {
     float angle;
-    const char* bits;
+    Gene bits;
   };
+  // clang-format off
   const Row rows[] = {
-      {6.283185f, "1100100100"},  // 6.28125
-      {3.14159f, "0110010010"},   // 3.140625
-      {6.289f, "1100100100"},     // not the nearer 6.2890625
-      {0.0078f, "0000000000"},    // not 1/128
-      {0.0078125f, "0000000001"}, {7.9999f, "1111111111"},
+      // angle     bits
+      {6.283185f,  gene_of("1100100100")},  // 6.28125
+      {3.14159f,   gene_of("0110010010")},  // 3.140625
+      {6.289f,     gene_of("1100100100")},  // not the nearer 6.2890625
+      {0.0078f,    gene_of("0000000000")},  // not 1/128
+      {0.0078125f, gene_of("0000000001")},
+      {7.9999f,    gene_of("1111111111")},
   };
-  for (const Row& row : rows) EXPECT_EQ(encode_angle(row.angle), gene_of(row.bits)) << row.angle;
+  // clang-format on
+  for (std::size_t r = 0; r < std::size(rows); ++r)
+    EXPECT_EQ(encode_angle(rows[r].angle), rows[r].bits) << "row " << r;
 }
 
 // Replays random_gene's draws from std::rand: ten bits per attempt until the

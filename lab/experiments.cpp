@@ -54,8 +54,8 @@ GaRun breed_run(unsigned seed, std::vector<TraceRow>* rows) {
 Gene nearest_gene(double angle) {
   // Round to the nearest 1/128 and keep inside the valid range.
   constexpr long largest = LARGEST_VALID_NUMBER;
-  const long steps = std::clamp(std::lround(angle * 128.0), 0L, largest);
-  return encode_angle(static_cast<float>(steps) / 128.0f);
+  const long steps = std::clamp(std::lround(angle * GENE_SCALE), 0L, largest);
+  return encode_angle(static_cast<float>(steps) / GENE_SCALE);
 }
 
 }  // namespace
@@ -80,8 +80,8 @@ GridResult exhaustive_grid() {
   GridResult grid{0, 0, 0.0f, 0.0f, INFINITY};
   for (unsigned i = 0; i <= LARGEST_VALID_NUMBER; ++i) {
     for (unsigned j = 0; j <= LARGEST_VALID_NUMBER; ++j) {
-      const float theta1 = static_cast<float>(i) / 128.0f;
-      const float theta2 = static_cast<float>(j) / 128.0f;
+      const float theta1 = static_cast<float>(i) / GENE_SCALE;
+      const float theta2 = static_cast<float>(j) / GENE_SCALE;
       const float error = reach_error(theta1, theta2);
       ++grid.pairs;
       if (reaches_target(error)) ++grid.within;
@@ -110,10 +110,9 @@ ClosedForm closed_form() {
     ClosedFormPose& pose = result.pose[branch];
     pose.theta1 = std::fmod(theta1 + turn, turn);
     pose.theta2 = std::fmod(theta2 + turn, turn);
-    pose.tip_x =
-        LINK1_LENGTH * std::cos(pose.theta1) + LINK2_LENGTH * std::cos(pose.theta1 + pose.theta2);
-    pose.tip_y =
-        LINK1_LENGTH * std::sin(pose.theta1) + LINK2_LENGTH * std::sin(pose.theta1 + pose.theta2);
+    const Point tip = arm_tip(ARM, pose.theta1, pose.theta2);
+    pose.tip_x = tip.x;
+    pose.tip_y = tip.y;
     pose.truncated1 = encode_angle(static_cast<float>(pose.theta1));
     pose.truncated2 = encode_angle(static_cast<float>(pose.theta2));
     pose.truncated_error = reach_error(decode_gene(pose.truncated1), decode_gene(pose.truncated2));

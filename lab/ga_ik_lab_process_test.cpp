@@ -1,6 +1,7 @@
 // ga_ik_lab as a user runs it: its exit status, what it prints and the files
 // it writes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/run_process.h"
+#include "testing/run_process.h"
 
 namespace {
 
@@ -24,10 +25,8 @@ bool exists(const std::string& path) {
 
 // Whether xmllint accepts the file as XML.
 bool well_formed_xml(const std::string& path) {
-  return std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()) == 0;
+  return std::system(("'" XMLLINT_PATH "' --noout '" + path + "' 2>/dev/null").c_str()) == 0;
 }
-
-bool have_xmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
 
 TEST(GaIkLab, BadArgumentsGetOneLineAndStatusTwoAndWriteNothing) {
   const std::string svg = temp_path("never.svg");
@@ -94,7 +93,6 @@ TEST(GaIkLab, TraceWritesEveryGenerationAsCsv) {
 }
 
 TEST(GaIkLab, PicturesAreWellFormedXml) {
-  if (!have_xmllint()) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   const std::string commands[] = {"runs --count 30 --seed 10", "trace --seed 2",
                                   "compare --count 5 --seed 3"};
   for (const std::string& command : commands) {
@@ -123,10 +121,103 @@ TEST(GaIkLab, TablesOfRunsAndComparison) {
     EXPECT_NE(compare.out.find(row), std::string::npos) << row << "\n" << compare.out;
 }
 
-TEST(GaIkLab, UnwritableFileIsAnError) {
-  const Outcome outcome = run_lab("trace --svg /nonexistent-dir/picture.svg");
+// A fresh, empty directory for one test.
+std::string fresh_directory(const std::string& name) {
+  const std::string directory = temp_path(name);
+  std::system(("rm -rf '" + directory + "' && mkdir -p '" + directory + "'").c_str());
+  return directory;
+}
+
+// The names in a directory, hidden ones included, one per line.
+std::string listing(const std::string& directory) {
+  const std::string list = directory + ".list";
+  std::system(("ls -A '" + directory + "' >'" + list + "'").c_str());
+  const std::string names = slurp(list);
+  std::remove(list.c_str());
+  return names;
+}
+
+// Faults that lost results or files, each pinned by the command that
+// showed it. Every case must fail with one line on standard error.
+TEST(GaIkLab, LostOutputIsAFailure) {
+  struct Case {
+    const char* name;
+    const char* redirections;
+    int status;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // name                          redirections           status
+      {"standard_output_full",         "</dev/null >/dev/full", 1},
+      {"standard_output_closed",       "</dev/null >&-",        1},
+      {"standard_output_read_only",    "</dev/null 1</dev/null", 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const Outcome outcome = run_process(GA_IK_LAB_PATH, "runs --count 3", c.redirections, false);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.err.rfind("ga_ik_lab: cannot write standard output", 0), 0u)
+        << c.name << ": " << outcome.err;
+  }
+}
+
+TEST(GaIkLab, TwoNamesForOneFileAreRefused) {
+  const std::string d = fresh_directory("same");
+  std::system(
+      ("touch '" + d + "/old' && ln '" + d + "/old' '" + d + "/hard' && ln -s old '" + d + "/soft'")
+          .c_str());
+  struct Case {
+    const char* name;
+    std::string csv, svg;
+  };
+  const Case cases[] = {
+      {"dot_in_the_path", d + "/same", d + "/./same"},
+      {"relative_and_absolute", d + "/same",
+       d + "/../" + "ga_ik_" + std::to_string(getpid()) + "_same/same"},
+      {"hard_link", d + "/old", d + "/hard"},
+      {"symbolic_link", d + "/old", d + "/soft"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run_lab("trace --seed 10 --csv '" + c.csv + "' --svg '" + c.svg + "'");
+    EXPECT_EQ(outcome.status, 2) << c.name;
+    EXPECT_EQ(outcome.err, "ga_ik_lab: --csv and --svg name the same file\n") << c.name;
+  }
+  EXPECT_EQ(slurp(d + "/old"), "");
+}
+
+TEST(GaIkLab, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  const std::string d = fresh_directory("keep");
+  const std::string csv = d + "/trace.csv";
+  ASSERT_EQ(run_lab("trace --seed 2 --csv '" + csv + "'").status, 0);
+  const std::string before = slurp(csv);
+  ASSERT_GT(before.size(), 200u * 1024);
+  // A file size limit of 100 blocks with SIGXFSZ ignored makes the write fail
+  // half way; then the same with the signal, which ends the process.
+  for (const char* trap : {"trap '' XFSZ; ", ""}) {
+    const std::string command = std::string("sh -c \"ulimit -f 100; ") + trap + "exec '" +
+                                GA_IK_LAB_PATH + "' trace --seed 1012 --csv '" + csv +
+                                "'\" >/dev/null 2>&1 </dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0) << trap;
+    EXPECT_EQ(slurp(csv), before) << trap;
+    EXPECT_EQ(listing(d), "trace.csv\n") << trap;
+  }
+}
+
+TEST(GaIkLab, LinkIsWrittenThrough) {
+  const std::string d = fresh_directory("link");
+  std::system(("touch '" + d + "/data.csv' && ln -s data.csv '" + d + "/link.csv'").c_str());
+  ASSERT_EQ(run_lab("trace --seed 5 --csv '" + d + "/link.csv'").status, 0);
+  EXPECT_EQ(slurp(d + "/data.csv").rfind("generation,", 0), 0u);
+  EXPECT_EQ(std::system(("test -L '" + d + "/link.csv'").c_str()), 0) << "the link was replaced";
+  EXPECT_EQ(listing(d), "data.csv\nlink.csv\n");
+}
+
+TEST(GaIkLab, UnwritablePathIsFoundBeforeTheWork) {
+  const Outcome outcome = run_lab("runs --count 100000 --svg /nonexistent-dir/picture.svg");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("cannot write /nonexistent-dir/picture.svg"), std::string::npos);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "ga_ik_lab: cannot write /nonexistent-dir/picture.svg: No such file or directory\n");
 }
 
 }  // namespace

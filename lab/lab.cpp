@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "fitness/fitness.h"
 #include "lab/experiments.h"
+#include "lab/output.h"
 #include "lab/pictures.h"
 #include "lab/svg.h"
 #include "solver/solver.h"
@@ -51,16 +54,38 @@ void progress_show(ProgressBar& bar, unsigned long done) {
   std::fflush(stderr);
 }
 
+// The output files of the command being run, opened before its work.
+std::vector<PendingFile> outputs;
+
+// Writes a file opened by open_outputs, whole or not at all.
 bool write_file(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    std::fprintf(stderr, "ga_ik_lab: cannot write %s\n", path.c_str());
+  for (PendingFile& file : outputs) {
+    if (file.fd < 0 || file.path != path) continue;
+    std::string error;
+    if (commit_pending(file, text, error)) return true;
+    std::fprintf(stderr, "ga_ik_lab: %s\n", error.c_str());
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) std::fprintf(stderr, "ga_ik_lab: cannot write %s\n", path.c_str());
-  return written && closed;
+  std::fprintf(stderr, "ga_ik_lab: cannot write %s: not opened\n", path.c_str());
+  return false;
+}
+
+// Opens every output the options name; false, with a message, when one
+// cannot be written.
+bool open_outputs(const LabOptions& options) {
+  for (const std::string* path : {&options.csv, &options.svg}) {
+    if (path->empty()) continue;
+    PendingFile file;
+    std::string error;
+    if (!open_pending(*path, file, error)) {
+      std::fprintf(stderr, "ga_ik_lab: %s\n", error.c_str());
+      for (PendingFile& opened : outputs) discard_pending(opened);
+      outputs.clear();
+      return false;
+    }
+    outputs.push_back(file);
+  }
+  return true;
 }
 
 void print_summary_header() {
@@ -299,12 +324,14 @@ ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
   if (options.seed + options.count - 1 > UINT_MAX)
     return failure("seeds " + std::to_string(options.seed) + " and on run past " +
                    std::to_string(UINT_MAX));
-  if (!options.svg.empty() && options.svg == options.csv)
+  if (!options.svg.empty() && !options.csv.empty() && same_file(options.svg, options.csv))
     return failure("--csv and --svg name the same file");
   return {true, options, ""};
 }
 
-int run_lab(const LabOptions& options) {
+namespace {
+
+int run_command(const LabOptions& options) {
   switch (options.command) {
     case Command::help:
       std::fputs(lab_usage(), stdout);
@@ -317,4 +344,20 @@ int run_lab(const LabOptions& options) {
       return command_compare(options);
   }
   return 0;
+}
+
+}  // namespace
+
+int run_lab(const LabOptions& options) {
+  if (options.command != Command::help && !open_outputs(options)) return 1;
+  const int status = run_command(options);
+  for (PendingFile& file : outputs) discard_pending(file);
+  outputs.clear();
+  // Without a picture standard output is the whole result: a failure to
+  // write it is a failure of the command.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "ga_ik_lab: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return status;
 }

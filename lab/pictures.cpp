@@ -74,8 +74,9 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
   for (const ArmPose& pose : poses) {
     const double ex = LINK1_LENGTH * std::cos(pose.theta1);
     const double ey = LINK1_LENGTH * std::sin(pose.theta1);
-    const double tx = ex + LINK2_LENGTH * std::cos(pose.theta1 + pose.theta2);
-    const double ty = ey + LINK2_LENGTH * std::sin(pose.theta1 + pose.theta2);
+    const Point tip = arm_tip(ARM, pose.theta1, pose.theta2);
+    const double tx = tip.x;
+    const double ty = tip.y;
     const Style link{pose.color, pose.dashed ? 1.5 : 3.0, "none", pose.dashed ? "5 4" : ""};
     svg_polyline(svg, {{px(0), py(0)}, {px(ex), py(ey)}, {px(tx), py(ty)}}, link);
     svg_circle(svg, px(ex), py(ey), 3, {pose.color, 1.0, pose.color});
@@ -98,10 +99,9 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
   svg_line(svg, qx(TARGET_X) - 5, qy(TARGET_Y), qx(TARGET_X) + 5, qy(TARGET_Y), {"#cc0000", 1.5});
   svg_line(svg, qx(TARGET_X), qy(TARGET_Y) - 5, qx(TARGET_X), qy(TARGET_Y) + 5, {"#cc0000", 1.5});
   for (const ArmPose& pose : poses) {
-    const double tx =
-        LINK1_LENGTH * std::cos(pose.theta1) + LINK2_LENGTH * std::cos(pose.theta1 + pose.theta2);
-    const double ty =
-        LINK1_LENGTH * std::sin(pose.theta1) + LINK2_LENGTH * std::sin(pose.theta1 + pose.theta2);
+    const Point tip = arm_tip(ARM, pose.theta1, pose.theta2);
+    const double tx = tip.x;
+    const double ty = tip.y;
     if (std::abs(tx - TARGET_X) < half && std::abs(ty - TARGET_Y) < half)
       svg_circle(svg, qx(tx), qy(ty), pose.dashed ? 4 : 3,
                  {pose.color, 1.0, pose.dashed ? "none" : pose.color, "", 0.8});

@@ -23,7 +23,7 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
                         const std::vector<TraceRow>& rows);
 
-// A histogram of the values in equal bins from 0 to the largest.
+// A histogram of the values in bins of equal width on a logarithmic axis.
 void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
                           std::string_view title, std::string_view x_label,
                           const std::vector<double>& values);

@@ -1,11 +1,13 @@
 // Runs the installed program the way a user does and reads what it writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
 
-#include "solver/run_process.h"
+#include "testing/run_process.h"
 
 namespace {
 
@@ -51,11 +53,16 @@ TEST(GaIk, ClosedInputAndArgumentsChangeNothing) {
 }
 
 TEST(GaIk, ReadsOneCharacterAndLeavesTheRest) {
-  const std::string typed = temp_path("typed.txt");
+  // What ga_ik leaves of its input is read by cat after it, from the same
+  // open file: everything but the one character typed first.
+  const std::string typed = temp_path("typed.txt"), left = temp_path("left.txt");
   std::ofstream(typed) << "typed ahead\nand more\n";
-  const Outcome outcome = run_ga_ik("", "<'" + typed + "'");
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  expect_progress_then_report(outcome.out);
+  const std::string command =
+      "{ '" GA_IK_PATH "' >/dev/null; cat; } <'" + typed + "' >'" + left + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(slurp(left), "yped ahead\nand more\n");
+  std::remove(typed.c_str());
+  std::remove(left.c_str());
 }
 
 TEST(GaIk, FailedOutputIsReportedNotSuccess) {

@@ -2,80 +2,119 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <utility>
+#include <string_view>
 
-#include "fitness/fitness.h"
-#include "variation/variation.h"
-
-bool reaches_target(float fitness) noexcept {
+bool reaches_target(float fitness, double stop_distance) noexcept {
   // The float nearest 0.05 lies above the double 0.05 and does not stop a run.
-  return static_cast<double>(fitness) <= STOP_DISTANCE;
+  return static_cast<double>(fitness) <= stop_distance;
 }
 
-std::size_t first_population(Population& population) noexcept {
+std::size_t first_population(Population& population, const Arm& arm) noexcept {
   for (Chromosome& member : population) member = random_chromosome();
-  return score_bred_population(population);
+  return score_population(population, arm);
 }
 
-void breed_generation(const Population& current, Population& next, std::size_t& best) noexcept {
-  // Every draw of this generation spins the same wheel: it is built once.
-  const Wheel wheel = build_wheel(current);
+namespace {
+
+[[maybe_unused]] bool all_genes_valid(const Population& population) noexcept {
+  for (const Chromosome& member : population)
+    if (!gene_valid(member.first) || !gene_valid(member.second)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::size_t breed_generation(const Population& current, Population& next, std::size_t& best,
+                             const Breeding& breeding) noexcept {
+  assert(&current != &next && best == best_index(current) && all_genes_valid(current));
   constexpr std::size_t matings = POPULATION_SIZE / 2;
   for (std::size_t k = 0; k < matings; ++k) {
     std::size_t a = 0;
     std::size_t b = 0;
     do {
-      a = spin_wheel(wheel);
-      b = spin_wheel(wheel);
+      a = roulette_select(current);
+      b = roulette_select(current);
     } while (a == b);
-    // Members of a scored population are bred and valid, and so are their
-    // children.
-    crossover_bred_chromosomes(current[a], current[b], next[k], next[k + matings]);
+    const auto [child1, child2] = crossover_chromosomes(current[a], current[b], breeding.tail_draw);
+    next[k] = child1;
+    next[k + matings] = child2;
   }
-  for (Chromosome& child : next) mutate_bred_chromosome(child);
+  for (Chromosome& child : next) child = mutate_chromosome(child, breeding.flip);
 
   // The children still carry their parents' fitness; the elite replaces the
   // first of those that holds the greatest. Its genes give back exactly its
   // fitness when scored, so the best fitness never rises.
-  next[worst_index(next)] = current[best];
-  best = score_bred_population(next);
+  std::size_t elite = POPULATION_SIZE;
+  if (breeding.elitism) {
+    elite = worst_index(next);
+    next[elite] = current[best];
+  }
+  best = score_population(next, breeding.arm);
+  return elite;
 }
 
-void run_generation(const Population& current, Population& next, std::size_t& best,
+void write_progress(int generation) noexcept {
+  // The bytes of printf("No. de iteracoes: %d    \r", generation), formed by
+  // hand: a run writes one line a generation, and printf's parsing of the
+  // format cost six times the rest of the line.
+  static constexpr char head[] = "No. de iteracoes: ";
+  static constexpr char tail[] = "    \r";
+  char line[sizeof head - 1 + 11 + sizeof tail - 1];
+  char digits[11];
+  std::size_t count = 0;
+  unsigned value =
+      generation < 0 ? 0u - static_cast<unsigned>(generation) : static_cast<unsigned>(generation);
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (generation < 0) digits[count++] = '-';
+  std::size_t at = 0;
+  for (const char c : std::string_view(head, sizeof head - 1)) line[at++] = c;
+  while (count > 0) line[at++] = digits[--count];
+  for (const char c : std::string_view(tail, sizeof tail - 1)) line[at++] = c;
+  std::fwrite(line, 1, at, stdout);
+}
+
+void run_generation(Population& current, Population& next, std::size_t& best,
                     int& generation) noexcept {
   breed_generation(current, next, best);
+  current = next;
   ++generation;
-  std::printf("No. de iteracoes: %d    \r", generation);
+  write_progress(generation);
 }
 
-void run_until_solved(Population& population, std::size_t& best, int& generation) noexcept {
-  // Each generation is bred into the other of two populations, so that none
-  // is ever copied; the last one bred is copied back at the end.
-  Population other;
-  Population* current = &population;
-  Population* next = &other;
+namespace {
 
+// Milliseconds on a clock that only moves forward.
+long long monotonic_milliseconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void run_until_solved(Population& population, std::size_t& best, int& generation) noexcept {
   // A terminal buffers the progress line until a line feed or a full buffer,
   // so it is flushed at most every 50 ms to keep the counter moving. Files and
   // pipes keep their normal buffering: the bytes are the same either way.
-  using Clock = std::chrono::steady_clock;
-  constexpr auto interval = std::chrono::milliseconds(50);
+  constexpr long long interval = 50;
   const bool live = isatty(fileno(stdout)) != 0;
-  Clock::time_point shown = live ? Clock::now() : Clock::time_point{};
-  while (!reaches_target((*current)[best].fitness)) {
-    run_generation(*current, *next, best, generation);
-    std::swap(current, next);
-    if (live && Clock::now() - shown >= interval) {
+  long long shown = live ? monotonic_milliseconds() : 0;
+  Population next;
+  while (!reaches_target(population[best].fitness)) {
+    run_generation(population, next, best, generation);
+    if (live && monotonic_milliseconds() - shown >= interval) {
       std::fflush(stdout);
-      shown = Clock::now();
+      shown = monotonic_milliseconds();
     }
   }
   if (live) std::fflush(stdout);
-  if (current != &population) population = *current;
 }
 
 void write_report(const Population& population, std::size_t best) noexcept {

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fitness/fitness.h"
-#include "genome/gene_literal.h"
+#include "testing/gene_literal.h"
 #include "variation/variation.h"
 
 namespace {
@@ -49,6 +51,27 @@ TEST(Report, NamesTheMemberItIsGiven) {
   EXPECT_NE(report.find("\n6.281 \n1.570 \n"), std::string::npos) << report;
   EXPECT_NE(report.find("\n0.045 \n"), std::string::npos) << report;
   EXPECT_NE(report.find("\n11.000 por cento \n"), std::string::npos) << report;
+}
+
+// The progress line is formed by hand; printf with the format is what it
+// must equal, for every count a run up to a million generations writes and
+// for the edges of int.
+TEST(Progress, SameBytesAsPrintfOfTheFormat) {
+  std::vector<int> counts;
+  for (int n = 0; n <= 1000000; ++n) counts.push_back(n);
+  for (const int n : {INT_MAX - 1, INT_MAX, -1, -10, INT_MIN + 1, INT_MIN}) counts.push_back(n);
+  std::string expected;
+  char line[64];
+  for (const int n : counts) {
+    std::snprintf(line, sizeof line, "No. de iteracoes: %d    \r", n);
+    expected += line;
+  }
+  testing::internal::CaptureStdout();
+  for (const int n : counts) write_progress(n);
+  std::fflush(stdout);
+  const std::string written = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
 }
 
 TEST(ReachesTarget, StopsAtOrBelowTheDouble005) {

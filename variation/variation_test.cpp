@@ -7,11 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "genome/gene_literal.h"
+#include "testing/gene_literal.h"
 
 namespace {
-
-constexpr unsigned kLargestValid = 804;  // 6.28125 * 128
 
 // Genes as ten-bit numbers, bit 0 highest, so that a tail of k bits is the
 // low k bits: the model the operators are checked against.
@@ -120,26 +118,29 @@ TEST(CrossoverGenes, AcceptedTailLengthsFollowTheValidityRule) {
   // With a = 0 and b = 31 every tail is valid; with a = 6.25 only 0 to 2 are.
   // The accepted length is the number of b's ones the first child took.
   struct Row {
-    const char* a;
+    Gene a;
     double share[6];
   };
+  // clang-format off
   const Row rows[] = {
-      {"0000000000", {1 / 6., 1 / 6., 1 / 6., 1 / 6., 1 / 6., 1 / 6.}},
-      {"1100100000", {1 / 3., 1 / 3., 1 / 3., 0, 0, 0}},
+      // a                      share of each accepted tail length 0 to 5
+      {gene_of("0000000000"), {1 / 6., 1 / 6., 1 / 6., 1 / 6., 1 / 6., 1 / 6.}},
+      {gene_of("1100100000"), {1 / 3., 1 / 3., 1 / 3., 0,      0,      0}},
   };
+  // clang-format on
   constexpr int kCrossings = 30000;
   std::srand(777);
   for (const Row& row : rows) {
     int hits[6] = {};
     for (int n = 0; n < kCrossings; ++n) {
-      const Gene child1 = crossover_genes(gene_of(row.a), gene_of("0000011111")).first;
+      const Gene child1 = crossover_genes(row.a, gene_of("0000011111")).first;
       ++hits[std::popcount(value_of(child1) & 31u)];
     }
     for (int k = 0; k < 6; ++k) {
       const double p = row.share[k];
       const double tolerance = 4 * std::sqrt(p * (1 - p) / kCrossings);
       EXPECT_NEAR(hits[k] / static_cast<double>(kCrossings), p, tolerance)
-          << row.a << ", k = " << k;
+          << "a = " << value_of(row.a) << ", k = " << k;
     }
   }
 }
@@ -213,23 +214,29 @@ unsigned seed_flipping(std::initializer_list<std::initializer_list<int>> passes)
 TEST(MutateGene, PassesOfKnownDraws) {
   struct Row {
     const char* name;
-    const char* input;
+    Gene input;
     std::initializer_list<std::initializer_list<int>> flips;  // bits flipped, pass by pass
-    const char* output;
+    Gene output;
   };
+  // clang-format off
   const Row rows[] = {
-      {"no flip", "0110011011", {{}}, "0110011011"},
-      {"bits 3 and 9", "0000000000", {{3, 9}}, "0001000001"},
+      // name                 input                  flips       output
+      {"no flip",             gene_of("0110011011"), {{}},       gene_of("0110011011")},
+      {"bits 3 and 9",        gene_of("0000000000"), {{3, 9}},   gene_of("0001000001")},
       // 6.25 becomes 6.75, and the second pass starts from 6.75: 2.75, not 2.25.
-      {"continues from 6.75", "1100100000", {{3}, {0}}, "0101100000"},
+      {"continues from 6.75", gene_of("1100100000"), {{3}, {0}}, gene_of("0101100000")},
+      // A bit that is neither 0 nor 1 becomes 1 when it flips; the gene is
+      // judged by its angle, 0.5 + 5 / 128.
+      {"odd bit flips to one", Gene{0, 0, 0, 1, 0, 0, 0, 0, 0, 7}, {{9}}, gene_of("0001000001")},
   };
+  // clang-format on
   for (const Row& row : rows) {
     std::srand(seed_flipping(row.flips));
-    const Gene mutated = mutate_gene(gene_of(row.input));
+    const Gene mutated = mutate_gene(row.input);
     const int after = std::rand();
     std::srand(seed_flipping(row.flips));
     for (std::size_t n = 0; n < 10 * row.flips.size(); ++n) std::rand();
-    EXPECT_EQ(mutated, gene_of(row.output)) << row.name;
+    EXPECT_EQ(mutated, row.output) << row.name;
     EXPECT_EQ(after, std::rand()) << row.name;
   }
 }
@@ -263,34 +270,6 @@ TEST(MutateChromosome, FirstGeneThenSecondFieldsKept) {
     const Gene second = replay_mutation(input.second, &passes);
     EXPECT_EQ(mutated, (Chromosome{first, second, 0.75f, 0.11f})) << "seed " << seed;
     EXPECT_EQ(after, std::rand()) << "seed " << seed;
-  }
-}
-
-// The cycle's variants promise the same draws and the same children as the
-// general operators whenever the genes they are given are bred and valid.
-TEST(BredVariants, SameAsTheGeneralOperatorsOnEveryValidGene) {
-  for (unsigned value = 0; value <= kLargestValid; ++value) {
-    const unsigned partners[] = {kLargestValid - value, (value ^ 31u) % 805u, (value * 37u) % 805u,
-                                 value};
-    for (std::size_t p = 0; p < std::size(partners); ++p) {
-      const unsigned seed = value * 4 + static_cast<unsigned>(p) + 1;
-      const Chromosome a{gene_of(value), gene_of(partners[p]), 0.5f, 0.1f};
-      const Chromosome b{gene_of(partners[p]), gene_of(800u - value % 800u), 0.25f, 0.2f};
-
-      std::srand(seed);
-      const auto general = crossover_chromosomes(a, b);
-      Chromosome mutated = mutate_chromosome(general.first);
-      const int after = std::rand();
-
-      std::srand(seed);
-      std::pair<Chromosome, Chromosome> cycle;
-      crossover_bred_chromosomes(a, b, cycle.first, cycle.second);
-      Chromosome in_place = cycle.first;
-      mutate_bred_chromosome(in_place);
-      ASSERT_EQ(cycle, general) << "pattern " << value << ", partner " << partners[p];
-      ASSERT_EQ(in_place, mutated) << "pattern " << value << ", partner " << partners[p];
-      ASSERT_EQ(std::rand(), after) << "pattern " << value;
-    }
   }
 }
 

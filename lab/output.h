@@ -1,0 +1,31 @@
+// Output files that are written whole or not at all.
+//
+// A file is opened as a temporary file beside its target before any work
+// starts, so that an unwritable path is found at once, and it takes the
+// target's name only once every byte is written and the file is closed.
+// On any failure, or on SIGINT, SIGTERM, SIGHUP or SIGXFSZ, the temporary
+// file is removed and whatever stood at the target is left as it was.
+#pragma once
+
+#include <string>
+
+struct PendingFile {
+  std::string path;    // as given, for messages
+  std::string target;  // the file the path names, a link followed
+  std::string temp;    // the temporary file beside the target
+  int fd = -1;
+};
+
+// Creates the temporary file for path. On failure returns false and sets
+// error to "cannot write PATH: REASON".
+bool open_pending(const std::string& path, PendingFile& file, std::string& error);
+
+// Writes text to the temporary file and renames it over the target.
+bool commit_pending(PendingFile& file, const std::string& text, std::string& error);
+
+// Removes the temporary file, if any.
+void discard_pending(PendingFile& file);
+
+// Whether two paths name the same file: the same device and inode where
+// both exist, the same resolved directory and name where one does not.
+bool same_file(const std::string& a, const std::string& b);
