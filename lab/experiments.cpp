@@ -21,34 +21,43 @@ double seconds_since(Clock::time_point start) {
 TraceRow row_of(const Population& population, std::size_t best, int generation) {
   double sum = 0.0;
   for (const Chromosome& member : population) sum += static_cast<double>(member.fitness);
+  const double mean = sum / static_cast<double>(POPULATION_SIZE);
+  double squares = 0.0;
+  for (const Chromosome& member : population)
+    squares +=
+        (static_cast<double>(member.fitness) - mean) * (static_cast<double>(member.fitness) - mean);
   return {generation,
           population[best].fitness,
           population[worst_index(population)].fitness,
-          sum / static_cast<double>(POPULATION_SIZE),
+          mean,
+          std::sqrt(squares / static_cast<double>(POPULATION_SIZE)),
           decode_gene(population[best].first),
           decode_gene(population[best].second)};
 }
 
-// The run itself, the same breeding as ga_ik's: rows, when given, receive
-// every generation.
-GaRun breed_run(unsigned seed, std::vector<TraceRow>* rows) {
+// The run itself, the same breeding as ga_ik's with the program's settings:
+// rows, when given, receive every generation.
+SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<TraceRow>* rows) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
+  const Breeding& breeding = settings.breeding;
   Population current;
   Population next;
-  std::size_t best = first_population(current);
+  std::size_t best = first_population(current, breeding.arm);
   int generations = 0;
   if (rows) rows->push_back(row_of(current, best, 0));
-  while (!reaches_target(current[best].fitness)) {
-    breed_generation(current, next, best);
+  bool solved = reaches_target(current[best].fitness, settings.stop);
+  while (!solved && generations < settings.max_generations) {
+    breed_generation(current, next, best, breeding);
     current = next;
     ++generations;
     if (rows) rows->push_back(row_of(current, best, generations));
+    solved = reaches_target(current[best].fitness, settings.stop);
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = draws_since(seed);
   const std::uint64_t evaluations = POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
-  return {seed, generations, evaluations, draws, current[best], seconds};
+  return {seed, solved, generations, evaluations, draws, current[best], seconds};
 }
 
 Gene nearest_gene(double angle) {
@@ -60,31 +69,47 @@ Gene nearest_gene(double angle) {
 
 }  // namespace
 
-GaRun run_ga(unsigned seed) { return breed_run(seed, nullptr); }
+SeededRun run_ga(unsigned seed, const LabSettings& settings) {
+  return breed_run(seed, settings, nullptr);
+}
 
-GaRun trace_ga(unsigned seed, std::vector<TraceRow>& rows) {
+SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings) {
   rows.clear();
-  return breed_run(seed, &rows);
+  return breed_run(seed, settings, &rows);
 }
 
-std::uint64_t random_search(unsigned seed) {
+std::uint64_t evaluation_budget(const LabSettings& settings) {
+  return POPULATION_SIZE * (static_cast<std::uint64_t>(settings.max_generations) + 1);
+}
+
+SeededRun random_search(unsigned seed, const LabSettings& settings) {
+  const Clock::time_point start = Clock::now();
   std::srand(seed);
-  for (std::uint64_t evaluations = 1;; ++evaluations) {
-    const Chromosome candidate = random_chromosome();
-    if (reaches_target(reach_error(decode_gene(candidate.first), decode_gene(candidate.second))))
-      return evaluations;
+  const std::uint64_t budget = evaluation_budget(settings);
+  SeededRun run{seed, false, 0, 0, 0, {}, 0.0};
+  run.best.fitness = INFINITY;
+  while (!run.solved && run.evaluations < budget) {
+    Chromosome candidate = random_chromosome();
+    candidate.fitness = reach_error(decode_gene(candidate.first), decode_gene(candidate.second),
+                                    settings.breeding.arm);
+    ++run.evaluations;
+    if (candidate.fitness < run.best.fitness) run.best = candidate;
+    run.solved = reaches_target(candidate.fitness, settings.stop);
   }
+  run.seconds = seconds_since(start);
+  run.draws = draws_since(seed);
+  return run;
 }
 
-GridResult exhaustive_grid() {
+GridResult exhaustive_grid(const Arm& arm, double stop) {
   GridResult grid{0, 0, 0.0f, 0.0f, INFINITY};
   for (unsigned i = 0; i <= LARGEST_VALID_NUMBER; ++i) {
     for (unsigned j = 0; j <= LARGEST_VALID_NUMBER; ++j) {
       const float theta1 = static_cast<float>(i) / GENE_SCALE;
       const float theta2 = static_cast<float>(j) / GENE_SCALE;
-      const float error = reach_error(theta1, theta2);
+      const float error = reach_error(theta1, theta2, arm);
       ++grid.pairs;
-      if (reaches_target(error)) ++grid.within;
+      if (reaches_target(error, stop)) ++grid.within;
       if (error < grid.best_error) {
         grid.best_theta1 = theta1;
         grid.best_theta2 = theta2;
@@ -95,33 +120,35 @@ GridResult exhaustive_grid() {
   return grid;
 }
 
-ClosedForm closed_form() {
+ClosedForm closed_form(const Arm& arm) {
   // Law of cosines: |target|^2 = l1^2 + l2^2 + 2 l1 l2 cos theta2.
-  const double r2 = TARGET_X * TARGET_X + TARGET_Y * TARGET_Y;
-  const double c = (r2 - LINK1_LENGTH * LINK1_LENGTH - LINK2_LENGTH * LINK2_LENGTH) /
-                   (2.0 * LINK1_LENGTH * LINK2_LENGTH);
+  const double l1 = arm.link1, l2 = arm.link2;
+  const double r2 = arm.target_x * arm.target_x + arm.target_y * arm.target_y;
+  const double c = std::clamp((r2 - l1 * l1 - l2 * l2) / (2.0 * l1 * l2), -1.0, 1.0);
   ClosedForm result{c, {}};
   const double turn = 2.0 * std::numbers::pi;
   for (int branch = 0; branch < 2; ++branch) {
     const double theta2 = (branch == 0 ? 1.0 : -1.0) * std::acos(c);
-    const double theta1 =
-        std::atan2(TARGET_Y, TARGET_X) -
-        std::atan2(LINK2_LENGTH * std::sin(theta2), LINK1_LENGTH + LINK2_LENGTH * std::cos(theta2));
+    const double theta1 = std::atan2(arm.target_y, arm.target_x) -
+                          std::atan2(l2 * std::sin(theta2), l1 + l2 * std::cos(theta2));
     ClosedFormPose& pose = result.pose[branch];
-    pose.theta1 = std::fmod(theta1 + turn, turn);
+    pose.theta1 = std::fmod(theta1 + 2 * turn, turn);
     pose.theta2 = std::fmod(theta2 + turn, turn);
-    const Point tip = arm_tip(ARM, pose.theta1, pose.theta2);
+    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
     pose.tip_x = tip.x;
     pose.tip_y = tip.y;
     pose.truncated1 = encode_angle(static_cast<float>(pose.theta1));
     pose.truncated2 = encode_angle(static_cast<float>(pose.theta2));
-    pose.truncated_error = reach_error(decode_gene(pose.truncated1), decode_gene(pose.truncated2));
+    pose.truncated_error =
+        reach_error(decode_gene(pose.truncated1), decode_gene(pose.truncated2), arm);
     pose.rounded1 = nearest_gene(pose.theta1);
     pose.rounded2 = nearest_gene(pose.theta2);
-    pose.rounded_error = reach_error(decode_gene(pose.rounded1), decode_gene(pose.rounded2));
+    pose.rounded_error = reach_error(decode_gene(pose.rounded1), decode_gene(pose.rounded2), arm);
   }
   return result;
 }
+
+int elbow_branch(double theta2) { return std::sin(theta2) >= 0.0 ? 0 : 1; }
 
 std::uint64_t draws_since(unsigned seed) {
   const int probe[3] = {std::rand(), std::rand(), std::rand()};
@@ -136,14 +163,4 @@ std::uint64_t draws_since(unsigned seed) {
   }
   // The generator now stands right after the probe, as it did before.
   return draws;
-}
-
-Summary summarize(std::vector<double> values) {
-  if (values.empty()) return {0, 0, 0, 0, 0};
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-  const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(n);
-  const std::size_t rank = static_cast<std::size_t>(std::ceil(0.9 * static_cast<double>(n)));
-  return {values.front(), median, mean, values[std::max<std::size_t>(rank, 1) - 1], values.back()};
 }

@@ -8,34 +8,49 @@
 #include <vector>
 
 #include "genome/genome.h"
+#include "solver/solver.h"
 
-// One run of the genetic algorithm after std::srand(seed), bred without any
-// console output.
-struct GaRun {
+// How the lab breeds and when a run ends. The defaults are ga_ik's own.
+struct LabSettings {
+  Breeding breeding = GA_IK;
+  unsigned mutation_k = 2, mutation_d = 100;  // the flip chance as given: k / d
+  double stop = STOP_DISTANCE;
+  int max_generations = 1000000;  // a run that gets this far ends unsolved
+};
+
+// One seeded search: a run of the genetic algorithm after std::srand(seed),
+// bred without any console output, or a random search.
+struct SeededRun {
   unsigned seed;
-  int generations;            // generation cycles until the best reached the target
+  bool solved;                // whether the best reached the stop distance
+  int generations;            // generation cycles run (0 for random search)
   std::uint64_t evaluations;  // reach errors computed: ten per scoring
   std::uint64_t draws;        // std::rand values taken, seeding excluded
-  Chromosome best;
-  double seconds;  // wall time of the run alone
+  Chromosome best;            // the fittest chromosome met
+  double seconds;             // wall time of the search alone
 };
 
 // Generation g's population (g = 0 is the first one).
 struct TraceRow {
   int generation;
   float best, worst;
-  double mean;
+  double mean, std;      // of the ten fitness values, the deviation over ten
   float theta1, theta2;  // the best member's angles
 };
 
-GaRun run_ga(unsigned seed);
+SeededRun run_ga(unsigned seed, const LabSettings& settings = {});
 
 // run_ga that also records every generation.
-GaRun trace_ga(unsigned seed, std::vector<TraceRow>& rows);
+SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings = {});
 
 // Random search after std::srand(seed): random valid chromosomes scored one
-// by one until one is within the stopping distance. Returns the evaluations.
-std::uint64_t random_search(unsigned seed);
+// by one until one is within the stop distance, or until as many
+// evaluations as a run of max_generations makes.
+SeededRun random_search(unsigned seed, const LabSettings& settings = {});
+
+// The evaluations a run of the genetic algorithm may make: ten for the
+// first population and ten for every generation after it.
+std::uint64_t evaluation_budget(const LabSettings& settings);
 
 // All pairs of valid genes.
 struct GridResult {
@@ -43,7 +58,7 @@ struct GridResult {
   std::uint64_t within;  // pairs whose reach error stops a run
   float best_theta1, best_theta2, best_error;
 };
-GridResult exhaustive_grid();
+GridResult exhaustive_grid(const Arm& arm = ARM, double stop = STOP_DISTANCE);
 
 // One exact pose of the arm and the grid genes next to it.
 struct ClosedFormPose {
@@ -59,15 +74,14 @@ struct ClosedForm {
   double cos_theta2;
   ClosedFormPose pose[2];
 };
-ClosedForm closed_form();
+// REQUIRES: the target is within the arm's reach.
+ClosedForm closed_form(const Arm& arm = ARM);
+
+// Which of the two elbow branches a pose is nearer: 0 (theta2 = +acos) when
+// sin theta2 >= 0, else 1.
+int elbow_branch(double theta2);
 
 // The number of std::rand values drawn since std::srand(seed), found by
 // replaying the generator until its next three values are the three it gives
 // now (which it then stands after, as before the replay).
 std::uint64_t draws_since(unsigned seed);
-
-// min, median, mean, 90th percentile (nearest rank) and max of a sample.
-struct Summary {
-  double min, median, mean, p90, max;
-};
-Summary summarize(std::vector<double> values);

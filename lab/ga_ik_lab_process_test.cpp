@@ -73,19 +73,26 @@ TEST(GaIkLab, TraceWritesEveryGenerationAsCsv) {
   std::istringstream lines(slurp(csv));
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "generation,best,mean,worst,theta1,theta2");
+  EXPECT_EQ(line,
+            "generation,evaluations,best,mean,std,worst,theta1,theta2,"
+            "seed,target_x,target_y,link1,link2,mutation,tail,elitism,stop");
   int rows = 0;
   double best = 0.0;
   while (std::getline(lines, line)) {
     int generation = -1;
-    double mean = 0, worst = 0, theta1 = 0, theta2 = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%lf,%lf,%lf,%lf,%lf", &generation, &best, &mean, &worst,
-                          &theta1, &theta2),
-              6)
+    unsigned long evaluations = 0;
+    double mean = 0, std = 0, worst = 0, theta1 = 0, theta2 = 0;
+    char settings[80] = "";
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%lu,%lf,%lf,%lf,%lf,%lf,%lf,%79s", &generation,
+                          &evaluations, &best, &mean, &std, &worst, &theta1, &theta2, settings),
+              9)
         << line;
     EXPECT_EQ(generation, rows) << line;
+    EXPECT_EQ(evaluations, 10ul * static_cast<unsigned long>(rows + 1)) << line;
     EXPECT_TRUE(best <= mean && mean <= worst) << line;
+    EXPECT_TRUE(std >= 0 && std <= worst - best) << line;
     EXPECT_TRUE(theta1 >= 0 && theta1 <= 6.28125 && theta2 >= 0 && theta2 <= 6.28125) << line;
+    EXPECT_STREQ(settings, "5,2,3,5,4,2/100,5,on,0.05") << line;
     ++rows;
   }
   EXPECT_EQ(rows, generations + 1);

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -15,21 +15,19 @@
 #include "lab/experiments.h"
 #include "lab/output.h"
 #include "lab/pictures.h"
+#include "lab/statistics.h"
 #include "lab/svg.h"
+#include "lab/workers.h"
 #include "solver/solver.h"
 
 namespace {
 
-ParsedArguments failure(std::string message) { return {false, {}, std::move(message)}; }
-
-bool parse_number(std::string_view text, unsigned long& value) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
-}
+// Where the tables go: standard output, or standard error when a file is
+// written to standard output, so that it holds exactly the file.
+std::FILE* report = stdout;
 
 // A progress bar on standard error while it is a terminal, redrawn at most
-// ten times a second.
+// ten times a second, in fewer than 80 columns.
 struct ProgressBar {
   bool live;
   const char* label;
@@ -48,17 +46,23 @@ void progress_show(ProgressBar& bar, unsigned long done) {
   bar.drawn = now;
   const unsigned long width = 40;
   const unsigned long filled = width * done / bar.total;
-  std::fprintf(stderr, "\r%s [%s%s] %lu/%lu", bar.label, std::string(filled, '#').c_str(),
+  std::fprintf(stderr, "\r%.17s [%s%s] %lu/%lu", bar.label, std::string(filled, '#').c_str(),
                std::string(width - filled, '.').c_str(), done, bar.total);
-  if (done == bar.total) std::fprintf(stderr, "\r%*s\r", static_cast<int>(width + 50), "");
+  if (done == bar.total) std::fprintf(stderr, "\r%79s\r", "");
   std::fflush(stderr);
 }
 
 // The output files of the command being run, opened before its work.
 std::vector<PendingFile> outputs;
 
-// Writes a file opened by open_outputs, whole or not at all.
+// Writes a file opened by open_outputs whole or not at all, or standard
+// output for "-".
 bool write_file(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    std::fprintf(stderr, "ga_ik_lab: cannot write standard output: %s\n", std::strerror(errno));
+    return false;
+  }
   for (PendingFile& file : outputs) {
     if (file.fd < 0 || file.path != path) continue;
     std::string error;
@@ -66,15 +70,15 @@ bool write_file(const std::string& path, const std::string& text) {
     std::fprintf(stderr, "ga_ik_lab: %s\n", error.c_str());
     return false;
   }
-  std::fprintf(stderr, "ga_ik_lab: cannot write %s: not opened\n", path.c_str());
+  std::fprintf(stderr, "ga_ik_lab: cannot write %s: not opened\n", quoted(path).c_str());
   return false;
 }
 
 // Opens every output the options name; false, with a message, when one
 // cannot be written.
 bool open_outputs(const LabOptions& options) {
-  for (const std::string* path : {&options.csv, &options.svg}) {
-    if (path->empty()) continue;
+  for (const std::string* path : {&options.csv, &options.svg, &options.html}) {
+    if (path->empty() || *path == "-") continue;
     PendingFile file;
     std::string error;
     if (!open_pending(*path, file, error)) {
@@ -88,29 +92,134 @@ bool open_outputs(const LabOptions& options) {
   return true;
 }
 
+std::string format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+// A statistic as a table shows it: "> value" when censored.
+std::string shown(const Statistic& s, const char* pattern) {
+  return (s.censored ? "> " : "") + format(pattern, s.value);
+}
+
+constexpr const char* kCounts = "%.0f";
+constexpr const char* kHalves = "%.1f";  // medians and means of counts
+constexpr const char* kTimes = "%.3f";
+
 void print_summary_header() {
-  std::printf("%-22s %12s %12s %12s %12s %12s\n", "", "min", "median", "mean", "p90", "max");
+  std::fprintf(report, "%-20s %10s %11s %11s %10s %11s\n", "", "min", "median", "mean", "p90",
+               "max");
 }
 
-// Counts print whole but for their median and mean; times to the microsecond.
-void print_summary(const char* label, const std::vector<double>& values, bool counts) {
-  const Summary s = summarize(values);
-  if (counts)
-    std::printf("%-22s %12.0f %12.1f %12.1f %12.0f %12.0f\n", label, s.min, s.median, s.mean, s.p90,
-                s.max);
-  else
-    std::printf("%-22s %12.3f %12.3f %12.3f %12.3f %12.3f\n", label, s.min, s.median, s.mean, s.p90,
-                s.max);
+void print_summary(const char* label, const Summary& s, bool times) {
+  const char* whole = times ? kTimes : kCounts;
+  const char* half = times ? kTimes : kHalves;
+  std::fprintf(report, "%-20s %10s %11s %11s %10s %11s\n", label, shown(s.min, whole).c_str(),
+               shown(s.median, half).c_str(), shown(s.mean, half).c_str(),
+               shown(s.p90, whole).c_str(), shown(s.max, whole).c_str());
 }
 
-std::vector<GaRun> ga_runs(const LabOptions& options) {
-  std::vector<GaRun> runs;
-  ProgressBar bar = progress_start("genetic algorithm", options.count);
-  for (unsigned long i = 0; i < options.count; ++i) {
-    runs.push_back(run_ga(static_cast<unsigned>(options.seed + i)));
-    progress_show(bar, i + 1);
+// The 95% intervals of a summary's median and mean, one line each.
+void print_intervals(const char* label, const Summary& s) {
+  if (s.has_median_interval)
+    std::fprintf(report, "%s: median %s, 95%% interval %s to %s (order statistics)\n", label,
+                 shown(s.median, kHalves).c_str(), shown(s.median_low, kCounts).c_str(),
+                 shown(s.median_high, kCounts).c_str());
+  if (s.has_mean_interval)
+    std::fprintf(report, "%s: mean %s, 95%% interval %.1f to %.1f (bootstrap)\n", label,
+                 shown(s.mean, kHalves).c_str(), s.mean_low, s.mean_high);
+  else if (s.count > 0)
+    std::fprintf(report, "%s: mean unknown, unsolved runs hide it (%s)\n", label,
+                 shown(s.mean, kHalves).c_str());
+}
+
+std::string solved_text(const std::vector<SeededRun>& runs) {
+  std::size_t solved = 0;
+  for (const SeededRun& run : runs) solved += run.solved ? 1 : 0;
+  return std::to_string(solved) + " of " + std::to_string(runs.size()) + " solved";
+}
+
+Summary evaluations_of(const std::vector<SeededRun>& runs) {
+  std::vector<double> values;
+  std::vector<bool> censored;
+  for (const SeededRun& run : runs) {
+    values.push_back(static_cast<double>(run.evaluations));
+    censored.push_back(!run.solved);
   }
-  return runs;
+  return summarize(values, censored);
+}
+
+// What the settings are, in the words of the options, for a table's head.
+std::string settings_text(const LabSettings& s) {
+  const Arm& arm = s.breeding.arm;
+  return "target " + format("%g", arm.target_x) + "," + format("%g", arm.target_y) + ", links " +
+         format("%g", arm.link1) + "," + format("%g", arm.link2) + ", mutation " +
+         std::to_string(s.mutation_k) + "/" + std::to_string(s.mutation_d) + ", tail " +
+         std::to_string(s.breeding.tail_draw - 1) + ", elitism " +
+         (s.breeding.elitism ? "on" : "off") + ", stop " + format("%g", s.stop);
+}
+
+// Per-run CSV: the columns after any leading ones of the command.
+constexpr const char* kRunColumns =
+    "seed,solved,generations,evaluations,draws,seconds,theta1,theta2,fitness,branch";
+
+// A field quoted for CSV when it holds a comma or a quote.
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string out = "\"";
+  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic) {
+  const double theta1 = static_cast<double>(decode_gene(run.best.first));
+  const double theta2 = static_cast<double>(decode_gene(run.best.second));
+  char line[256];
+  std::snprintf(line, sizeof line, "%u,%d,%s,%llu,%llu,%.6f,%.9g,%.9g,%.9g,%s\n", run.seed,
+                run.solved ? 1 : 0, genetic ? std::to_string(run.generations).c_str() : "",
+                static_cast<unsigned long long>(run.evaluations),
+                static_cast<unsigned long long>(run.draws), run.seconds, theta1, theta2,
+                static_cast<double>(run.best.fitness),
+                elbow_branch(theta2) == 0 ? "plus" : "minus");
+  csv += lead;
+  csv += line;
+}
+
+// One seeded search to run: the settings, the seed and which search.
+struct Job {
+  const LabSettings* settings;
+  unsigned seed;
+  bool genetic;
+};
+
+// Runs every job in the workers the options ask for; false, with a message
+// naming the seeds a failed worker held, when one fails.
+bool run_jobs(const std::vector<Job>& jobs, unsigned workers, std::vector<SeededRun>& runs) {
+  ProgressBar bar = progress_start("runs", jobs.size());
+  WorkerFailure failure;
+  const bool ok = run_in_workers<SeededRun>(
+      jobs.size(), workers,
+      [&](std::size_t i) {
+        const Job& job = jobs[i];
+        return job.genetic ? run_ga(job.seed, *job.settings)
+                           : random_search(job.seed, *job.settings);
+      },
+      [&](std::size_t done) { progress_show(bar, done); }, runs, failure);
+  if (!ok) {
+    const Job& first = jobs[failure.first];
+    const Job& last = jobs[failure.last];
+    std::fprintf(stderr, "ga_ik_lab: the worker with seeds %u to %u failed: %s\n", first.seed,
+                 last.seed, failure.reason.c_str());
+  }
+  return ok;
+}
+
+std::vector<Job> seeded_jobs(const LabOptions& options, const LabSettings& settings, bool genetic) {
+  std::vector<Job> jobs;
+  for (unsigned long i = 0; i < options.count; ++i)
+    jobs.push_back({&settings, static_cast<unsigned>(options.seed + i), genetic});
+  return jobs;
 }
 
 ArmPose found_pose(const Chromosome& best, const char* color) {
@@ -119,222 +228,278 @@ ArmPose found_pose(const Chromosome& best, const char* color) {
 }
 
 int command_runs(const LabOptions& options) {
-  const std::vector<GaRun> runs = ga_runs(options);
+  const LabSettings& settings = options.settings;
+  std::vector<SeededRun> runs;
+  if (!run_jobs(seeded_jobs(options, settings, true), options.jobs, runs)) return 1;
   std::vector<double> generations, evaluations, draws, milliseconds;
-  for (const GaRun& run : runs) {
+  std::vector<bool> censored;
+  for (const SeededRun& run : runs) {
     generations.push_back(run.generations);
     evaluations.push_back(static_cast<double>(run.evaluations));
     draws.push_back(static_cast<double>(run.draws));
     milliseconds.push_back(run.seconds * 1000.0);
+    censored.push_back(!run.solved);
   }
-  std::printf("%lu runs of the genetic algorithm, seeds %lu to %lu\n\n", options.count,
-              options.seed, options.seed + options.count - 1);
+  std::fprintf(report, "%lu runs of the genetic algorithm, seeds %lu to %lu: %s\n", options.count,
+               options.seed, options.seed + options.count - 1, solved_text(runs).c_str());
+  std::fprintf(report, "%s\n\n", settings_text(settings).c_str());
   print_summary_header();
-  print_summary("generations", generations, true);
-  print_summary("fitness evaluations", evaluations, true);
-  print_summary("rand draws", draws, true);
-  print_summary("time per run (ms)", milliseconds, false);
+  const Summary evaluation_summary = summarize(evaluations, censored);
+  print_summary("generations", summarize(generations, censored), false);
+  print_summary("fitness evaluations", evaluation_summary, false);
+  print_summary("rand draws", summarize(draws, censored), false);
+  print_summary("time per run (ms)", summarize(milliseconds), true);
+  std::fprintf(report, "\n");
+  print_intervals("evaluations", evaluation_summary);
 
-  if (options.svg.empty()) return 0;
-  Svg svg{960, 480, ""};
-  std::vector<ArmPose> poses;
-  for (const GaRun& run : runs) poses.push_back(found_pose(run.best, "#1f5fbf"));
-  for (const ArmPose& exact : closed_form_poses(closed_form())) poses.push_back(exact);
-  draw_arm_panel(svg, 0, 0, 440,
-                 "poses found by " + std::to_string(runs.size()) + " runs, exact ones dashed",
-                 poses);
-  draw_histogram_panel(svg, 460, 0, 500, 460, "generations to a solution", "generations",
-                       generations);
-  return write_file(options.svg, svg_document(svg)) ? 0 : 1;
+  bool written = true;
+  if (!options.csv.empty()) {
+    std::string csv = std::string(kRunColumns) + "\n";
+    for (const SeededRun& run : runs) append_run_row(csv, "", run, true);
+    written = write_file(options.csv, csv);
+  }
+  if (!options.svg.empty()) {
+    Svg svg{960, 480, ""};
+    std::vector<ArmPose> poses;
+    for (const SeededRun& run : runs) poses.push_back(found_pose(run.best, "#1f5fbf"));
+    const ClosedForm exact = closed_form(settings.breeding.arm);
+    for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
+    draw_arm_panel(svg, 0, 0, 440,
+                   "poses found by " + std::to_string(runs.size()) + " runs, exact ones dashed",
+                   poses, settings.breeding.arm, settings.stop);
+    draw_histogram_panel(svg, 460, 0, 500, 460, "generations to a solution", "generations",
+                         generations);
+    written = write_file(options.svg, svg_document(svg)) && written;
+  }
+  return written ? 0 : 1;
 }
 
 int command_trace(const LabOptions& options) {
+  const LabSettings& settings = options.settings;
   std::vector<TraceRow> rows;
   const unsigned seed = static_cast<unsigned>(options.seed);
-  const GaRun run = trace_ga(seed, rows);
-  std::printf("seed %u: %d generations, %llu fitness evaluations, %llu rand draws\n", seed,
-              run.generations, static_cast<unsigned long long>(run.evaluations),
-              static_cast<unsigned long long>(run.draws));
-  std::printf("best: theta1 %.7g, theta2 %.7g, fitness %.6f\n\n",
-              static_cast<double>(decode_gene(run.best.first)),
-              static_cast<double>(decode_gene(run.best.second)),
-              static_cast<double>(run.best.fitness));
-  std::printf("%10s %10s %10s %10s %10s %10s\n", "generation", "best", "mean", "worst", "theta1",
-              "theta2");
+  const SeededRun run = trace_ga(seed, rows, settings);
+  std::fprintf(report, "seed %u: %d generations, %s, %llu fitness evaluations, %llu rand draws\n",
+               seed, run.generations, run.solved ? "solved" : "unsolved",
+               static_cast<unsigned long long>(run.evaluations),
+               static_cast<unsigned long long>(run.draws));
+  std::fprintf(report, "%s\n", settings_text(settings).c_str());
+  std::fprintf(report, "best: theta1 %.7g, theta2 %.7g, fitness %.6f\n\n",
+               static_cast<double>(decode_gene(run.best.first)),
+               static_cast<double>(decode_gene(run.best.second)),
+               static_cast<double>(run.best.fitness));
+  std::fprintf(report, "%10s %10s %10s %10s %10s %10s\n", "generation", "best", "mean", "worst",
+               "theta1", "theta2");
   // The generations that improved the best, and the last; the CSV has them all.
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TraceRow& row = rows[i];
     if (i != 0 && i + 1 != rows.size() && row.best >= rows[i - 1].best) continue;
-    std::printf("%10d %10.6f %10.6f %10.6f %10.7g %10.7g\n", row.generation,
-                static_cast<double>(row.best), row.mean, static_cast<double>(row.worst),
-                static_cast<double>(row.theta1), static_cast<double>(row.theta2));
+    std::fprintf(report, "%10d %10.6f %10.6f %10.6f %10.7g %10.7g\n", row.generation,
+                 static_cast<double>(row.best), row.mean, static_cast<double>(row.worst),
+                 static_cast<double>(row.theta1), static_cast<double>(row.theta2));
   }
 
   bool written = true;
   if (!options.csv.empty()) {
-    std::string csv = "generation,best,mean,worst,theta1,theta2\n";
-    char line[160];
+    // Every row carries the seed and settings, so that traces of several
+    // runs concatenate and still tell one from another.
+    const Arm& arm = settings.breeding.arm;
+    char settings_columns[256];
+    std::snprintf(settings_columns, sizeof settings_columns,
+                  ",%u,%.15g,%.15g,%.15g,%.15g,%u/%u,%u,%s,%.15g\n", seed, arm.target_x,
+                  arm.target_y, arm.link1, arm.link2, settings.mutation_k, settings.mutation_d,
+                  settings.breeding.tail_draw - 1, settings.breeding.elitism ? "on" : "off",
+                  settings.stop);
+    std::string csv =
+        "generation,evaluations,best,mean,std,worst,theta1,theta2,"
+        "seed,target_x,target_y,link1,link2,mutation,tail,elitism,stop\n";
+    char line[200];
     for (const TraceRow& row : rows) {
-      std::snprintf(line, sizeof line, "%d,%.9g,%.17g,%.9g,%.9g,%.9g\n", row.generation,
-                    static_cast<double>(row.best), row.mean, static_cast<double>(row.worst),
-                    static_cast<double>(row.theta1), static_cast<double>(row.theta2));
+      std::snprintf(line, sizeof line, "%d,%llu,%.9g,%.17g,%.17g,%.9g,%.9g,%.9g", row.generation,
+                    static_cast<unsigned long long>(POPULATION_SIZE) *
+                        (static_cast<unsigned long long>(row.generation) + 1),
+                    static_cast<double>(row.best), row.mean, row.std,
+                    static_cast<double>(row.worst), static_cast<double>(row.theta1),
+                    static_cast<double>(row.theta2));
       csv += line;
+      csv += settings_columns;
     }
     written = write_file(options.csv, csv) && written;
   }
   if (!options.svg.empty()) {
     Svg svg{960, 480, ""};
     std::vector<ArmPose> poses = {found_pose(run.best, "#1f5fbf")};
-    for (const ArmPose& exact : closed_form_poses(closed_form())) poses.push_back(exact);
+    for (const ArmPose& exact : closed_form_poses(closed_form(settings.breeding.arm)))
+      poses.push_back(exact);
     draw_arm_panel(svg, 0, 0, 440,
-                   "pose found with seed " + std::to_string(seed) + ", exact ones dashed", poses);
-    draw_fitness_panel(svg, 460, 0, 500, 460, rows);
+                   "pose found with seed " + std::to_string(seed) + ", exact ones dashed", poses,
+                   settings.breeding.arm, settings.stop);
+    draw_fitness_panel(svg, 460, 0, 500, 460, rows, settings.stop);
     written = write_file(options.svg, svg_document(svg)) && written;
   }
   return written ? 0 : 1;
 }
 
-void print_pose(const char* branch, const ClosedFormPose& pose) {
-  std::printf("  theta2 %s acos: theta1 %.12f, theta2 %.12f, tip (%.12f, %.12f)\n", branch,
-              pose.theta1, pose.theta2, pose.tip_x, pose.tip_y);
-  std::printf("    genes by truncation: %.7g, %.7g  error %.6f\n",
-              static_cast<double>(decode_gene(pose.truncated1)),
-              static_cast<double>(decode_gene(pose.truncated2)),
-              static_cast<double>(pose.truncated_error));
-  std::printf("    genes by rounding:   %.7g, %.7g  error %.6f\n",
-              static_cast<double>(decode_gene(pose.rounded1)),
-              static_cast<double>(decode_gene(pose.rounded2)),
-              static_cast<double>(pose.rounded_error));
+void print_pose(const char* branch, const ClosedFormPose& pose, const Arm& arm) {
+  std::fprintf(report, "  theta2 = %sacos: theta1 %.12f, theta2 %.12f\n", branch, pose.theta1,
+               pose.theta2);
+  std::fprintf(report, "    tip (%.12f, %.12f)\n", pose.tip_x, pose.tip_y);
+  std::fprintf(report, "    genes by truncation: %.7g, %.7g  error %.6f\n",
+               static_cast<double>(decode_gene(pose.truncated1)),
+               static_cast<double>(decode_gene(pose.truncated2)),
+               static_cast<double>(pose.truncated_error));
+  std::fprintf(report, "    genes by rounding:   %.7g, %.7g  error %.6f\n",
+               static_cast<double>(decode_gene(pose.rounded1)),
+               static_cast<double>(decode_gene(pose.rounded2)),
+               static_cast<double>(pose.rounded_error));
+  (void)arm;
 }
 
 int command_compare(const LabOptions& options) {
-  const std::vector<GaRun> runs = ga_runs(options);
-  std::vector<double> ga, random;
-  ProgressBar bar = progress_start("random search", options.count);
-  for (unsigned long i = 0; i < options.count; ++i) {
-    random.push_back(static_cast<double>(random_search(static_cast<unsigned>(options.seed + i))));
-    progress_show(bar, i + 1);
-  }
-  for (const GaRun& run : runs) ga.push_back(static_cast<double>(run.evaluations));
-  const GridResult grid = exhaustive_grid();
-  const ClosedForm exact = closed_form();
+  const LabSettings& settings = options.settings;
+  const Arm& arm = settings.breeding.arm;
+  std::vector<Job> jobs = seeded_jobs(options, settings, true);
+  for (const Job& job : seeded_jobs(options, settings, false)) jobs.push_back(job);
+  std::vector<SeededRun> all;
+  if (!run_jobs(jobs, options.jobs, all)) return 1;
+  const std::vector<SeededRun> ga(all.begin(), all.begin() + static_cast<long>(options.count));
+  const std::vector<SeededRun> random(all.begin() + static_cast<long>(options.count), all.end());
+  const GridResult grid = exhaustive_grid(arm, settings.stop);
 
-  std::printf("fitness evaluations to a solution, %lu seeds from %lu\n\n", options.count,
-              options.seed);
+  std::fprintf(report, "fitness evaluations to a solution, seeds %lu to %lu\n", options.seed,
+               options.seed + options.count - 1);
+  std::fprintf(report, "%s\n", settings_text(settings).c_str());
+  std::fprintf(report, "genetic algorithm: %s; random search: %s\n\n", solved_text(ga).c_str(),
+               solved_text(random).c_str());
   print_summary_header();
-  print_summary("genetic algorithm", ga, true);
-  print_summary("random search", random, true);
-  std::printf("random search expects %llu / %llu = %.1f evaluations\n\n",
-              static_cast<unsigned long long>(grid.pairs),
-              static_cast<unsigned long long>(grid.within),
-              static_cast<double>(grid.pairs) / static_cast<double>(grid.within));
-  std::printf("exhaustive grid: %llu pairs of valid genes, %llu within %.2f\n",
-              static_cast<unsigned long long>(grid.pairs),
-              static_cast<unsigned long long>(grid.within), STOP_DISTANCE);
-  std::printf("  best pair: theta1 %.7g, theta2 %.7g, error %.6f\n\n",
-              static_cast<double>(grid.best_theta1), static_cast<double>(grid.best_theta2),
-              static_cast<double>(grid.best_error));
-  std::printf("closed form: cos theta2 = %.6f\n", exact.cos_theta2);
-  print_pose("= +", exact.pose[0]);
-  print_pose("= -", exact.pose[1]);
+  const Summary ga_summary = evaluations_of(ga);
+  const Summary random_summary = evaluations_of(random);
+  print_summary("genetic algorithm", ga_summary, false);
+  print_summary("random search", random_summary, false);
+  std::fprintf(report, "\n");
+  print_intervals("genetic algorithm", ga_summary);
+  print_intervals("random search", random_summary);
+  if (grid.within > 0)
+    std::fprintf(report, "random search expects %llu / %llu = %.1f evaluations\n",
+                 static_cast<unsigned long long>(grid.pairs),
+                 static_cast<unsigned long long>(grid.within),
+                 static_cast<double>(grid.pairs) / static_cast<double>(grid.within));
+  std::fprintf(report, "\nexhaustive grid: %llu pairs of valid genes, %llu within %g\n",
+               static_cast<unsigned long long>(grid.pairs),
+               static_cast<unsigned long long>(grid.within), settings.stop);
+  std::fprintf(report, "  best pair: theta1 %.7g, theta2 %.7g, error %.6f\n\n",
+               static_cast<double>(grid.best_theta1), static_cast<double>(grid.best_theta2),
+               static_cast<double>(grid.best_error));
+  const ClosedForm exact = closed_form(arm);
+  std::fprintf(report, "closed form: cos theta2 = %.6f\n", exact.cos_theta2);
+  print_pose("+", exact.pose[0], arm);
+  print_pose("-", exact.pose[1], arm);
 
-  if (options.svg.empty()) return 0;
-  Svg svg{960, 480, ""};
-  std::vector<ArmPose> poses = {found_pose(runs.front().best, "#1f5fbf")};
-  for (const ClosedFormPose& pose : exact.pose)
-    poses.push_back({static_cast<double>(decode_gene(pose.rounded1)),
-                     static_cast<double>(decode_gene(pose.rounded2)), "#2e8b57", false});
-  for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
-  draw_arm_panel(svg, 0, 0, 440, "exact (dashed), nearest genes (green), GA (blue)", poses);
-  draw_strip_panel(svg, 460, 0, 500, 460, "evaluations to a solution", "fitness evaluations",
-                   {{"genetic algorithm", "#1f5fbf", ga}, {"random search", "#e69a28", random}});
-  return write_file(options.svg, svg_document(svg)) ? 0 : 1;
-}
-
-}  // namespace
-
-const char* lab_usage() {
-  return "usage: ga_ik_lab COMMAND [OPTIONS]\n"
-         "\n"
-         "The genetic algorithm of ga_ik beside random search, the exhaustive grid\n"
-         "and the closed-form solution of the arm. Runs are seeded S, S+1, ...\n"
-         "\n"
-         "commands:\n"
-         "  runs     N runs: generations, fitness evaluations, rand draws, time\n"
-         "  trace    one run generation by generation\n"
-         "  compare  evaluations to a solution: the GA beside random search, with\n"
-         "           the exhaustive grid and the closed form\n"
-         "\n"
-         "options:\n"
-         "  --count N    runs (runs, compare; default 100)\n"
-         "  --seed S     first seed (default 1)\n"
-         "  --csv FILE   every generation as CSV (trace)\n"
-         "  --svg FILE   a picture: the arm, and the histogram (runs), the fitness\n"
-         "               by generation (trace) or the evaluations (compare)\n"
-         "  --help       this text\n";
-}
-
-ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
-  LabOptions options;
-  if (argc < 2) return failure("missing command (runs, trace or compare); see --help");
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
-      return {true, options, ""};
-
-  const std::string_view command = argv[1];
-  if (command == "runs") {
-    options.command = Command::runs;
-  } else if (command == "trace") {
-    options.command = Command::trace;
-  } else if (command == "compare") {
-    options.command = Command::compare;
-  } else {
-    return failure("unknown command '" + std::string(command) + "'; see --help");
+  bool written = true;
+  if (!options.csv.empty()) {
+    std::string csv = "search," + std::string(kRunColumns) + "\n";
+    for (const SeededRun& run : ga) append_run_row(csv, "ga,", run, true);
+    for (const SeededRun& run : random) append_run_row(csv, "random,", run, false);
+    written = write_file(options.csv, csv);
   }
-
-  const bool counts = options.command != Command::trace;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    const bool known = option == "--seed" || option == "--svg" || (option == "--count" && counts) ||
-                       (option == "--csv" && options.command == Command::trace);
-    if (!known)
-      return failure("unknown option '" + std::string(option) + "' for " + std::string(command));
-    if (i + 1 >= argc) return failure("option " + std::string(option) + " needs a value");
-    const std::string_view value = argv[++i];
-    if (option == "--svg" || option == "--csv") {
-      if (value.empty()) return failure("option " + std::string(option) + " needs a file name");
-      (option == "--svg" ? options.svg : options.csv) = value;
-      continue;
-    }
-    unsigned long number = 0;
-    if (!parse_number(value, number))
-      return failure("option " + std::string(option) + " needs a whole number, not '" +
-                     std::string(value) + "'");
-    if (option == "--seed") {
-      if (number > UINT_MAX) return failure("--seed must be at most " + std::to_string(UINT_MAX));
-      options.seed = number;
-    } else {
-      options.count = number;
-    }
+  if (!options.svg.empty()) {
+    std::vector<double> ga_values, random_values;
+    for (const SeededRun& run : ga) ga_values.push_back(static_cast<double>(run.evaluations));
+    for (const SeededRun& run : random)
+      random_values.push_back(static_cast<double>(run.evaluations));
+    Svg svg{960, 480, ""};
+    std::vector<ArmPose> poses;
+    for (const ClosedFormPose& pose : exact.pose)
+      poses.push_back({static_cast<double>(decode_gene(pose.rounded1)),
+                       static_cast<double>(decode_gene(pose.rounded2)), "#2e8b57", false});
+    for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
+    poses.push_back(found_pose(ga.front().best, "#1f5fbf"));
+    draw_arm_panel(svg, 0, 0, 440,
+                   "exact (dashed), nearest genes (green), GA seed " +
+                       std::to_string(options.seed) + " (blue)",
+                   poses, arm, settings.stop);
+    draw_strip_panel(
+        svg, 460, 0, 500, 460, "evaluations to a solution", "fitness evaluations",
+        {{"genetic algorithm", "#1f5fbf", ga_values}, {"random search", "#e69a28", random_values}});
+    written = write_file(options.svg, svg_document(svg)) && written;
   }
-  const unsigned long limit = options.command == Command::compare ? MAX_COMPARE : MAX_RUNS;
-  if (counts && (options.count == 0 || options.count > limit))
-    return failure("--count must be from 1 to " + std::to_string(limit));
-  if (!counts) options.count = 1;
-  if (options.seed + options.count - 1 > UINT_MAX)
-    return failure("seeds " + std::to_string(options.seed) + " and on run past " +
-                   std::to_string(UINT_MAX));
-  if (!options.svg.empty() && !options.csv.empty() && same_file(options.svg, options.csv))
-    return failure("--csv and --svg name the same file");
-  return {true, options, ""};
+  return written ? 0 : 1;
 }
 
-namespace {
+// The value at a quantile (nearest rank) of the evaluations, censored ones
+// last.
+Statistic quantile(const std::vector<SeededRun>& runs, double q) {
+  std::vector<std::pair<bool, double>> ranked;
+  for (const SeededRun& run : runs)
+    ranked.push_back({!run.solved, static_cast<double>(run.evaluations)});
+  std::sort(ranked.begin(), ranked.end());
+  const std::size_t rank =
+      static_cast<std::size_t>(std::ceil(q * static_cast<double>(runs.size())));
+  const auto& at = ranked[std::max<std::size_t>(rank, 1) - 1];
+  return {at.second, at.first};
+}
+
+int command_sweep(const LabOptions& options) {
+  std::vector<Job> jobs;
+  for (const SweepValue& value : options.values)
+    for (const Job& job : seeded_jobs(options, value.settings, true)) jobs.push_back(job);
+  std::vector<SeededRun> all;
+  if (!run_jobs(jobs, options.jobs, all)) return 1;
+
+  std::fprintf(report, "%s over %zu values, seeds %lu to %lu for each\n", options.vary.c_str(),
+               options.values.size(), options.seed, options.seed + options.count - 1);
+  std::fprintf(report, "%s; %s varies\n\n", settings_text(options.settings).c_str(),
+               options.vary.c_str());
+  std::fprintf(report, "%-11s %12s %11s %19s %11s %10s\n", options.vary.c_str(), "solved", "median",
+               "95% interval", "mean", "p90");
+  std::vector<SweepRow> picture;
+  for (std::size_t v = 0; v < options.values.size(); ++v) {
+    const auto first = all.begin() + static_cast<long>(v * options.count);
+    const std::vector<SeededRun> runs(first, first + static_cast<long>(options.count));
+    const Summary s = evaluations_of(runs);
+    const std::string interval = s.has_median_interval ? shown(s.median_low, kCounts) + " to " +
+                                                             shown(s.median_high, kCounts)
+                                                       : "-";
+    std::size_t solved = 0;
+    for (const SeededRun& run : runs) solved += run.solved ? 1 : 0;
+    std::fprintf(report, "%-11.11s %12s %11s %19s %11s %10s\n", options.values[v].text.c_str(),
+                 (std::to_string(solved) + " of " + std::to_string(runs.size())).c_str(),
+                 shown(s.median, kHalves).c_str(), interval.c_str(), shown(s.mean, kHalves).c_str(),
+                 shown(s.p90, kCounts).c_str());
+    picture.push_back(
+        {options.values[v].text, quantile(runs, 0.25), s.median, quantile(runs, 0.75),
+         static_cast<double>(runs.size() - solved) / static_cast<double>(runs.size())});
+  }
+  std::fprintf(report, "\nevaluations to a solution; the same seeds for every value\n");
+
+  bool written = true;
+  if (!options.csv.empty()) {
+    std::string csv = "setting,value," + std::string(kRunColumns) + "\n";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::string lead =
+          options.vary + "," + csv_field(options.values[i / options.count].text) + ",";
+      append_run_row(csv, lead, all[i], true);
+    }
+    written = write_file(options.csv, csv);
+  }
+  if (!options.svg.empty()) {
+    Svg svg{720, 480, ""};
+    draw_sweep_panel(svg, 0, 0, 720, 480,
+                     "evaluations to a solution by " + options.vary + ", " +
+                         std::to_string(options.count) + " seeds each",
+                     options.vary, picture);
+    written = write_file(options.svg, svg_document(svg)) && written;
+  }
+  return written ? 0 : 1;
+}
 
 int run_command(const LabOptions& options) {
   switch (options.command) {
     case Command::help:
-      std::fputs(lab_usage(), stdout);
+      std::fputs(lab_usage().c_str(), stdout);
+      return 0;
+    case Command::version:
+      std::fputs(lab_version().c_str(), stdout);
       return 0;
     case Command::runs:
       return command_runs(options);
@@ -342,6 +507,8 @@ int run_command(const LabOptions& options) {
       return command_trace(options);
     case Command::compare:
       return command_compare(options);
+    case Command::sweep:
+      return command_sweep(options);
   }
   return 0;
 }
@@ -349,12 +516,14 @@ int run_command(const LabOptions& options) {
 }  // namespace
 
 int run_lab(const LabOptions& options) {
-  if (options.command != Command::help && !open_outputs(options)) return 1;
+  const bool data_on_stdout = options.csv == "-" || options.svg == "-" || options.html == "-";
+  report = data_on_stdout ? stderr : stdout;
+  if (!open_outputs(options)) return 1;
   const int status = run_command(options);
   for (PendingFile& file : outputs) discard_pending(file);
   outputs.clear();
-  // Without a picture standard output is the whole result: a failure to
-  // write it is a failure of the command.
+  // Without a file standard output is the whole result: a failure to write
+  // it is a failure of the command.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "ga_ik_lab: cannot write standard output: %s\n", std::strerror(errno));
     return 1;

@@ -50,31 +50,32 @@ std::vector<ArmPose> closed_form_poses(const ClosedForm& exact) {
 }
 
 void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view title,
-                    const std::vector<ArmPose>& poses) {
+                    const std::vector<ArmPose>& poses, const Arm& arm, double stop) {
   svg_group_begin(svg, x, y);
   draw_title(svg, size, title);
-  // World coordinates [-10, 10] on both axes, y upwards.
+  // World coordinates a tenth beyond the reach on both axes, y upwards.
   const double top = 28.0;
   const double side = size - top;
-  const double scale = side / 20.0;
+  const double reach_out = arm.link1 + arm.link2;
+  const double reach_in = std::abs(arm.link1 - arm.link2);
+  const double world = 1.1 * std::max(reach_out, std::hypot(arm.target_x, arm.target_y));
+  const double scale = side / (2 * world);
   const double cx = size / 2;
   const double cy = top + side / 2;
   auto px = [&](double wx) { return cx + wx * scale; };
   auto py = [&](double wy) { return cy - wy * scale; };
 
-  const double reach_out = LINK1_LENGTH + LINK2_LENGTH;
-  const double reach_in = LINK1_LENGTH - LINK2_LENGTH;
   svg_circle(svg, cx, cy, reach_out * scale, {kAxis, 1.0, "#eef4fb"});
   svg_circle(svg, cx, cy, reach_in * scale, {kAxis, 1.0, "white"});
-  svg_line(svg, px(-10), py(0), px(10), py(0), {kGrid, 1.0});
-  svg_line(svg, px(0), py(-10), px(0), py(10), {kGrid, 1.0});
-  svg_text(svg, px(reach_out) - 2, py(0) - 4, "9", 10, "end", kAxis);
-  svg_text(svg, px(reach_in) + 2, py(0) - 4, "1", 10, "start", kAxis);
+  svg_line(svg, px(-world), py(0), px(world), py(0), {kGrid, 1.0});
+  svg_line(svg, px(0), py(-world), px(0), py(world), {kGrid, 1.0});
+  svg_text(svg, px(reach_out) - 2, py(0) - 4, number(reach_out), 10, "end", kAxis);
+  svg_text(svg, px(reach_in) + 2, py(0) - 4, number(reach_in), 10, "start", kAxis);
 
   for (const ArmPose& pose : poses) {
-    const double ex = LINK1_LENGTH * std::cos(pose.theta1);
-    const double ey = LINK1_LENGTH * std::sin(pose.theta1);
-    const Point tip = arm_tip(ARM, pose.theta1, pose.theta2);
+    const double ex = arm.link1 * std::cos(pose.theta1);
+    const double ey = arm.link1 * std::sin(pose.theta1);
+    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
     const double tx = tip.x;
     const double ty = tip.y;
     const Style link{pose.color, pose.dashed ? 1.5 : 3.0, "none", pose.dashed ? "5 4" : ""};
@@ -82,27 +83,29 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
     svg_circle(svg, px(ex), py(ey), 3, {pose.color, 1.0, pose.color});
   }
   svg_circle(svg, px(0), py(0), 4, {"black", 1.0, "black"});
-  svg_circle(svg, px(TARGET_X), py(TARGET_Y), 5, {"#cc0000", 2.0, "none"});
-  svg_text(svg, px(TARGET_X) + 8, py(TARGET_Y) - 6, "target (2, 3)", 11, "start", "#cc0000");
+  const double target_x = arm.target_x, target_y = arm.target_y;
+  svg_circle(svg, px(target_x), py(target_y), 5, {"#cc0000", 2.0, "none"});
+  svg_text(svg, px(target_x) + 8, py(target_y) - 6,
+           "target (" + number(target_x) + ", " + number(target_y) + ")", 11, "start", "#cc0000");
 
   // At this scale the poses coincide; an inset shows the tips around the
   // target, with the circle of the stopping distance.
   const double inset = 130.0;
   const double ix = 6.0;
   const double iy = size - inset - 6.0;
-  const double half = 0.08;  // world units from the target to the inset's edge
-  auto qx = [&](double wx) { return ix + inset / 2 + (wx - TARGET_X) / half * inset / 2; };
-  auto qy = [&](double wy) { return iy + inset / 2 - (wy - TARGET_Y) / half * inset / 2; };
+  const double half = 1.6 * stop;  // world units from the target to the inset's edge
+  auto qx = [&](double wx) { return ix + inset / 2 + (wx - target_x) / half * inset / 2; };
+  auto qy = [&](double wy) { return iy + inset / 2 - (wy - target_y) / half * inset / 2; };
   svg_rect(svg, ix, iy, inset, inset, {kAxis, 1.0, "white"});
-  svg_circle(svg, qx(TARGET_X), qy(TARGET_Y), STOP_DISTANCE / half * inset / 2,
+  svg_circle(svg, qx(target_x), qy(target_y), stop / half * inset / 2,
              {"#cc0000", 1.0, "none", "4 3"});
-  svg_line(svg, qx(TARGET_X) - 5, qy(TARGET_Y), qx(TARGET_X) + 5, qy(TARGET_Y), {"#cc0000", 1.5});
-  svg_line(svg, qx(TARGET_X), qy(TARGET_Y) - 5, qx(TARGET_X), qy(TARGET_Y) + 5, {"#cc0000", 1.5});
+  svg_line(svg, qx(target_x) - 5, qy(target_y), qx(target_x) + 5, qy(target_y), {"#cc0000", 1.5});
+  svg_line(svg, qx(target_x), qy(target_y) - 5, qx(target_x), qy(target_y) + 5, {"#cc0000", 1.5});
   for (const ArmPose& pose : poses) {
-    const Point tip = arm_tip(ARM, pose.theta1, pose.theta2);
+    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
     const double tx = tip.x;
     const double ty = tip.y;
-    if (std::abs(tx - TARGET_X) < half && std::abs(ty - TARGET_Y) < half)
+    if (std::abs(tx - target_x) < half && std::abs(ty - target_y) < half)
       svg_circle(svg, qx(tx), qy(ty), pose.dashed ? 4 : 3,
                  {pose.color, 1.0, pose.dashed ? "none" : pose.color, "", 0.8});
   }
@@ -111,11 +114,11 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
 }
 
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
-                        const std::vector<TraceRow>& rows) {
+                        const std::vector<TraceRow>& rows, double stop) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, "fitness by generation (log scale)");
   const double left = kMargin + 12, right = width - 16, top = 30, bottom = height - kMargin;
-  double smallest = STOP_DISTANCE, largest = STOP_DISTANCE;
+  double smallest = stop, largest = stop;
   for (const TraceRow& row : rows) {
     smallest = std::min(smallest, static_cast<double>(row.best));
     largest = std::max(largest, static_cast<double>(row.worst));
@@ -147,9 +150,9 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   svg_polyline(svg, worst, {"#e8a0a0", 1.0});
   svg_polyline(svg, mean, {"#e69a28", 1.0});
   svg_polyline(svg, best, {"#1f5fbf", 2.0});
-  const double stop = axis.at(STOP_DISTANCE);
-  svg_line(svg, left, stop, right, stop, {"#cc0000", 1.0, "none", "4 3"});
-  svg_text(svg, right - 4, stop - 4, "stop at 0.05", 10, "end", "#cc0000");
+  const double stop_y = axis.at(stop);
+  svg_line(svg, left, stop_y, right, stop_y, {"#cc0000", 1.0, "none", "4 3"});
+  svg_text(svg, right - 4, stop_y - 4, "stop at " + number(stop), 10, "end", "#cc0000");
   svg_text(svg, left + 8, top + 14, "worst", 10, "start", "#c06060");
   svg_text(svg, left + 50, top + 14, "mean", 10, "start", "#e69a28");
   svg_text(svg, left + 90, top + 14, "best", 10, "start", "#1f5fbf");
@@ -226,9 +229,50 @@ void draw_strip_panel(Svg& svg, double x, double y, double width, double height,
                  {"none", 0.0, series[s].color, "", 0.6});
     }
     const Summary summary = summarize(series[s].values);
-    const double mx = axis.at(std::max(summary.median, 1.0));
+    const double mx = axis.at(std::max(summary.median.value, 1.0));
     svg_line(svg, mx, middle - row * 0.4, mx, middle + row * 0.4, {"black", 2.0});
-    svg_text(svg, mx + 4, middle - row * 0.4 + 10, "median " + number(summary.median, "%.0f"), 10);
+    svg_text(svg, mx + 4, middle - row * 0.4 + 10, "median " + number(summary.median.value, "%.0f"),
+             10);
+  }
+  svg_group_end(svg);
+}
+
+void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
+                      std::string_view title, std::string_view setting,
+                      const std::vector<SweepRow>& rows) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, title);
+  const double left = kMargin + 24, right = width - 16, top = 44, bottom = height - kMargin;
+  double smallest = 1e300, largest = 1.0;
+  for (const SweepRow& row : rows) {
+    smallest = std::min(smallest, std::max(row.low.value, 1.0));
+    largest = std::max(largest, row.high.value);
+  }
+  if (smallest > largest) smallest = 1.0;
+  const LogAxis axis = log_axis(smallest, largest, bottom, top);
+  for (int power = axis.low; power <= axis.high; ++power) {
+    const double gy = axis.at(std::pow(10.0, power));
+    svg_line(svg, left, gy, right, gy, {kGrid, 1.0});
+    svg_text(svg, left - 6, gy + 4, number(std::pow(10.0, power), "%.0f"), 10, "end", kAxis);
+  }
+  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
+  svg_text(svg, (left + right) / 2, bottom + 34, setting, 11, "middle");
+  svg_text(svg, 16, (top + bottom) / 2, "evaluations", 11, "middle");
+  svg_text(svg, right, top - 6, "dot: median; bar: quartiles; above: share unsolved", 10, "end",
+           kAxis);
+  const double step = (right - left) / static_cast<double>(std::max<std::size_t>(rows.size(), 1));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SweepRow& row = rows[i];
+    const double cx = left + step * (static_cast<double>(i) + 0.5);
+    const double low = axis.at(std::max(row.low.value, 1.0));
+    const double high = axis.at(std::max(row.high.value, 1.0));
+    svg_line(svg, cx, low, cx, high, {"#1f5fbf", 6.0, "none", row.high.censored ? "3 2" : ""});
+    svg_circle(svg, cx, axis.at(std::max(row.median.value, 1.0)), 5,
+               {"black", 1.0, row.median.censored ? "white" : "#cc0000"});
+    svg_text(svg, cx, bottom + 16, row.label, 10, "middle");
+    if (row.unsolved > 0)
+      svg_text(svg, cx, high - 8, number(100 * row.unsolved, "%.0f%% unsolved"), 9, "middle",
+               "#cc0000");
   }
   svg_group_end(svg);
 }

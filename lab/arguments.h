@@ -1,0 +1,70 @@
+// The command line of ga_ik_lab, read whole before anything runs or is
+// written.
+//
+//   ga_ik_lab runs    [--count N] [--seed S] [--jobs J] [SETTINGS] [--csv F] [--svg F]
+//   ga_ik_lab trace   [--seed S] [SETTINGS] [--csv F] [--svg F] [--html F]
+//   ga_ik_lab compare [--count N] [--seed S] [--jobs J] [SETTINGS] [--csv F] [--svg F]
+//   ga_ik_lab sweep   --vary NAME=V1,V2,... [--count N] [--seed S] [--jobs J] [SETTINGS]
+//                     [--csv F] [--svg F]
+//   ga_ik_lab --help | --version
+//
+// An option's value is the next argument or follows an '=' (--count=5); an
+// argument that starts with "--" is never taken as a value, so a file named
+// that way is given as --csv=--name. No option may be given twice.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lab/experiments.h"
+
+enum class Command { help, version, runs, trace, compare, sweep };
+
+// One value of a sweep: its text as given and the settings it makes.
+struct SweepValue {
+  std::string text;
+  LabSettings settings;
+};
+
+struct LabOptions {
+  Command command = Command::help;
+  unsigned long count = 100;
+  unsigned long seed = 1;
+  unsigned jobs = 1;  // worker processes; the parser's default is the online cores
+  LabSettings settings;
+  bool max_generations_given = false;
+  std::string vary;  // the setting a sweep varies
+  std::vector<SweepValue> values;
+  std::string csv, svg, html;  // empty: not written; "-": standard output
+};
+
+// The largest amounts of work worth waiting for: a run takes milliseconds,
+// a random search some tens of milliseconds.
+inline constexpr unsigned long MAX_RUNS = 100000;
+inline constexpr unsigned long MAX_COMPARE = 10000;
+inline constexpr unsigned MAX_JOBS = 256;
+
+struct ParsedArguments {
+  bool ok;
+  LabOptions options;
+  std::string error;  // one line, when not ok
+};
+
+// Reads and checks the whole command line, settings included (a target out
+// of reach, or one no pair of genes reaches, is an error).
+ParsedArguments parse_lab_arguments(int argc, const char* const* argv);
+
+// The text of --help.
+std::string lab_usage();
+
+// The text of --version.
+std::string lab_version();
+
+// text between single quotes, with quotes, backslashes and control
+// characters escaped, so that a message stays one line and prints no
+// terminal control sequence.
+std::string quoted(std::string_view text);
+
+// The online cores of this machine, at least 1.
+unsigned online_cores();

@@ -1,0 +1,49 @@
+// Work spread over worker processes.
+//
+// The C library's rand has one state per process, so seeded runs that go
+// side by side need processes of their own: each worker takes a contiguous
+// share of the items, computes them and sends their results back through a
+// pipe; the parent gathers them in item order, so the results are the same
+// for any number of workers.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// What went wrong in a worker: the items it held, first to last, and why.
+struct WorkerFailure {
+  std::size_t first, last;
+  std::string reason;
+};
+
+// Computes item(i, out) for every i below count in up to jobs workers
+// (in this process when jobs is 1), each result size bytes long, into
+// results (count * size bytes). progress(done) is called as results arrive.
+// Returns false and fills failure when a worker dies or sends less than
+// its share.
+bool run_items(std::size_t count, unsigned jobs, std::size_t size,
+               const std::function<void(std::size_t, unsigned char*)>& item,
+               const std::function<void(std::size_t)>& progress,
+               std::vector<unsigned char>& results, WorkerFailure& failure);
+
+// run_items for results of a plain type.
+template <class T, class Item, class Progress>
+bool run_in_workers(std::size_t count, unsigned jobs, Item item, Progress progress,
+                    std::vector<T>& results, WorkerFailure& failure) {
+  static_assert(std::is_trivially_copyable_v<T>, "results travel as bytes");
+  std::vector<unsigned char> bytes;
+  const bool ok = run_items(
+      count, jobs, sizeof(T),
+      [&](std::size_t i, unsigned char* out) {
+        const T result = item(i);
+        std::memcpy(out, &result, sizeof(T));
+      },
+      progress, bytes, failure);
+  results.resize(ok ? count : 0);
+  if (ok && count > 0) std::memcpy(results.data(), bytes.data(), bytes.size());
+  return ok;
+}
