@@ -42,6 +42,12 @@ TEST(GaIkLab, BadArgumentsGetOneLineAndStatusTwoAndWriteNothing) {
       "trace --seed -1 --csv '" + csv + "'",
       "trace --frobnicate --csv '" + csv + "'",
       "trace --csv '" + csv + "' --seed",
+      "runs --svg --count --count 1",
+      "runs --target 10,0 --svg '" + svg + "'",
+      "runs --mutation 1/0 --csv '" + csv + "'",
+      "runs --stop 0.004 --svg '" + svg + "'",
+      "sweep --vary tail=1,11 --csv '" + csv + "'",
+      "trace --seed 'a\nb'",
   };
   for (const std::string& arguments : bad) {
     std::remove(svg.c_str());
@@ -217,6 +223,115 @@ TEST(GaIkLab, LinkIsWrittenThrough) {
   EXPECT_EQ(slurp(d + "/data.csv").rfind("generation,", 0), 0u);
   EXPECT_EQ(std::system(("test -L '" + d + "/link.csv'").c_str()), 0) << "the link was replaced";
   EXPECT_EQ(listing(d), "data.csv\nlink.csv\n");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The text without the lines that hold wall times, which differ run to run.
+std::string without_times(const std::string& text) {
+  std::string kept;
+  for (const std::string& line : lines_of(text))
+    if (line.find("time per run") == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+// A per-run CSV without its seconds column.
+std::string without_seconds(const std::string& csv) {
+  const std::vector<std::string> lines = lines_of(csv);
+  if (lines.empty()) return "";
+  std::size_t column = 0;
+  {
+    std::istringstream header(lines[0]);
+    for (std::string name; std::getline(header, name, ','); ++column)
+      if (name == "seconds") break;
+  }
+  std::string kept;
+  for (const std::string& line : lines) {
+    std::istringstream fields(line);
+    std::size_t i = 0;
+    for (std::string field; std::getline(fields, field, ','); ++i)
+      if (i != column) kept += field + ",";
+    kept += "\n";
+  }
+  return kept;
+}
+
+TEST(GaIkLab, OutputIsTheSameForAnyNumberOfJobs) {
+  const std::string commands[] = {"runs --count 40 --seed 3", "compare --count 12 --seed 9",
+                                  "sweep --count 15 --vary tail=1,5,9"};
+  for (const std::string& command : commands) {
+    std::string out[2], csv[2], svg[2];
+    for (int j = 0; j < 2; ++j) {
+      const std::string c = temp_path("jobs.csv"), v = temp_path("jobs.svg");
+      const Outcome outcome = run_lab(command + (j == 0 ? " --jobs 1" : " --jobs 4") + " --csv '" +
+                                      c + "' --svg '" + v + "'");
+      ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+      out[j] = without_times(outcome.out);
+      csv[j] = without_seconds(slurp(c));
+      svg[j] = slurp(v);
+    }
+    EXPECT_EQ(out[0], out[1]) << command;
+    EXPECT_EQ(csv[0], csv[1]) << command;
+    EXPECT_EQ(svg[0], svg[1]) << command;
+    EXPECT_GT(lines_of(csv[0]).size(), 12u) << command;
+  }
+}
+
+TEST(GaIkLab, DataFileOnStandardOutputIsExactlyTheFile) {
+  struct Case {
+    const char* command;
+    const char* option;
+  };
+  const Case cases[] = {{"trace --seed 5", "--csv"},
+                        {"trace --seed 5", "--svg"},
+                        {"runs --count 20 --jobs 2", "--svg"},
+                        {"sweep --count 5 --vary elitism=on,off --max-generations 300", "--svg"}};
+  for (const Case& c : cases) {
+    const std::string file = temp_path("data.out");
+    const Outcome to_file = run_lab(std::string(c.command) + " " + c.option + " '" + file + "'");
+    const Outcome to_stdout = run_lab(std::string(c.command) + " " + c.option + " -");
+    ASSERT_EQ(to_stdout.status, 0) << c.command << ": " << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, slurp(file)) << c.command << " " << c.option;
+    EXPECT_EQ(without_times(to_stdout.err), without_times(to_file.out)) << "the table moves";
+  }
+}
+
+TEST(GaIkLab, EveryLineFitsEightyColumns) {
+  const std::string commands[] = {
+      "--help",
+      "runs --count 30",
+      "trace --seed 2",
+      "compare --count 5",
+      "sweep --count 10 --vary mutation=1/100,2/100",
+      "runs --count 5 --max-generations 10",
+      "sweep --count 4 --vary 'target=2,3;-8.75,0.5' --max-generations 50",
+      "runs --count 'a\nb\x1b[2J'"};
+  for (const std::string& command : commands) {
+    const Outcome outcome = run_lab(command);
+    for (const std::string& line : lines_of(outcome.out + outcome.err))
+      EXPECT_LE(line.size(), 80u) << command << ": " << line;
+  }
+}
+
+TEST(GaIkLab, UnsolvedRunsAreCountedAndTheirQuantilesBounded) {
+  const Outcome outcome = run_lab("runs --count 10 --seed 1 --max-generations 50");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // Seeds 1 to 10 need from 3 to thousands of generations.
+  EXPECT_NE(outcome.out.find(" of 10 solved"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("> 50"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("mean unknown"), std::string::npos) << outcome.out;
+}
+
+TEST(GaIkLab, VersionComesFromTheBuild) {
+  const Outcome outcome = run_lab("--version");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out.rfind("ga_ik_lab ", 0), 0u) << outcome.out;
+  EXPECT_EQ(outcome.out.find("unknown"), std::string::npos) << outcome.out;
 }
 
 TEST(GaIkLab, UnwritablePathIsFoundBeforeTheWork) {

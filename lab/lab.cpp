@@ -150,14 +150,24 @@ Summary evaluations_of(const std::vector<SeededRun>& runs) {
   return summarize(values, censored);
 }
 
-// What the settings are, in the words of the options, for a table's head.
-std::string settings_text(const LabSettings& s) {
+// What the settings are, in the words of the options, for a table's head;
+// a sweep leaves out the setting it varies.
+std::string settings_text(const LabSettings& s, std::string_view varied = "") {
   const Arm& arm = s.breeding.arm;
-  return "target " + format("%g", arm.target_x) + "," + format("%g", arm.target_y) + ", links " +
-         format("%g", arm.link1) + "," + format("%g", arm.link2) + ", mutation " +
-         std::to_string(s.mutation_k) + "/" + std::to_string(s.mutation_d) + ", tail " +
-         std::to_string(s.breeding.tail_draw - 1) + ", elitism " +
-         (s.breeding.elitism ? "on" : "off") + ", stop " + format("%g", s.stop);
+  const std::pair<std::string_view, std::string> parts[] = {
+      {"target", format("%g", arm.target_x) + "," + format("%g", arm.target_y)},
+      {"links", format("%g", arm.link1) + "," + format("%g", arm.link2)},
+      {"mutation", std::to_string(s.mutation_k) + "/" + std::to_string(s.mutation_d)},
+      {"tail", std::to_string(s.breeding.tail_draw - 1)},
+      {"elitism", s.breeding.elitism ? "on" : "off"},
+      {"stop", format("%g", s.stop)},
+  };
+  std::string text;
+  for (const auto& [name, value] : parts) {
+    if (name == varied) continue;
+    text += (text.empty() ? "" : ", ") + std::string(name) + " " + value;
+  }
+  return text;
 }
 
 // Per-run CSV: the columns after any leading ones of the command.
@@ -279,7 +289,7 @@ int command_trace(const LabOptions& options) {
   std::vector<TraceRow> rows;
   const unsigned seed = static_cast<unsigned>(options.seed);
   const SeededRun run = trace_ga(seed, rows, settings);
-  std::fprintf(report, "seed %u: %d generations, %s, %llu fitness evaluations, %llu rand draws\n",
+  std::fprintf(report, "seed %u: %d generations, %s\n%llu fitness evaluations, %llu rand draws\n",
                seed, run.generations, run.solved ? "solved" : "unsolved",
                static_cast<unsigned long long>(run.evaluations),
                static_cast<unsigned long long>(run.draws));
@@ -448,8 +458,7 @@ int command_sweep(const LabOptions& options) {
 
   std::fprintf(report, "%s over %zu values, seeds %lu to %lu for each\n", options.vary.c_str(),
                options.values.size(), options.seed, options.seed + options.count - 1);
-  std::fprintf(report, "%s; %s varies\n\n", settings_text(options.settings).c_str(),
-               options.vary.c_str());
+  std::fprintf(report, "%s\n\n", settings_text(options.settings, options.vary).c_str());
   std::fprintf(report, "%-11s %12s %11s %19s %11s %10s\n", options.vary.c_str(), "solved", "median",
                "95% interval", "mean", "p90");
   std::vector<SweepRow> picture;
