@@ -134,7 +134,17 @@ bool check_settings(const LabSettings& settings, bool bounded, std::string& erro
     return false;
   }
   if (bounded) return true;
-  const GridResult grid = exhaustive_grid(arm, settings.stop);
+  // The grid of the last settings checked is kept: a sweep checks the same
+  // arm for every value of most settings.
+  static Arm last_arm{};
+  static double last_stop = 0.0;
+  static GridResult grid{};
+  if (last_stop != settings.stop || last_arm.link1 != arm.link1 || last_arm.link2 != arm.link2 ||
+      last_arm.target_x != arm.target_x || last_arm.target_y != arm.target_y) {
+    grid = exhaustive_grid(arm, settings.stop);
+    last_arm = arm;
+    last_stop = settings.stop;
+  }
   if (grid.within > 0) return true;
   error = "no pair of genes puts the tip within " + number(settings.stop) + " of " + target +
           ": the nearest is " + number(static_cast<double>(grid.best_error)) +

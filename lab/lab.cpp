@@ -219,8 +219,11 @@ bool run_jobs(const std::vector<Job>& jobs, unsigned workers, std::vector<Seeded
   if (!ok) {
     const Job& first = jobs[failure.first];
     const Job& last = jobs[failure.last];
-    std::fprintf(stderr, "ga_ik_lab: the worker with seeds %u to %u failed: %s\n", first.seed,
-                 last.seed, failure.reason.c_str());
+    const std::string seeds = first.seed == last.seed ? "seed " + std::to_string(first.seed)
+                                                      : "seeds " + std::to_string(first.seed) +
+                                                            " and " + std::to_string(last.seed);
+    std::fprintf(stderr, "ga_ik_lab: a worker failed on %s: %s\n", seeds.c_str(),
+                 failure.reason.c_str());
   }
   return ok;
 }

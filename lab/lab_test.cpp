@@ -289,14 +289,15 @@ TEST(Workers, AWorkerThatDiesFailsTheWorkAndNamesItsShare) {
   const bool ok = run_in_workers<unsigned>(
       30, 3,
       [](std::size_t i) {
-        if (i == 14) std::raise(SIGKILL);  // in the worker of items 10 to 19
+        if (i == 14) std::raise(SIGKILL);  // in the worker that takes item 14
         return static_cast<unsigned>(i);
       },
       [](std::size_t) {}, results, failure);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(results.empty());
-  EXPECT_EQ(failure.first, 10u);
-  EXPECT_EQ(failure.last, 19u);
+  // It held item 14 and perhaps the one after it.
+  EXPECT_EQ(failure.first, 14u);
+  EXPECT_LE(failure.last, 15u);
   EXPECT_NE(failure.reason.find("signal 9"), std::string::npos) << failure.reason;
 }
 

@@ -1,10 +1,10 @@
 // Work spread over worker processes.
 //
 // The C library's rand has one state per process, so seeded runs that go
-// side by side need processes of their own: each worker takes a contiguous
-// share of the items, computes them and sends their results back through a
-// pipe; the parent gathers them in item order, so the results are the same
-// for any number of workers.
+// side by side need processes of their own: the parent hands item numbers
+// to forked workers through pipes, a few at a time and the next to whichever
+// answers first, and files each result in item order, so the results are
+// the same for any number of workers.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <vector>
 
 // What went wrong in a worker: the items it held, first to last, and why.
+// (A worker holds up to two items at a time.)
 struct WorkerFailure {
   std::size_t first, last;
   std::string reason;
@@ -23,8 +24,8 @@ struct WorkerFailure {
 // Computes item(i, out) for every i below count in up to jobs workers
 // (in this process when jobs is 1), each result size bytes long, into
 // results (count * size bytes). progress(done) is called as results arrive.
-// Returns false and fills failure when a worker dies or sends less than
-// its share.
+// Returns false and fills failure when a worker dies or ends before it
+// answers for every item it was given.
 bool run_items(std::size_t count, unsigned jobs, std::size_t size,
                const std::function<void(std::size_t, unsigned char*)>& item,
                const std::function<void(std::size_t)>& progress,
