@@ -23,6 +23,13 @@ bool exists(const std::string& path) {
   return file != nullptr;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
 // Whether xmllint accepts the file as XML.
 bool well_formed_xml(const std::string& path) {
   return std::system(("'" XMLLINT_PATH "' --noout '" + path + "' 2>/dev/null").c_str()) == 0;
@@ -106,8 +113,15 @@ TEST(GaIkLab, TraceWritesEveryGenerationAsCsv) {
 }
 
 TEST(GaIkLab, PicturesAreWellFormedXml) {
-  const std::string commands[] = {"runs --count 30 --seed 10", "trace --seed 2",
-                                  "compare --count 5 --seed 3"};
+  const std::string commands[] = {
+      "runs --count 30 --seed 10",
+      "trace --seed 2",
+      "trace --seed 2352",  // solved in its first population
+      "trace --seed 1012",  // 50,000 generations
+      "compare --count 5 --seed 3",
+      "runs --count 1 --seed 2352",
+      "sweep --count 10 --vary mutation=1/100,5/100 --max-generations 500",  // some unsolved
+      "runs --count 4 --target -3,-1 --links 2,2.5 --stop 0.1"};
   for (const std::string& command : commands) {
     const std::string svg = temp_path("picture.svg");
     std::remove(svg.c_str());
@@ -115,6 +129,55 @@ TEST(GaIkLab, PicturesAreWellFormedXml) {
     EXPECT_EQ(outcome.status, 0) << command << ": " << outcome.err;
     EXPECT_TRUE(well_formed_xml(svg)) << command;
     EXPECT_NE(slurp(svg).find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+  }
+}
+
+// The fields of one CSV line, double quotes honoured.
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+TEST(GaIkLab, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
+  struct Case {
+    const char* command;
+    const char* header;
+    std::size_t rows;
+  };
+  const char* run =
+      "seed,solved,generations,evaluations,draws,seconds,theta1,theta2,fitness,branch";
+  const Case cases[] = {
+      {"runs --count 7 --seed 4", "", 7},
+      {"compare --count 4 --seed 4", "search,", 8},
+      {"sweep --count 3 --seed 4 --vary 'target=2,3;-1,4'", "setting,value,", 6},
+      {"runs --count 6 --max-generations 20", "", 6},
+  };
+  for (const Case& c : cases) {
+    const std::string csv = temp_path("runs.csv");
+    const Outcome outcome = run_lab(std::string(c.command) + " --csv '" + csv + "'");
+    ASSERT_EQ(outcome.status, 0) << c.command << ": " << outcome.err;
+    const std::vector<std::string> lines = lines_of(slurp(csv));
+    ASSERT_EQ(lines.size(), c.rows + 1) << c.command;
+    EXPECT_EQ(lines[0], std::string(c.header) + run) << c.command;
+    const std::size_t columns = csv_fields(lines[0]).size();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::vector<std::string> fields = csv_fields(lines[i]);
+      ASSERT_EQ(fields.size(), columns) << c.command << ": " << lines[i];
+      const std::string& branch = fields.back();
+      EXPECT_TRUE(branch == "plus" || branch == "minus") << lines[i];
+      const std::string& solved = fields[columns - 9];
+      EXPECT_TRUE(solved == "0" || solved == "1") << lines[i];
+    }
   }
 }
 
@@ -223,13 +286,6 @@ TEST(GaIkLab, LinkIsWrittenThrough) {
   EXPECT_EQ(slurp(d + "/data.csv").rfind("generation,", 0), 0u);
   EXPECT_EQ(std::system(("test -L '" + d + "/link.csv'").c_str()), 0) << "the link was replaced";
   EXPECT_EQ(listing(d), "data.csv\nlink.csv\n");
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 // The text without the lines that hold wall times, which differ run to run.

@@ -235,6 +235,19 @@ std::vector<Job> seeded_jobs(const LabOptions& options, const LabSettings& setti
   return jobs;
 }
 
+// Colours told apart by most eyes (Okabe and Ito), for the curves of a sweep.
+constexpr const char* kPalette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7",
+                                    "#56b4e9", "#d55e00", "#f0e442", "#000000"};
+
+Curve curve_of(const std::string& label, const char* color, const std::vector<SeededRun>& runs) {
+  Curve curve{label, color, {}, {}};
+  for (const SeededRun& run : runs) {
+    curve.evaluations.push_back(static_cast<double>(run.evaluations));
+    curve.solved.push_back(run.solved);
+  }
+  return curve;
+}
+
 ArmPose found_pose(const Chromosome& best, const char* color) {
   return {static_cast<double>(decode_gene(best.first)),
           static_cast<double>(decode_gene(best.second)), color, false};
@@ -272,16 +285,23 @@ int command_runs(const LabOptions& options) {
     written = write_file(options.csv, csv);
   }
   if (!options.svg.empty()) {
-    Svg svg{960, 480, ""};
+    Svg svg{ARM_PANEL_WIDTH + 520, ARM_PANEL_HEIGHT, ""};
     std::vector<ArmPose> poses;
-    for (const SeededRun& run : runs) poses.push_back(found_pose(run.best, "#1f5fbf"));
+    int branches[2] = {0, 0};
+    for (const SeededRun& run : runs) {
+      poses.push_back(found_pose(run.best, "#1f5fbf"));
+      ++branches[elbow_branch(poses.back().theta2)];
+    }
     const ClosedForm exact = closed_form(settings.breeding.arm);
     for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
-    draw_arm_panel(svg, 0, 0, 440,
-                   "poses found by " + std::to_string(runs.size()) + " runs, exact ones dashed",
-                   poses, settings.breeding.arm, settings.stop);
-    draw_histogram_panel(svg, 460, 0, 500, 460, "generations to a solution", "generations",
-                         generations);
+    draw_arm_panel(svg, 0, 0, "poses found by " + std::to_string(runs.size()) + " runs", poses,
+                   settings.breeding.arm, settings.stop,
+                   {"", "blue: the poses found", "amber dashes: the exact poses",
+                    "elbow theta2 = +acos: " + std::to_string(branches[0]) + " runs",
+                    "elbow theta2 = -acos: " + std::to_string(branches[1]) + " runs",
+                    "dots: equal tips, with counts"});
+    draw_histogram_panel(svg, ARM_PANEL_WIDTH + 10, 0, 500, ARM_PANEL_HEIGHT,
+                         "generations to a solution", "generations", generations);
     written = write_file(options.svg, svg_document(svg)) && written;
   }
   return written ? 0 : 1;
@@ -340,14 +360,19 @@ int command_trace(const LabOptions& options) {
     written = write_file(options.csv, csv) && written;
   }
   if (!options.svg.empty()) {
-    Svg svg{960, 480, ""};
+    Svg svg{ARM_PANEL_WIDTH + 520, ARM_PANEL_HEIGHT, ""};
     std::vector<ArmPose> poses = {found_pose(run.best, "#1f5fbf")};
     for (const ArmPose& exact : closed_form_poses(closed_form(settings.breeding.arm)))
       poses.push_back(exact);
-    draw_arm_panel(svg, 0, 0, 440,
-                   "pose found with seed " + std::to_string(seed) + ", exact ones dashed", poses,
-                   settings.breeding.arm, settings.stop);
-    draw_fitness_panel(svg, 460, 0, 500, 460, rows, settings.stop);
+    draw_arm_panel(
+        svg, 0, 0, "the best pose of seed " + std::to_string(seed), poses, settings.breeding.arm,
+        settings.stop,
+        {"",
+         "blue: the best pose, fitness " + format("%.3f", static_cast<double>(run.best.fitness)),
+         "amber dashes: the exact poses",
+         std::to_string(run.generations) + " generations, " +
+             (run.solved ? "solved" : "unsolved")});
+    draw_fitness_panel(svg, ARM_PANEL_WIDTH + 10, 0, 500, ARM_PANEL_HEIGHT, rows, settings.stop);
     written = write_file(options.svg, svg_document(svg)) && written;
   }
   return written ? 0 : 1;
@@ -416,24 +441,23 @@ int command_compare(const LabOptions& options) {
     written = write_file(options.csv, csv);
   }
   if (!options.svg.empty()) {
-    std::vector<double> ga_values, random_values;
-    for (const SeededRun& run : ga) ga_values.push_back(static_cast<double>(run.evaluations));
-    for (const SeededRun& run : random)
-      random_values.push_back(static_cast<double>(run.evaluations));
-    Svg svg{960, 480, ""};
+    Svg svg{ARM_PANEL_WIDTH + 560, ARM_PANEL_HEIGHT, ""};
     std::vector<ArmPose> poses;
     for (const ClosedFormPose& pose : exact.pose)
       poses.push_back({static_cast<double>(decode_gene(pose.rounded1)),
                        static_cast<double>(decode_gene(pose.rounded2)), "#2e8b57", false});
-    for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
     poses.push_back(found_pose(ga.front().best, "#1f5fbf"));
-    draw_arm_panel(svg, 0, 0, 440,
-                   "exact (dashed), nearest genes (green), GA seed " +
-                       std::to_string(options.seed) + " (blue)",
-                   poses, arm, settings.stop);
-    draw_strip_panel(
-        svg, 460, 0, 500, 460, "evaluations to a solution", "fitness evaluations",
-        {{"genetic algorithm", "#1f5fbf", ga_values}, {"random search", "#e69a28", random_values}});
+    for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
+    draw_arm_panel(svg, 0, 0, "exact poses, nearest genes and a GA run", poses, arm, settings.stop,
+                   {"", "amber dashes: the exact poses", "green: their nearest gene pairs",
+                    "blue: the GA's pose, seed " + std::to_string(options.seed)});
+    draw_ecdf_panel(
+        svg, ARM_PANEL_WIDTH + 10, 0, 550, ARM_PANEL_HEIGHT,
+        "runs solved by n evaluations, seeds " + std::to_string(options.seed) + " to " +
+            std::to_string(options.seed + options.count - 1),
+        {curve_of("genetic algorithm", "#1f5fbf", ga),
+         curve_of("random search", "#e69a28", random)},
+        grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0);
     written = write_file(options.svg, svg_document(svg)) && written;
   }
   return written ? 0 : 1;
@@ -495,11 +519,19 @@ int command_sweep(const LabOptions& options) {
     written = write_file(options.csv, csv);
   }
   if (!options.svg.empty()) {
-    Svg svg{720, 480, ""};
-    draw_sweep_panel(svg, 0, 0, 720, 480,
-                     "evaluations to a solution by " + options.vary + ", " +
-                         std::to_string(options.count) + " seeds each",
-                     options.vary, picture);
+    Svg svg{1140, 480, ""};
+    std::vector<Curve> curves;
+    for (std::size_t v = 0; v < options.values.size(); ++v) {
+      const auto first = all.begin() + static_cast<long>(v * options.count);
+      curves.push_back(
+          curve_of(options.vary + " " + options.values[v].text, kPalette[v % std::size(kPalette)],
+                   std::vector<SeededRun>(first, first + static_cast<long>(options.count))));
+    }
+    draw_ecdf_panel(svg, 0, 0, 570, 480, "runs solved by n evaluations", curves, 0.0);
+    draw_sweep_panel(
+        svg, 570, 0, 570, 480,
+        "evaluations by " + options.vary + ", " + std::to_string(options.count) + " seeds each",
+        options.vary, picture);
     written = write_file(options.svg, svg_document(svg)) && written;
   }
   return written ? 0 : 1;

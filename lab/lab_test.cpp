@@ -188,6 +188,33 @@ TEST(RandomSearch, MeanNearThe38119OfAGeometricLaw) {
   EXPECT_NEAR(total / kSeeds, expected, 4 * expected / std::sqrt(kSeeds));
 }
 
+TEST(RandomSearch, RunLengthsFollowTheGeometricLaw) {
+  // Each evaluation succeeds with chance p = 17 / 648025, so the number of
+  // evaluations has the law F(n) = 1 - (1 - p)^n. The Kolmogorov-Smirnov
+  // distance of 300 runs from it stays below 1.628 / sqrt(300) = 0.094 with
+  // chance 99% for a continuous law, and at least that for this discrete one:
+  // a correct search fails this test for at most one seed range in a hundred.
+  constexpr std::size_t kRuns = 300;
+  std::vector<SeededRun> runs;
+  WorkerFailure failure;
+  ASSERT_TRUE(run_in_workers<SeededRun>(
+      kRuns, online_cores(),
+      [](std::size_t i) { return random_search(static_cast<unsigned>(i + 1)); }, [](std::size_t) {},
+      runs, failure))
+      << failure.reason;
+  std::vector<double> n;
+  for (const SeededRun& run : runs) n.push_back(static_cast<double>(run.evaluations));
+  std::sort(n.begin(), n.end());
+  const double p = 17.0 / 648025.0;
+  double distance = 0.0;
+  for (std::size_t i = 0; i < kRuns; ++i) {
+    const double law = -std::expm1(n[i] * std::log1p(-p));
+    const double below = static_cast<double>(i) / kRuns, at = static_cast<double>(i + 1) / kRuns;
+    distance = std::max({distance, std::abs(at - law), std::abs(law - below)});
+  }
+  EXPECT_LT(distance, 1.628 / std::sqrt(static_cast<double>(kRuns))) << distance;
+}
+
 TEST(RandomSearch, StopsUnsolvedAtTheBudgetOfTheGeneticAlgorithm) {
   LabSettings settings;
   settings.max_generations = 9;  // a hundred evaluations
@@ -252,6 +279,44 @@ TEST(Summarize, MedianIntervalFromBinomialOrderStatistics) {
   ASSERT_TRUE(s.has_median_interval);
   EXPECT_EQ(s.median_low.value, 40);
   EXPECT_EQ(s.median_high.value, 61);
+}
+
+TEST(Summarize, HandWorkedSamples) {
+  struct Row {
+    const char* name;
+    std::vector<double> values;
+    double median;
+    bool has_interval;
+    double low, high;  // the median's interval, when there is one
+  };
+  std::vector<double> hundred_and_one;
+  for (int i = 0; i <= 100; ++i) hundred_and_one.push_back(100 - i);
+  // clang-format off
+  const Row rows[] = {
+      // name         values                         median  interval  low high
+      {"one",         {7},                             7,    false,    0,  0},
+      {"two",         {9, 2},                          5.5,  false,    0,  0},
+      {"ties",        {3, 3, 3, 1, 3, 3, 8},           3,    true,     1,  8},
+      // n = 101: P(B <= 40) = 0.0176 and P(B <= 41) = 0.0284, so ranks 41 and 61.
+      {"hundred_one", hundred_and_one,                 50,   true,     40, 60},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    const Summary s = summarize(row.values);
+    EXPECT_EQ(s.median.value, row.median) << row.name;
+    EXPECT_EQ(s.has_median_interval, row.has_interval) << row.name;
+    if (row.has_interval) {
+      EXPECT_EQ(s.median_low.value, row.low) << row.name;
+      EXPECT_EQ(s.median_high.value, row.high) << row.name;
+    }
+    EXPECT_TRUE(s.has_mean_interval) << row.name;
+    EXPECT_LE(s.mean_low, s.mean.value) << row.name;
+    EXPECT_GE(s.mean_high, s.mean.value) << row.name;
+  }
+  // A sample of one value has no spread to resample.
+  const Summary one = summarize({7});
+  EXPECT_EQ(one.mean_low, 7);
+  EXPECT_EQ(one.mean_high, 7);
 }
 
 TEST(Summarize, BootstrapIntervalIsRepeatableAndHoldsTheMean) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "fitness/fitness.h"
 #include "solver/solver.h"
@@ -11,6 +13,10 @@
 namespace {
 
 constexpr double kMargin = 48.0;  // room for axis labels inside a panel
+
+const char* const kAxis = "#555555";
+const char* const kGrid = "#dddddd";
+const char* const kTarget = "#cc0000";
 
 std::string number(double value, const char* format = "%g") {
   char buffer[64];
@@ -24,7 +30,7 @@ void draw_title(Svg& svg, double width, std::string_view title) {
 
 // A logarithmic axis from 10^low to 10^high mapped onto [from, to].
 struct LogAxis {
-  int low, high;
+  double low, high;
   double from, to;
   double at(double value) const {
     const double t = (std::log10(value) - low) / (high - low);
@@ -33,34 +39,69 @@ struct LogAxis {
 };
 
 LogAxis log_axis(double smallest, double largest, double from, double to) {
-  int low = static_cast<int>(std::floor(std::log10(smallest)));
-  int high = static_cast<int>(std::ceil(std::log10(largest)));
+  const double low = std::floor(std::log10(smallest));
+  double high = std::ceil(std::log10(largest));
   if (high <= low) high = low + 1;
   return {low, high, from, to};
 }
 
-const char* kAxis = "#555555";
-const char* kGrid = "#dddddd";
+// Grid lines and labels at the powers of ten of a horizontal log axis.
+void draw_log_ticks_x(Svg& svg, const LogAxis& axis, double top, double bottom) {
+  for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
+    const double gx = axis.at(std::pow(10.0, power));
+    svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
+    svg_text(svg, gx, bottom + 16, tick_label(std::pow(10.0, power)), 10, "middle", kAxis);
+  }
+}
+
+// The same for a vertical log axis.
+void draw_log_ticks_y(Svg& svg, const LogAxis& axis, double left, double right) {
+  for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
+    const double gy = axis.at(std::pow(10.0, power));
+    svg_line(svg, left, gy, right, gy, {kGrid, 1.0});
+    svg_text(svg, left - 6, gy + 4, tick_label(std::pow(10.0, power)), 10, "end", kAxis);
+  }
+}
+
+// A step of 1, 2 or 5 times a power of ten that splits [0, largest] into at
+// most five parts.
+double nice_step(double largest) {
+  double step = 1.0;
+  while (largest / step > 5) {
+    for (const double factor : {2.0, 2.5, 2.0}) {
+      step *= factor;
+      if (largest / step <= 5) break;
+    }
+  }
+  return step;
+}
 
 }  // namespace
 
-std::vector<ArmPose> closed_form_poses(const ClosedForm& exact) {
-  return {{exact.pose[0].theta1, exact.pose[0].theta2, "#888888", true},
-          {exact.pose[1].theta1, exact.pose[1].theta2, "#888888", true}};
+std::string tick_label(double value) {
+  if (value >= 1e6) return number(value / 1e6) + "M";
+  if (value >= 1e3) return number(value / 1e3) + "k";
+  return number(value);
 }
 
-void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view title,
-                    const std::vector<ArmPose>& poses, const Arm& arm, double stop) {
+std::vector<ArmPose> closed_form_poses(const ClosedForm& exact) {
+  return {{exact.pose[0].theta1, exact.pose[0].theta2, "#f0a000", true},
+          {exact.pose[1].theta1, exact.pose[1].theta2, "#f0a000", true}};
+}
+
+void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
+                    const std::vector<ArmPose>& poses, const Arm& arm, double stop,
+                    const std::vector<std::string>& notes) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, size, title);
+  const double side = 440.0;  // the ring's square
+  draw_title(svg, side, title);
   // World coordinates a tenth beyond the reach on both axes, y upwards.
   const double top = 28.0;
-  const double side = size - top;
   const double reach_out = arm.link1 + arm.link2;
   const double reach_in = std::abs(arm.link1 - arm.link2);
   const double world = 1.1 * std::max(reach_out, std::hypot(arm.target_x, arm.target_y));
   const double scale = side / (2 * world);
-  const double cx = size / 2;
+  const double cx = side / 2;
   const double cy = top + side / 2;
   auto px = [&](double wx) { return cx + wx * scale; };
   auto py = [&](double wy) { return cy - wy * scale; };
@@ -72,90 +113,168 @@ void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view 
   svg_text(svg, px(reach_out) - 2, py(0) - 4, number(reach_out), 10, "end", kAxis);
   svg_text(svg, px(reach_in) + 2, py(0) - 4, number(reach_in), 10, "start", kAxis);
 
-  for (const ArmPose& pose : poses) {
-    const double ex = arm.link1 * std::cos(pose.theta1);
-    const double ey = arm.link1 * std::sin(pose.theta1);
-    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
-    const double tx = tip.x;
-    const double ty = tip.y;
-    const Style link{pose.color, pose.dashed ? 1.5 : 3.0, "none", pose.dashed ? "5 4" : ""};
-    svg_polyline(svg, {{px(0), py(0)}, {px(ex), py(ey)}, {px(tx), py(ty)}}, link);
-    svg_circle(svg, px(ex), py(ey), 3, {pose.color, 1.0, pose.color});
+  // Found poses first, faint when there are many; exact ones over them.
+  std::size_t found = 0;
+  for (const ArmPose& pose : poses) found += pose.dashed ? 0 : 1;
+  const double faint = found > 5 ? 0.35 : 1.0;
+  for (const bool dashed : {false, true}) {
+    for (const ArmPose& pose : poses) {
+      if (pose.dashed != dashed) continue;
+      const double ex = arm.link1 * std::cos(pose.theta1);
+      const double ey = arm.link1 * std::sin(pose.theta1);
+      const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
+      const Style link{pose.color, dashed ? 2.0 : 3.0, "none", dashed ? "6 4" : "",
+                       dashed ? 1.0 : faint};
+      svg_polyline(svg, {{px(0), py(0)}, {px(ex), py(ey)}, {px(tip.x), py(tip.y)}}, link);
+      svg_circle(svg, px(ex), py(ey), dashed ? 2 : 3, {pose.color, 1.0, pose.color});
+    }
   }
   svg_circle(svg, px(0), py(0), 4, {"black", 1.0, "black"});
   const double target_x = arm.target_x, target_y = arm.target_y;
-  svg_circle(svg, px(target_x), py(target_y), 5, {"#cc0000", 2.0, "none"});
+  svg_circle(svg, px(target_x), py(target_y), 5, {kTarget, 2.0, "none"});
   svg_text(svg, px(target_x) + 8, py(target_y) - 6,
-           "target (" + number(target_x) + ", " + number(target_y) + ")", 11, "start", "#cc0000");
+           "target (" + number(target_x) + ", " + number(target_y) + ")", 11, "start", kTarget);
 
-  // At this scale the poses coincide; an inset shows the tips around the
-  // target, with the circle of the stopping distance.
-  const double inset = 130.0;
-  const double ix = 6.0;
-  const double iy = size - inset - 6.0;
+  // At this scale the poses coincide; an inset beside the ring shows the
+  // tips around the target, with the circle of the stop distance.
+  const double inset = 160.0;
+  const double ix = side + 12.0;
+  const double iy = top + 12.0;
   const double half = 1.6 * stop;  // world units from the target to the inset's edge
   auto qx = [&](double wx) { return ix + inset / 2 + (wx - target_x) / half * inset / 2; };
   auto qy = [&](double wy) { return iy + inset / 2 - (wy - target_y) / half * inset / 2; };
+  svg_text(svg, ix, iy - 4, "tips near the target", 10, "start", kAxis);
   svg_rect(svg, ix, iy, inset, inset, {kAxis, 1.0, "white"});
   svg_circle(svg, qx(target_x), qy(target_y), stop / half * inset / 2,
-             {"#cc0000", 1.0, "none", "4 3"});
-  svg_line(svg, qx(target_x) - 5, qy(target_y), qx(target_x) + 5, qy(target_y), {"#cc0000", 1.5});
-  svg_line(svg, qx(target_x), qy(target_y) - 5, qx(target_x), qy(target_y) + 5, {"#cc0000", 1.5});
+             {kTarget, 1.0, "none", "4 3"});
+  svg_line(svg, qx(target_x) - 5, qy(target_y), qx(target_x) + 5, qy(target_y), {kTarget, 1.5});
+  svg_line(svg, qx(target_x), qy(target_y) - 5, qx(target_x), qy(target_y) + 5, {kTarget, 1.5});
+  // Equal tips are one dot, its area growing with their count.
+  std::map<std::pair<long long, long long>, std::pair<int, const ArmPose*>> tips;
   for (const ArmPose& pose : poses) {
+    if (pose.dashed) continue;
     const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
-    const double tx = tip.x;
-    const double ty = tip.y;
-    if (std::abs(tx - target_x) < half && std::abs(ty - target_y) < half)
-      svg_circle(svg, qx(tx), qy(ty), pose.dashed ? 4 : 3,
-                 {pose.color, 1.0, pose.dashed ? "none" : pose.color, "", 0.8});
+    auto& entry = tips[{std::llround(tip.x * 1e9), std::llround(tip.y * 1e9)}];
+    ++entry.first;
+    entry.second = &pose;
   }
-  svg_text(svg, ix + 4, iy + 12, "tips near the target", 9, "start", kAxis);
+  for (const auto& [where, entry] : tips) {
+    const double tx = static_cast<double>(where.first) / 1e9;
+    const double ty = static_cast<double>(where.second) / 1e9;
+    if (std::abs(tx - target_x) >= half || std::abs(ty - target_y) >= half) continue;
+    const double r = std::min(8.0, 2.0 + std::sqrt(entry.first));
+    svg_circle(svg, qx(tx), qy(ty), r, {"white", 0.5, entry.second->color, "", 0.85});
+    if (entry.first > 1)
+      svg_text(svg, qx(tx) + r + 2, qy(ty) + 3, std::to_string(entry.first), 9, "start", kAxis);
+  }
+  for (const ArmPose& pose : poses) {
+    if (!pose.dashed) continue;
+    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
+    if (std::abs(tip.x - target_x) < half && std::abs(tip.y - target_y) < half)
+      svg_circle(svg, qx(tip.x), qy(tip.y), 4, {pose.color, 1.0, "none"});
+  }
+  // A scale bar as long as the stop distance.
+  const double bar = stop / half * inset / 2;
+  svg_line(svg, ix + 8, iy + inset - 8, ix + 8 + bar, iy + inset - 8, {"black", 1.5});
+  svg_text(svg, ix + 8 + bar / 2, iy + inset - 12, number(stop), 9, "middle");
+
+  std::vector<std::string> legend = {
+      "ring: the tip reaches " + number(reach_in) + " to " + number(reach_out),
+      "from the base; dashed red circle:", "the stop distance " + number(stop)};
+  legend.insert(legend.end(), notes.begin(), notes.end());
+  double ly = iy + inset + 22;
+  for (const std::string& line : legend) {
+    svg_text(svg, ix, ly, line, 10, "start", "#333333");
+    ly += 14;
+  }
   svg_group_end(svg);
 }
 
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
                         const std::vector<TraceRow>& rows, double stop) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, width, "fitness by generation (log scale)");
-  const double left = kMargin + 12, right = width - 16, top = 30, bottom = height - kMargin;
+  draw_title(svg, width, "fitness by generation");
+  const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
   double smallest = stop, largest = stop;
   for (const TraceRow& row : rows) {
     smallest = std::min(smallest, static_cast<double>(row.best));
     largest = std::max(largest, static_cast<double>(row.worst));
   }
   const LogAxis axis = log_axis(std::max(smallest, 1e-4), largest, bottom, top);
-  const int last = rows.empty() ? 1 : std::max(rows.back().generation, 1);
-  auto gx = [&](int generation) { return left + (right - left) * generation / last; };
+  auto fy = [&](double fitness) { return axis.at(std::max(fitness, 1e-4)); };
+  draw_log_ticks_y(svg, axis, left, right);
+  svg_text_upright(svg, 14, (top + bottom) / 2, "fitness: distance to the target (log)", 11);
 
-  for (int power = axis.low; power <= axis.high; ++power) {
-    const double gy = axis.at(std::pow(10.0, power));
-    svg_line(svg, left, gy, right, gy, {kGrid, 1.0});
-    svg_text(svg, left - 6, gy + 4, "1e" + std::to_string(power), 10, "end", kAxis);
+  const int last = rows.empty() ? 0 : rows.back().generation;
+  // A long run spends most of its generations waiting for one lucky child:
+  // a log axis of generation + 1 gives the first ones room.
+  const bool logarithmic = last >= 100;
+  const LogAxis generations{0.0, std::log10(static_cast<double>(last) + 1) + 0.02, left, right};
+  auto gx = [&](int generation) {
+    if (logarithmic) return generations.at(generation + 1.0);
+    return left + (right - left) * generation / std::max(last, 1);
+  };
+  if (logarithmic) {
+    draw_log_ticks_x(svg, generations, top, bottom);
+    svg_text(svg, (left + right) / 2, bottom + 32, "generation + 1 (log)", 11, "middle");
+  } else {
+    const double step = nice_step(std::max(last, 1));
+    for (double g = 0; g <= last; g += step) {
+      svg_line(svg, gx(static_cast<int>(g)), top, gx(static_cast<int>(g)), bottom, {kGrid, 1.0});
+      svg_text(svg, gx(static_cast<int>(g)), bottom + 16, tick_label(g), 10, "middle", kAxis);
+    }
+    svg_text(svg, (left + right) / 2, bottom + 32, "generation", 11, "middle");
   }
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
-  svg_text(svg, left, bottom + 16, "0", 10, "middle", kAxis);
-  svg_text(svg, right, bottom + 16, std::to_string(last), 10, "end", kAxis);
-  svg_text(svg, (left + right) / 2, bottom + 32, "generation", 11, "middle");
 
-  // Long runs are drawn from every k-th generation and the last one.
-  const std::size_t stride = std::max<std::size_t>(1, rows.size() / 3000);
-  Points best, mean, worst;
-  auto add = [&](const TraceRow& row) {
-    best.push_back({gx(row.generation), axis.at(std::max(static_cast<double>(row.best), 1e-4))});
-    mean.push_back({gx(row.generation), axis.at(row.mean)});
-    worst.push_back({gx(row.generation), axis.at(static_cast<double>(row.worst))});
-  };
-  for (std::size_t i = 0; i < rows.size(); i += stride) add(rows[i]);
-  if (!rows.empty() && (rows.size() - 1) % stride != 0) add(rows.back());
-  svg_polyline(svg, worst, {"#e8a0a0", 1.0});
-  svg_polyline(svg, mean, {"#e69a28", 1.0});
-  svg_polyline(svg, best, {"#1f5fbf", 2.0});
-  const double stop_y = axis.at(stop);
-  svg_line(svg, left, stop_y, right, stop_y, {"#cc0000", 1.0, "none", "4 3"});
-  svg_text(svg, right - 4, stop_y - 4, "stop at " + number(stop), 10, "end", "#cc0000");
+  const double stop_y = fy(stop);
+  svg_line(svg, left, stop_y, right, stop_y, {kTarget, 1.0, "none", "4 3"});
+  svg_text(svg, right - 4, stop_y - 4, "stop at " + number(stop), 10, "end", kTarget);
   svg_text(svg, left + 8, top + 14, "worst", 10, "start", "#c06060");
   svg_text(svg, left + 50, top + 14, "mean", 10, "start", "#e69a28");
   svg_text(svg, left + 90, top + 14, "best", 10, "start", "#1f5fbf");
+
+  if (rows.size() == 1) {
+    // Solved in its first population: one generation, three points.
+    const TraceRow& row = rows.front();
+    const double mx = (left + right) / 2;
+    svg_circle(svg, mx, fy(static_cast<double>(row.worst)), 4, {"none", 0, "#e8a0a0"});
+    svg_circle(svg, mx, fy(row.mean), 4, {"none", 0, "#e69a28"});
+    svg_circle(svg, mx, fy(static_cast<double>(row.best)), 5, {"none", 0, "#1f5fbf"});
+    svg_text(svg, mx, bottom - 12, "solved in its first population (generation 0)", 11, "middle");
+    svg_group_end(svg);
+    return;
+  }
+
+  // Mean and worst averaged over each pixel column, which keeps a long run
+  // readable; the best drawn exactly, as the steps it takes.
+  const std::size_t columns = static_cast<std::size_t>(right - left) + 1;
+  std::vector<double> mean_sum(columns, 0.0), worst_sum(columns, 0.0);
+  std::vector<int> counts(columns, 0);
+  for (const TraceRow& row : rows) {
+    const std::size_t c =
+        std::min(columns - 1, static_cast<std::size_t>(gx(row.generation) - left));
+    mean_sum[c] += row.mean;
+    worst_sum[c] += static_cast<double>(row.worst);
+    ++counts[c];
+  }
+  Points mean, worst, best;
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (counts[c] == 0) continue;
+    const double cx = left + static_cast<double>(c);
+    mean.push_back({cx, fy(mean_sum[c] / counts[c])});
+    worst.push_back({cx, fy(worst_sum[c] / counts[c])});
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const double b = fy(static_cast<double>(rows[i].best));
+    if (i > 0 && rows[i].best != rows[i - 1].best)
+      best.push_back({gx(rows[i].generation), fy(static_cast<double>(rows[i - 1].best))});
+    if (i == 0 || rows[i].best != rows[i - 1].best || i + 1 == rows.size())
+      best.push_back({gx(rows[i].generation), b});
+  }
+  svg_polyline(svg, worst, {"#e8a0a0", 1.0});
+  svg_polyline(svg, mean, {"#e69a28", 1.0});
+  svg_polyline(svg, best, {"#1f5fbf", 2.0});
   svg_group_end(svg);
 }
 
@@ -171,69 +290,107 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   for (const double value : values) largest = std::max(largest, value);
   const LogAxis axis = log_axis(1.0, largest * 1.000001, left, right);
   const int per_decade = 4;
-  const int bins = per_decade * (axis.high - axis.low);
+  const int bins = per_decade * static_cast<int>(axis.high - axis.low);
   std::vector<int> counts(static_cast<std::size_t>(bins), 0);
   for (const double value : values) {
     const double position = (std::log10(std::max(value, 1.0)) - axis.low) * per_decade;
     ++counts[static_cast<std::size_t>(std::clamp(static_cast<int>(position), 0, bins - 1))];
   }
   const int tallest = std::max(1, *std::max_element(counts.begin(), counts.end()));
+  const double step = nice_step(tallest);
+  const double ceiling = step * std::ceil(tallest / step);
+  auto hy = [&](double count) { return bottom - (bottom - top) * count / ceiling; };
+  for (double c = 0; c <= ceiling; c += step) {
+    svg_line(svg, left, hy(c), right, hy(c), {kGrid, 1.0});
+    svg_text(svg, left - 6, hy(c) + 4, number(c), 10, "end", kAxis);
+  }
   const double bar = (right - left) / bins;
   for (int i = 0; i < bins; ++i) {
-    const double h = (bottom - top) * counts[static_cast<std::size_t>(i)] / tallest;
-    if (h > 0)
-      svg_rect(svg, left + i * bar + 1, bottom - h, bar - 2, h, {"#1f5fbf", 0.5, "#7fa6e0"});
+    const int count = counts[static_cast<std::size_t>(i)];
+    if (count > 0)
+      svg_rect(svg, left + i * bar + 1, hy(count), bar - 2, bottom - hy(count),
+               {"#1f5fbf", 0.5, "#7fa6e0"});
   }
-  for (int power = axis.low; power <= axis.high; ++power) {
-    const double gx = axis.at(std::pow(10.0, power));
-    svg_text(svg, gx, bottom + 16, "1e" + std::to_string(power), 10, "middle", kAxis);
-  }
+  for (double power = axis.low; power <= axis.high; ++power)
+    svg_text(svg, axis.at(std::pow(10.0, power)), bottom + 16, tick_label(std::pow(10.0, power)),
+             10, "middle", kAxis);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
-  svg_text(svg, left - 6, top + 4, std::to_string(tallest), 10, "end", kAxis);
-  svg_text(svg, left - 6, bottom, "0", 10, "end", kAxis);
-  svg_text(svg, (left + right) / 2, bottom + 32, x_label, 11, "middle");
-  svg_text(svg, 18, (top + bottom) / 2, "runs", 11, "middle");
+  if (!values.empty()) {
+    const double median = summarize(values).median.value;
+    const double mx = axis.at(std::max(median, 1.0));
+    svg_line(svg, mx, top, mx, bottom, {kTarget, 1.5, "none", "4 3"});
+    svg_text(svg, mx + 4, top + 14, "median " + number(median), 10, "start", kTarget);
+  }
+  svg_text(svg, (left + right) / 2, bottom + 32, std::string(x_label) + " (log)", 11, "middle");
+  svg_text_upright(svg, 12, (top + bottom) / 2, "runs", 11);
   svg_group_end(svg);
 }
 
-void draw_strip_panel(Svg& svg, double x, double y, double width, double height,
-                      std::string_view title, std::string_view x_label,
-                      const std::vector<Series>& series) {
+void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
+                     std::string_view title, const std::vector<Curve>& curves, double p) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
-  const double left = 130, right = width - 16, top = 30, bottom = height - kMargin;
+  const double left = kMargin + 8, right = width - 16, top = 30, bottom = height - kMargin;
   double smallest = 1e300, largest = 1.0;
-  for (const Series& s : series)
-    for (const double value : s.values) {
+  for (const Curve& curve : curves)
+    for (const double value : curve.evaluations) {
       smallest = std::min(smallest, std::max(value, 1.0));
       largest = std::max(largest, value);
     }
+  if (p > 0) largest = std::max(largest, 3.0 / p);
   if (smallest > largest) smallest = 1.0;
   const LogAxis axis = log_axis(smallest, largest, left, right);
-  for (int power = axis.low; power <= axis.high; ++power) {
-    const double gx = axis.at(std::pow(10.0, power));
-    svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
-    svg_text(svg, gx, bottom + 16, "1e" + std::to_string(power), 10, "middle", kAxis);
+  auto sy = [&](double share) { return bottom - (bottom - top) * share; };
+  draw_log_ticks_x(svg, axis, top, bottom);
+  for (int quarter = 0; quarter <= 4; ++quarter) {
+    const double share = quarter / 4.0;
+    svg_line(svg, left, sy(share), right, sy(share), {kGrid, 1.0});
+    svg_text(svg, left - 6, sy(share) + 4, number(100 * share) + "%", 10, "end", kAxis);
   }
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
-  svg_text(svg, (left + right) / 2, bottom + 32, x_label, 11, "middle");
+  svg_text(svg, (left + right) / 2, bottom + 32, "fitness evaluations (log)", 11, "middle");
+  svg_text_upright(svg, 12, (top + bottom) / 2, "share of runs solved within n evaluations", 11);
 
-  const double row = (bottom - top) / static_cast<double>(std::max<std::size_t>(series.size(), 1));
-  for (std::size_t s = 0; s < series.size(); ++s) {
-    const double middle = top + row * (static_cast<double>(s) + 0.5);
-    svg_text(svg, left - 8, middle + 4, series[s].label, 11, "end");
-    for (std::size_t i = 0; i < series[s].values.size(); ++i) {
-      // A fixed spread of heights keeps equal values apart.
-      const double jitter = (static_cast<double>((i * 37) % 21) / 20.0 - 0.5) * row * 0.6;
-      svg_circle(svg, axis.at(std::max(series[s].values[i], 1.0)), middle + jitter, 2.5,
-                 {"none", 0.0, series[s].color, "", 0.6});
+  double legend_y = top + 16;
+  auto legend = [&](const std::string& label, const char* color, const char* dash) {
+    svg_line(svg, left + 10, legend_y - 4, left + 34, legend_y - 4, {color, 2.0, "none", dash});
+    svg_text(svg, left + 40, legend_y, label, 10);
+    legend_y += 15;
+  };
+  if (p > 0) {
+    // The exact law of random search: each evaluation succeeds with chance p.
+    Points law;
+    const double edge = std::pow(10.0, axis.high);
+    for (int i = 0; i <= 200; ++i) {
+      const double n = std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0);
+      law.push_back({axis.at(std::min(n, edge)), sy(-std::expm1(n * std::log1p(-p)))});
     }
-    const Summary summary = summarize(series[s].values);
-    const double mx = axis.at(std::max(summary.median.value, 1.0));
-    svg_line(svg, mx, middle - row * 0.4, mx, middle + row * 0.4, {"black", 2.0});
-    svg_text(svg, mx + 4, middle - row * 0.4 + 10, "median " + number(summary.median.value, "%.0f"),
-             10);
+    svg_polyline(svg, law, {"#8a5a00", 1.5, "none", "5 3"});
+    const double ex = axis.at(1.0 / p);
+    svg_line(svg, ex, top, ex, bottom, {"#8a5a00", 1.0, "none", "2 3"});
+    const bool right_half = ex > (left + right) / 2;
+    svg_text(svg, ex + (right_half ? -4 : 4), bottom - 8,
+             "random search expects " + tick_label(std::round(1.0 / p)), 10,
+             right_half ? "end" : "start", "#8a5a00");
   }
+  for (const Curve& curve : curves) {
+    std::vector<double> solved;
+    for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
+      if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
+    std::sort(solved.begin(), solved.end());
+    const double total = static_cast<double>(std::max<std::size_t>(curve.evaluations.size(), 1));
+    Points steps = {{left, sy(0)}};
+    for (std::size_t i = 0; i < solved.size(); ++i) {
+      steps.push_back({axis.at(solved[i]), sy(static_cast<double>(i) / total)});
+      steps.push_back({axis.at(solved[i]), sy(static_cast<double>(i + 1) / total)});
+    }
+    steps.push_back({right, sy(static_cast<double>(solved.size()) / total)});
+    svg_polyline(svg, steps, {curve.color, 2.0});
+    legend(curve.label + ": " + std::to_string(solved.size()) + " of " +
+               std::to_string(curve.evaluations.size()) + " solved",
+           curve.color, "");
+  }
+  if (p > 0) legend("random search, exact law 1 - (1 - p)^n", "#8a5a00", "5 3");
   svg_group_end(svg);
 }
 
@@ -242,7 +399,7 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                       const std::vector<SweepRow>& rows) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
-  const double left = kMargin + 24, right = width - 16, top = 44, bottom = height - kMargin;
+  const double left = kMargin + 16, right = width - 16, top = 44, bottom = height - kMargin;
   double smallest = 1e300, largest = 1.0;
   for (const SweepRow& row : rows) {
     smallest = std::min(smallest, std::max(row.low.value, 1.0));
@@ -250,16 +407,11 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
   }
   if (smallest > largest) smallest = 1.0;
   const LogAxis axis = log_axis(smallest, largest, bottom, top);
-  for (int power = axis.low; power <= axis.high; ++power) {
-    const double gy = axis.at(std::pow(10.0, power));
-    svg_line(svg, left, gy, right, gy, {kGrid, 1.0});
-    svg_text(svg, left - 6, gy + 4, number(std::pow(10.0, power), "%.0f"), 10, "end", kAxis);
-  }
+  draw_log_ticks_y(svg, axis, left, right);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 34, setting, 11, "middle");
-  svg_text(svg, 16, (top + bottom) / 2, "evaluations", 11, "middle");
-  svg_text(svg, right, top - 6, "dot: median; bar: quartiles; above: share unsolved", 10, "end",
-           kAxis);
+  svg_text_upright(svg, 14, (top + bottom) / 2, "fitness evaluations (log)", 11);
+  svg_text(svg, right, top - 6, "dot: median; bar: quartiles; open: unsolved", 10, "end", kAxis);
   const double step = (right - left) / static_cast<double>(std::max<std::size_t>(rows.size(), 1));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const SweepRow& row = rows[i];
@@ -268,11 +420,11 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
     const double high = axis.at(std::max(row.high.value, 1.0));
     svg_line(svg, cx, low, cx, high, {"#1f5fbf", 6.0, "none", row.high.censored ? "3 2" : ""});
     svg_circle(svg, cx, axis.at(std::max(row.median.value, 1.0)), 5,
-               {"black", 1.0, row.median.censored ? "white" : "#cc0000"});
+               {"black", 1.0, row.median.censored ? "white" : kTarget});
     svg_text(svg, cx, bottom + 16, row.label, 10, "middle");
     if (row.unsolved > 0)
       svg_text(svg, cx, high - 8, number(100 * row.unsolved, "%.0f%% unsolved"), 9, "middle",
-               "#cc0000");
+               kTarget);
   }
   svg_group_end(svg);
 }

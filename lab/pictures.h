@@ -12,35 +12,47 @@
 struct ArmPose {
   double theta1, theta2;
   const char* color;
-  bool dashed;
+  bool dashed;  // an exact pose: thin and dashed, drawn over the others
 };
 
-// The arm's reachable ring, the target and the given poses, on a square
-// panel of the given size, with an inset of the tips near the target and
-// the circle of the stop distance.
-void draw_arm_panel(Svg& svg, double x, double y, double size, std::string_view title,
-                    const std::vector<ArmPose>& poses, const Arm& arm = ARM,
-                    double stop = STOP_DISTANCE);
+// The width of an arm panel: the ring's square and a column beside it for
+// the inset and the legend.
+inline constexpr double ARM_PANEL_WIDTH = 620;
+inline constexpr double ARM_PANEL_HEIGHT = 480;
 
-// Best, mean and worst fitness by generation on a log scale, with the
-// stopping distance.
+// The arm's reachable ring, the target and the given poses, with an inset
+// of the tips near the target (equal tips drawn once, sized by their count)
+// and the circle of the stop distance. notes are lines for the legend.
+void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
+                    const std::vector<ArmPose>& poses, const Arm& arm, double stop,
+                    const std::vector<std::string>& notes);
+
+// Best, mean and worst fitness by generation on log scales (the generation
+// axis is logarithmic once a run is long), with the stop distance. A run
+// solved in its first population is a point.
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
-                        const std::vector<TraceRow>& rows, double stop = STOP_DISTANCE);
+                        const std::vector<TraceRow>& rows, double stop);
 
-// A histogram of the values in bins of equal width on a logarithmic axis.
+// A histogram of the values in bins of equal width on a logarithmic axis,
+// with a count scale and the median marked.
 void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
                           std::string_view title, std::string_view x_label,
                           const std::vector<double>& values);
 
-// One row of dots per series on a shared log axis, the median marked.
-struct Series {
-  const char* label;
+// One search's evaluations to a solution; unsolved runs never count as
+// solved.
+struct Curve {
+  std::string label;
   const char* color;
-  std::vector<double> values;
+  std::vector<double> evaluations;
+  std::vector<bool> solved;
 };
-void draw_strip_panel(Svg& svg, double x, double y, double width, double height,
-                      std::string_view title, std::string_view x_label,
-                      const std::vector<Series>& series);
+// The share of runs solved within n evaluations against n on a log axis,
+// one step curve per search. With a success chance p above 0, the exact
+// curve of random search, 1 - (1 - p)^n, is drawn dashed beside them and
+// its expectation 1 / p marked.
+void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
+                     std::string_view title, const std::vector<Curve>& curves, double p);
 
 // One value of a sweep: the quartiles and median of its evaluations and
 // the share of its runs that ended unsolved.
@@ -55,5 +67,8 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                       std::string_view title, std::string_view setting,
                       const std::vector<SweepRow>& rows);
 
-// The closed-form poses, drawn dashed in grey, for any arm panel.
+// The closed-form poses, thin and dashed, for any arm panel.
 std::vector<ArmPose> closed_form_poses(const ClosedForm& exact);
+
+// A tick label as people write it: 1, 10, 100, 1k, 10k, 1M; 0.1, 0.01.
+std::string tick_label(double value);

@@ -88,6 +88,15 @@ void svg_text(Svg& svg, double x, double y, std::string_view text, double size, 
   svg.body += "</text>\n";
 }
 
+void svg_text_upright(Svg& svg, double x, double y, std::string_view text, double size) {
+  append(svg.body,
+         "<text transform=\"translate(%.2f %.2f) rotate(-90)\" font-family=\"sans-serif\" "
+         "font-size=\"%.3g\" text-anchor=\"middle\">",
+         x, y, size);
+  svg.body += xml_escape(text);
+  svg.body += "</text>\n";
+}
+
 void svg_group_begin(Svg& svg, double dx, double dy) {
   append(svg.body, "<g transform=\"translate(%.2f %.2f)\">\n", dx, dy);
 }

@@ -30,6 +30,8 @@ void svg_rect(Svg& svg, double x, double y, double width, double height, const S
 // anchor: "start", "middle" or "end".
 void svg_text(Svg& svg, double x, double y, std::string_view text, double size = 12,
               const char* anchor = "start", const char* fill = "black");
+// Text read bottom to top, centred on (x, y): a vertical axis's title.
+void svg_text_upright(Svg& svg, double x, double y, std::string_view text, double size = 12);
 // Opens and closes a group moved by (dx, dy).
 void svg_group_begin(Svg& svg, double dx, double dy);
 void svg_group_end(Svg& svg);
