@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 
 #include "lab/output.h"
 
@@ -32,6 +34,7 @@ constexpr OptionSpec kOptions[] = {
     {"--vary", "NAME=V1,V2,...", SWEEP},
     {"--csv", "FILE", ALL},
     {"--svg", "FILE", ALL},
+    {"--html", "FILE", TRACE},
     {"--target", "X,Y", ALL},
     {"--links", "L1,L2", ALL},
     {"--mutation", "K/D", ALL},
@@ -282,6 +285,8 @@ std::string lab_usage() {
          "  --csv FILE         runs, compare, sweep: one row per run; trace: one row\n"
          "                     per generation; \"-\" writes it to standard output\n"
          "  --svg FILE         a picture of the results; \"-\": standard output\n"
+         "  --html FILE        trace: a page that replays the run generation by\n"
+         "                     generation, for any browser, offline; \"-\" as above\n"
          "  --help             this text\n"
          "  --version          the lab's version\n"
          "\n"
@@ -375,9 +380,9 @@ ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
       }
     } else if (name == "--vary") {
       vary = value;
-    } else if (name == "--csv" || name == "--svg") {
+    } else if (name == "--csv" || name == "--svg" || name == "--html") {
       if (value.empty()) return failure("option " + std::string(name) + " needs a file name");
-      (name == "--csv" ? options.csv : options.svg) = value;
+      (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = value;
     } else if (name == "--no-elitism") {
       options.settings.breeding.elitism = false;
     } else {
@@ -407,11 +412,19 @@ ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
   }
   if (options.seed + options.count - 1 > UINT_MAX)
     return failure("seeds " + std::to_string(options.seed) + " and on run past 4294967295");
-  if (options.csv == "-" && options.svg == "-")
-    return failure("--csv and --svg cannot both go to standard output");
-  if (!options.svg.empty() && !options.csv.empty() && options.csv != "-" &&
-      same_file(options.svg, options.csv))
-    return failure("--csv and --svg name the same file");
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--csv", &options.csv}, {"--svg", &options.svg}, {"--html", &options.html}};
+  for (std::size_t a = 0; a < std::size(files); ++a) {
+    for (std::size_t b = a + 1; b < std::size(files); ++b) {
+      const std::string& one = *files[a].second;
+      const std::string& other = *files[b].second;
+      if (one.empty() || other.empty()) continue;
+      const std::string both = std::string(files[a].first) + " and " + files[b].first;
+      if (one == "-" && other == "-") return failure(both + " cannot both go to standard output");
+      if (one != "-" && other != "-" && same_file(one, other))
+        return failure(both + " name the same file");
+    }
+  }
 
   std::string error;
   if (options.command == Command::sweep) {

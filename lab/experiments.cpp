@@ -35,9 +35,23 @@ TraceRow row_of(const Population& population, std::size_t best, int generation) 
           decode_gene(population[best].second)};
 }
 
+Frame frame_of(const Population& population, std::size_t best, std::size_t elite) {
+  Frame frame{};
+  const Wheel wheel = build_wheel(population);
+  for (std::size_t i = 0; i < POPULATION_SIZE; ++i) {
+    frame.first[i] = static_cast<std::uint16_t>(gene_number(population[i].first));
+    frame.second[i] = static_cast<std::uint16_t>(gene_number(population[i].second));
+    frame.slots[i] = static_cast<std::uint8_t>(wheel.end[i] - (i == 0 ? 0 : wheel.end[i - 1]));
+  }
+  frame.elite = static_cast<std::uint8_t>(elite);
+  frame.best = static_cast<std::uint8_t>(best);
+  return frame;
+}
+
 // The run itself, the same breeding as ga_ik's with the program's settings:
-// rows, when given, receive every generation.
-SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<TraceRow>* rows) {
+// rows and frames, when given, receive every generation.
+SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<TraceRow>* rows,
+                    std::vector<Frame>* frames) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const Breeding& breeding = settings.breeding;
@@ -46,12 +60,14 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<Trac
   std::size_t best = first_population(current, breeding.arm);
   int generations = 0;
   if (rows) rows->push_back(row_of(current, best, 0));
+  if (frames) frames->push_back(frame_of(current, best, POPULATION_SIZE));
   bool solved = reaches_target(current[best].fitness, settings.stop);
   while (!solved && generations < settings.max_generations) {
-    breed_generation(current, next, best, breeding);
+    const std::size_t elite = breed_generation(current, next, best, breeding);
     current = next;
     ++generations;
     if (rows) rows->push_back(row_of(current, best, generations));
+    if (frames) frames->push_back(frame_of(current, best, elite));
     solved = reaches_target(current[best].fitness, settings.stop);
   }
   const double seconds = seconds_since(start);
@@ -70,12 +86,14 @@ Gene nearest_gene(double angle) {
 }  // namespace
 
 SeededRun run_ga(unsigned seed, const LabSettings& settings) {
-  return breed_run(seed, settings, nullptr);
+  return breed_run(seed, settings, nullptr, nullptr);
 }
 
-SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings) {
+SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings,
+                   std::vector<Frame>* frames) {
   rows.clear();
-  return breed_run(seed, settings, &rows);
+  if (frames) frames->clear();
+  return breed_run(seed, settings, &rows, frames);
 }
 
 std::uint64_t evaluation_budget(const LabSettings& settings) {

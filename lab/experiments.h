@@ -38,10 +38,22 @@ struct TraceRow {
   float theta1, theta2;  // the best member's angles
 };
 
+// Generation g's whole population, for a replay: each member's gene
+// numbers (its angles in steps of 1/128), its slots on the wheel, the slot
+// the previous best was copied to (POPULATION_SIZE when none) and the best.
+struct Frame {
+  std::uint16_t first[POPULATION_SIZE], second[POPULATION_SIZE];
+  std::uint8_t slots[POPULATION_SIZE];
+  std::uint8_t elite;
+  std::uint8_t best;
+};
+
 SeededRun run_ga(unsigned seed, const LabSettings& settings = {});
 
-// run_ga that also records every generation.
-SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings = {});
+// run_ga that also records every generation, and its population when
+// frames is given.
+SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings = {},
+                   std::vector<Frame>* frames = nullptr);
 
 // Random search after std::srand(seed): random valid chromosomes scored one
 // by one until one is within the stop distance, or until as many

@@ -15,6 +15,7 @@
 #include "lab/experiments.h"
 #include "lab/output.h"
 #include "lab/pictures.h"
+#include "lab/replay.h"
 #include "lab/statistics.h"
 #include "lab/svg.h"
 #include "lab/workers.h"
@@ -310,8 +311,9 @@ int command_runs(const LabOptions& options) {
 int command_trace(const LabOptions& options) {
   const LabSettings& settings = options.settings;
   std::vector<TraceRow> rows;
+  std::vector<Frame> frames;
   const unsigned seed = static_cast<unsigned>(options.seed);
-  const SeededRun run = trace_ga(seed, rows, settings);
+  const SeededRun run = trace_ga(seed, rows, settings, options.html.empty() ? nullptr : &frames);
   std::fprintf(report, "seed %u: %d generations, %s\n%llu fitness evaluations, %llu rand draws\n",
                seed, run.generations, run.solved ? "solved" : "unsolved",
                static_cast<unsigned long long>(run.evaluations),
@@ -375,6 +377,8 @@ int command_trace(const LabOptions& options) {
     draw_fitness_panel(svg, ARM_PANEL_WIDTH + 10, 0, 500, ARM_PANEL_HEIGHT, rows, settings.stop);
     written = write_file(options.svg, svg_document(svg)) && written;
   }
+  if (!options.html.empty())
+    written = write_file(options.html, replay_page(run, rows, frames, settings)) && written;
   return written ? 0 : 1;
 }
 

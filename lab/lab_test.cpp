@@ -463,6 +463,8 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
       {{"trace", "--csv", "same", "--svg", "same"},  "same file"},
       {{"trace", "--csv", "same", "--svg", "./same"}, "same file"},
       {{"trace", "--csv", "-", "--svg", "-"},        "both go to standard output"},
+      {{"trace", "--html", "a", "--csv", "./a"},     "--csv and --html name the same file"},
+      {{"runs", "--html", "a.html"},                 "--html is not one of runs's"},
       // Arguments are quoted, with control characters escaped.
       {{"walk\nthis\x1b[2J"},                        "'walk\\nthis\\x1b[2J'"},
       {{"runs", "--count", "it's"},                  "'it\\'s'"},

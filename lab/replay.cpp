@@ -1,0 +1,108 @@
+#include "lab/replay.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+extern const char REPLAY_PAGE[];  // lab/replay.html, embedded by the build
+
+namespace {
+
+constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void put_float(std::string& out, float value) {
+  static_assert(sizeof(float) == 4);
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int k = 0; k < 4; ++k) out += static_cast<char>((bits >> (8 * k)) & 0xff);
+}
+
+std::string number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+void replace(std::string& page, const std::string& key, const std::string& value) {
+  for (std::size_t at = page.find(key); at != std::string::npos; at = page.find(key, at)) {
+    page.replace(at, key.size(), value);
+    at += value.size();
+  }
+}
+
+}  // namespace
+
+std::string base64(const std::string& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t word = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      word = word << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(word >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+std::string from_base64(const std::string& text) {
+  std::string out;
+  std::uint32_t word = 0;
+  int bits = 0;
+  for (const char c : text) {
+    const char* digit = std::strchr(kDigits, c);
+    if (c == '=' || c == '\0' || !digit) continue;
+    word = word << 6 | static_cast<std::uint32_t>(digit - kDigits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((word >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+std::string replay_record(const TraceRow& row, const Frame& frame) {
+  unsigned char genes[25] = {};
+  for (std::size_t j = 0; j < 2 * POPULATION_SIZE; ++j) {
+    const unsigned value = j % 2 == 0 ? frame.first[j / 2] : frame.second[j / 2];
+    for (std::size_t k = 0; k < GENE_BITS; ++k) {
+      const std::size_t bit = GENE_BITS * j + k;
+      if ((value >> k) & 1u)
+        genes[bit / 8] = static_cast<unsigned char>(genes[bit / 8] | 1u << bit % 8);
+    }
+  }
+  std::string out(reinterpret_cast<const char*>(genes), sizeof genes);
+  for (const std::uint8_t slots : frame.slots) out += static_cast<char>(slots);
+  out += static_cast<char>(frame.elite);
+  out += static_cast<char>(frame.best);
+  put_float(out, row.best);
+  put_float(out, static_cast<float>(row.mean));
+  put_float(out, row.worst);
+  return out;
+}
+
+std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
+                        const std::vector<Frame>& frames, const LabSettings& settings) {
+  std::string records;
+  records.reserve(rows.size() * REPLAY_RECORD_SIZE);
+  for (std::size_t g = 0; g < rows.size() && g < frames.size(); ++g)
+    records += replay_record(rows[g], frames[g]);
+  const Arm& arm = settings.breeding.arm;
+  // Every value is a number the lab computed or checked: nothing in the
+  // page comes from the command line as text.
+  const std::string data =
+      "{\"seed\":" + std::to_string(run.seed) +
+      ",\"generations\":" + std::to_string(run.generations) +
+      ",\"solved\":" + (run.solved ? "true" : "false") + ",\"target\":[" + number(arm.target_x) +
+      "," + number(arm.target_y) + "],\"links\":[" + number(arm.link1) + "," + number(arm.link2) +
+      "],\"mutation\":[" + std::to_string(settings.mutation_k) + "," +
+      std::to_string(settings.mutation_d) +
+      "],\"tail\":" + std::to_string(settings.breeding.tail_draw - 1) +
+      ",\"elitism\":" + (settings.breeding.elitism ? "true" : "false") +
+      ",\"stop\":" + number(settings.stop) + ",\"frames\":\"" + base64(records) + "\"}";
+  std::string page = REPLAY_PAGE;
+  replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + std::to_string(run.seed));
+  replace(page, "{{DATA}}", data);
+  return page;
+}
