@@ -380,9 +380,17 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     std::sort(solved.begin(), solved.end());
     const double total = static_cast<double>(std::max<std::size_t>(curve.evaluations.size(), 1));
     Points steps = {{left, sy(0)}};
+    // Steps closer than half a pixel are one step, which keeps the file of
+    // thousands of runs small.
     for (std::size_t i = 0; i < solved.size(); ++i) {
-      steps.push_back({axis.at(solved[i]), sy(static_cast<double>(i) / total)});
-      steps.push_back({axis.at(solved[i]), sy(static_cast<double>(i + 1) / total)});
+      const double sx = axis.at(solved[i]);
+      const double after = sy(static_cast<double>(i + 1) / total);
+      if (steps.size() > 1 && sx - steps.back().first < 0.5) {
+        steps.back().second = after;
+        continue;
+      }
+      steps.push_back({sx, steps.back().second});
+      steps.push_back({sx, after});
     }
     steps.push_back({right, sy(static_cast<double>(solved.size()) / total)});
     svg_polyline(svg, steps, {curve.color, 2.0});
