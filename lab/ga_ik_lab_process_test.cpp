@@ -432,7 +432,7 @@ TEST(GaIkLab, ReplayPageCarriesEveryGenerationOfTheRun) {
       unsigned number = 0;
       for (unsigned bit = 0; bit < 10; ++bit) {
         const std::size_t at = 8 * base + 10 * (2 * best + j) + bit;
-        number |= ((byte(at / 8) >> (at % 8)) & 1u) << bit;
+        number |= ((static_cast<unsigned>(byte(at / 8)) >> (at % 8)) & 1u) << bit;
       }
       angles[j] = number / 128.0;
     }
