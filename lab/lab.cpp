@@ -382,7 +382,7 @@ int command_trace(const LabOptions& options) {
   return written ? 0 : 1;
 }
 
-void print_pose(const char* branch, const ClosedFormPose& pose, const Arm& arm) {
+void print_pose(const char* branch, const ClosedFormPose& pose) {
   std::fprintf(report, "  theta2 = %sacos: theta1 %.12f, theta2 %.12f\n", branch, pose.theta1,
                pose.theta2);
   std::fprintf(report, "    tip (%.12f, %.12f)\n", pose.tip_x, pose.tip_y);
@@ -394,7 +394,6 @@ void print_pose(const char* branch, const ClosedFormPose& pose, const Arm& arm) 
                static_cast<double>(decode_gene(pose.rounded1)),
                static_cast<double>(decode_gene(pose.rounded2)),
                static_cast<double>(pose.rounded_error));
-  (void)arm;
 }
 
 int command_compare(const LabOptions& options) {
@@ -434,8 +433,8 @@ int command_compare(const LabOptions& options) {
                static_cast<double>(grid.best_error));
   const ClosedForm exact = closed_form(arm);
   std::fprintf(report, "closed form: cos theta2 = %.6f\n", exact.cos_theta2);
-  print_pose("+", exact.pose[0], arm);
-  print_pose("-", exact.pose[1], arm);
+  print_pose("+", exact.pose[0]);
+  print_pose("-", exact.pose[1]);
 
   bool written = true;
   if (!options.csv.empty()) {
