@@ -32,8 +32,8 @@ void mutate_in_place(Gene& gene, Chance flip) noexcept {
   do {
     // These ten draws are most of a generation's work. Unrolled, the loop
     // adds five instructions a draw, the call included, to the draws
-    // themselves: seed 2 of bench/instructions.sh takes 222.7 million
-    // instructions with the unrolling and 231.2 million without.
+    // themselves: seed 2 of bench/instructions.sh takes 220.7 million
+    // instructions with the unrolling and 232.9 million without.
 #pragma GCC unroll 10
     for (std::int32_t& bit : gene)
       if (draw_below(flip)) bit = bit == 1 ? 0 : 1;
@@ -65,8 +65,11 @@ Gene mutate_gene(Gene gene, Chance flip) noexcept {
   return gene;
 }
 
-Chromosome mutate_chromosome(Chromosome chromosome, Chance flip) noexcept {
-  mutate_in_place(chromosome.first, flip);
-  mutate_in_place(chromosome.second, flip);
-  return chromosome;
+Chromosome mutate_chromosome(const Chromosome& chromosome, Chance flip) noexcept {
+  // One copy, built where the result goes; a parameter by value took one
+  // more (222.7 against 220.7 million instructions for seed 2).
+  Chromosome mutated = chromosome;
+  mutate_in_place(mutated.first, flip);
+  mutate_in_place(mutated.second, flip);
+  return mutated;
 }

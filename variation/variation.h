@@ -44,7 +44,7 @@ Gene mutate_gene(Gene gene, Chance flip) noexcept;
 inline Gene mutate_gene(Gene gene) noexcept { return mutate_gene(gene, MUTATION_CHANCE); }
 
 // Mutates the first gene, then the second; fitness and probability are kept.
-Chromosome mutate_chromosome(Chromosome chromosome, Chance flip) noexcept;
-inline Chromosome mutate_chromosome(Chromosome chromosome) noexcept {
+Chromosome mutate_chromosome(const Chromosome& chromosome, Chance flip) noexcept;
+inline Chromosome mutate_chromosome(const Chromosome& chromosome) noexcept {
   return mutate_chromosome(chromosome, MUTATION_CHANCE);
 }
