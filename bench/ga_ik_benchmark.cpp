@@ -160,6 +160,27 @@ void BM_crossover_chromosomes(benchmark::State& state) {
 }
 BENCHMARK(BM_crossover_chromosomes);
 
+// The same crossings with a bit value of 2 in each parent's first gene, where
+// that keeps it valid: the general path, which tests every child's angle
+// instead of only the range of 0/1 children.
+void BM_crossover_chromosomes_of_other_bits(benchmark::State& state) {
+  Population population = scored_population(7);
+  for (Chromosome& member : population) {
+    Gene changed = member.first;
+    changed[GENE_BITS - 1] = 2;
+    if (gene_valid(changed)) member.first = changed;
+  }
+  std::srand(1);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const auto children = crossover_chromosomes(population[k], population[(k + 3) % 10]);
+    benchmark::DoNotOptimize(children);
+    k = (k + 1) % POPULATION_SIZE;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_crossover_chromosomes_of_other_bits);
+
 void BM_mutate_chromosome(benchmark::State& state) {
   const Population population = scored_population(7);
   bool all_valid = true;

@@ -1,5 +1,6 @@
 #include "fitness/fitness.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "draw/draw.h"
@@ -144,7 +145,8 @@ std::size_t roulette_select(const Population& population) noexcept {
   int filled = 0;
   for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
     const int count = slot_count(population[j]);
-    if (count > 0) filled += count;
+    assert(count >= 0);
+    filled += count;
     if (slot < filled) return j;
   }
   return 0;

@@ -4,25 +4,36 @@
 
 namespace {
 
-// Crossing as crossover_genes does, into child1 and child2.
-void cross_genes(const Gene& a, const Gene& b, unsigned tail_draw, Gene& child1,
-                 Gene& child2) noexcept {
+// Crossing as crossover_genes does, in child1 and child2, which hold copies
+// of a and b on entry. The children never share storage with the parents
+// (asserted below); __restrict tells the compiler so, which lets it keep
+// the parents' bits in registers across the writes (0.9 million
+// instructions fewer for seed 2).
+void cross_genes(const Gene& __restrict a, const Gene& __restrict b, unsigned tail_draw,
+                 Gene& __restrict child1, Gene& __restrict child2) noexcept {
   assert(tail_draw >= 1 && tail_draw <= GENE_BITS + 1);
   assert(&child1 != &a && &child1 != &b && &child2 != &a && &child2 != &b);
+  assert(child1 == a && child2 == b);
   // With the default tail only bits 5 to 9 can move, so each child stays
   // within 0.25 of its own parent; a tail of 0 returns the parents, which
   // ends the loop for valid parents with chance 1/6 an attempt.
+  // Children of 0/1 parents hold 0/1 bits: only their range is left to test.
+  const bool binary = binary_gene(a) && binary_gene(b);
   for (;;) {
     const std::size_t head = GENE_BITS - draw_modulo(tail_draw);
-    // Every bit is chosen, not only the tail's: a loop of fixed bound with a
-    // selection per bit, which took fewer instructions than copying the
-    // parents and then their tails (6.7 against 8.0 million for seed 2).
-    for (std::size_t j = 0; j < GENE_BITS; ++j) {
-      const bool tail = j >= head;
-      child1[j] = tail ? b[j] : a[j];
-      child2[j] = tail ? a[j] : b[j];
+    // Only the tail is written: the children start as their parents, and a
+    // try that fails puts the tail back.
+    for (std::size_t j = head; j < GENE_BITS; ++j) {
+      child1[j] = b[j];
+      child2[j] = a[j];
     }
-    if (gene_valid(child1) && gene_valid(child2)) return;
+    if (binary ? binary_gene_in_range(child1) && binary_gene_in_range(child2)
+               : gene_valid(child1) && gene_valid(child2))
+      return;
+    for (std::size_t j = head; j < GENE_BITS; ++j) {
+      child1[j] = a[j];
+      child2[j] = b[j];
+    }
   }
 }
 
@@ -32,8 +43,8 @@ void mutate_in_place(Gene& gene, Chance flip) noexcept {
   do {
     // These ten draws are most of a generation's work. Unrolled, the loop
     // adds five instructions a draw, the call included, to the draws
-    // themselves: seed 2 of bench/instructions.sh takes 220.7 million
-    // instructions with the unrolling and 232.9 million without.
+    // themselves: seed 2 of bench/instructions.sh takes 214.3 million
+    // instructions with the unrolling and 228.9 million without.
 #pragma GCC unroll 10
     for (std::int32_t& bit : gene)
       if (draw_below(flip)) bit = bit == 1 ? 0 : 1;
@@ -43,20 +54,18 @@ void mutate_in_place(Gene& gene, Chance flip) noexcept {
 }  // namespace
 
 std::pair<Gene, Gene> crossover_genes(const Gene& a, const Gene& b, unsigned tail_draw) noexcept {
-  std::pair<Gene, Gene> children;
+  std::pair<Gene, Gene> children{a, b};
   cross_genes(a, b, tail_draw, children.first, children.second);
   return children;
 }
 
 std::pair<Chromosome, Chromosome> crossover_chromosomes(const Chromosome& a, const Chromosome& b,
                                                         unsigned tail_draw) noexcept {
-  std::pair<Chromosome, Chromosome> children;
+  // The children start as whole copies of their parents, fitness and
+  // probability included, which they keep.
+  std::pair<Chromosome, Chromosome> children{a, b};
   cross_genes(a.first, b.first, tail_draw, children.first.first, children.second.first);
   cross_genes(a.second, b.second, tail_draw, children.first.second, children.second.second);
-  children.first.fitness = a.fitness;
-  children.first.probability = a.probability;
-  children.second.fitness = b.fitness;
-  children.second.probability = b.probability;
   return children;
 }
 
@@ -67,7 +76,7 @@ Gene mutate_gene(Gene gene, Chance flip) noexcept {
 
 Chromosome mutate_chromosome(const Chromosome& chromosome, Chance flip) noexcept {
   // One copy, built where the result goes; a parameter by value took one
-  // more (222.7 against 220.7 million instructions for seed 2).
+  // more (2.0 million instructions more for seed 2 when this was measured).
   Chromosome mutated = chromosome;
   mutate_in_place(mutated.first, flip);
   mutate_in_place(mutated.second, flip);

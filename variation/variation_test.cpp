@@ -145,6 +145,37 @@ TEST(CrossoverGenes, AcceptedTailLengthsFollowTheValidityRule) {
   }
 }
 
+TEST(CrossoverGenes, ParentsWithOtherBitValuesAreJudgedByTheirAngles) {
+  // Bits other than 0 and 1 weigh in the angle as any bit does; a child is
+  // kept when its angle is in range. Replayed on bit arrays with the
+  // decoded angle as the rule.
+  const Gene a = {1, 1, 0, 0, 1, 0, 0, 0, 0, 2};  // 6.25 + 2/128 = 6.265625
+  const Gene b = {0, 0, 0, 0, 0, 3, 1, 1, 1, 1};  // 3/8 + 15/128
+  int retried = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::srand(seed);
+    const auto [child1, child2] = crossover_genes(a, b);
+    const int after = std::rand();
+    std::srand(seed);
+    Gene x{}, y{};
+    for (int tries = 1;; ++tries) {
+      const std::size_t head = GENE_BITS - static_cast<std::size_t>(std::rand() % 6);
+      for (std::size_t j = 0; j < GENE_BITS; ++j) {
+        x[j] = j < head ? a[j] : b[j];
+        y[j] = j < head ? b[j] : a[j];
+      }
+      if (!angle_out_of_range(decode_gene(x)) && !angle_out_of_range(decode_gene(y))) {
+        retried += tries > 1;
+        break;
+      }
+    }
+    EXPECT_EQ(child1, x) << "seed " << seed;
+    EXPECT_EQ(child2, y) << "seed " << seed;
+    EXPECT_EQ(after, std::rand()) << "seed " << seed;
+  }
+  EXPECT_GT(retried, 20) << "tails that carry b's 3 into a's head are refused";
+}
+
 TEST(CrossoverChromosomes, FirstGenesThenSecondGenesAndParentsFields) {
   const Chromosome a{gene_of(800u), gene_of(100u), 1.5f, 0.08f};
   const Chromosome b{gene_of(31u), gene_of(700u), 0.25f, 0.12f};
