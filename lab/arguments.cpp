@@ -21,13 +21,13 @@ namespace {
 // The commands an option belongs to, as bits.
 enum : unsigned { RUNS = 1, TRACE = 2, COMPARE = 4, SWEEP = 8, ALL = 15 };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   const char* value;  // the value's name in --help; nullptr for a flag
   unsigned commands;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--count", "N", RUNS | COMPARE | SWEEP},
     {"--seed", "S", ALL},
     {"--jobs", "J", RUNS | COMPARE | SWEEP},
@@ -155,9 +155,9 @@ bool check_settings(const LabSettings& settings, bool bounded, std::string& erro
   return false;
 }
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.name == name) return &spec;
+const OptionRule* find_option(std::string_view name) {
+  for (const OptionRule& rule : kOptions)
+    if (rule.name == name) return &rule;
   return nullptr;
 }
 
@@ -340,9 +340,9 @@ ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
       return failure("unexpected argument " + quoted(word) + "; options start with --");
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    const OptionSpec* spec = find_option(name);
-    if (!spec) return failure("unknown option " + quoted(name) + "; see --help");
-    if ((spec->commands & command_bit(options.command)) == 0)
+    const OptionRule* rule = find_option(name);
+    if (!rule) return failure("unknown option " + quoted(name) + "; see --help");
+    if ((rule->commands & command_bit(options.command)) == 0)
       return failure("option " + std::string(name) + " is not one of " + std::string(command) +
                      "'s; see --help");
     for (const std::string& earlier : given)
@@ -350,7 +350,7 @@ ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
     given.emplace_back(name);
 
     std::string_view value;
-    if (!spec->value) {
+    if (!rule->value) {
       if (equals != std::string_view::npos)
         return failure("option " + std::string(name) + " takes no value");
     } else if (equals != std::string_view::npos) {
@@ -358,7 +358,7 @@ ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
     } else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
       value = argv[++i];
     } else {
-      return failure("option " + std::string(name) + " needs a value (" + spec->value + ")");
+      return failure("option " + std::string(name) + " needs a value (" + rule->value + ")");
     }
 
     std::string error;
