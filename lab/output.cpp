@@ -101,17 +101,24 @@ bool open_pending(const std::string& path, PendingFile& file, std::string& error
   return true;
 }
 
-bool commit_pending(PendingFile& file, const std::string& text, std::string& error) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(file.fd, text.data() + written, text.size() - written);
+bool write_all(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = write(fd, bytes + sent, size - sent);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = failure(file.path, n < 0 ? errno : EIO);
-      discard_pending(file);
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool commit_pending(PendingFile& file, const std::string& text, std::string& error) {
+  if (!write_all(file.fd, text.data(), text.size())) {
+    error = failure(file.path, errno);
+    discard_pending(file);
+    return false;
   }
   const int fd = file.fd;
   file.fd = -1;

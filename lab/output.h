@@ -7,7 +7,13 @@
 // file is removed and whatever stood at the target is left as it was.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// Writes all size bytes to fd, writing again after a signal or a short
+// write. On failure returns false with errno set (EIO when write wrote
+// nothing and gave no error).
+bool write_all(int fd, const void* data, std::size_t size);
 
 struct PendingFile {
   std::string path;    // as given, for messages

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "lab/output.h"
+
 namespace {
 
 // Items handed to a worker at a time: two, so that it never waits for the
@@ -24,18 +26,6 @@ struct Worker {
   std::deque<std::size_t> held;        // items sent and not yet answered, in order
   std::vector<unsigned char> partial;  // a result read in part
 };
-
-bool write_all(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  std::size_t sent = 0;
-  while (sent < size) {
-    const ssize_t n = write(fd, bytes + sent, size - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Reads exactly size bytes; false at the end of the pipe or on an error.
 bool read_all(int fd, void* data, std::size_t size) {
