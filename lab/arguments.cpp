@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "lab/output.h"
+#include "lab/text.h"
 
 #ifndef GA_IK_VERSION
 #define GA_IK_VERSION "unknown"
@@ -66,12 +67,6 @@ bool parse_pair(std::string_view text, double& a, double& b) {
   const std::size_t comma = text.find(',');
   return comma != std::string_view::npos && parse_real(text.substr(0, comma), a) &&
          parse_real(text.substr(comma + 1), b);
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
 }
 
 // Sets the setting of the given name (a name of kSettings) from its text; on

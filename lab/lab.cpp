@@ -18,6 +18,7 @@
 #include "lab/replay.h"
 #include "lab/statistics.h"
 #include "lab/svg.h"
+#include "lab/text.h"
 #include "lab/workers.h"
 #include "solver/solver.h"
 
@@ -93,15 +94,9 @@ bool open_outputs(const LabOptions& options) {
   return true;
 }
 
-std::string format(const char* pattern, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, pattern, value);
-  return text;
-}
-
 // A statistic as a table shows it: "> value" when censored.
 std::string shown(const Statistic& s, const char* pattern) {
-  return (s.censored ? "> " : "") + format(pattern, s.value);
+  return (s.censored ? "> " : "") + number(s.value, pattern);
 }
 
 constexpr const char* kCounts = "%.0f";
@@ -156,12 +151,12 @@ Summary evaluations_of(const std::vector<SeededRun>& runs) {
 std::string settings_text(const LabSettings& s, std::string_view varied = "") {
   const Arm& arm = s.breeding.arm;
   const std::pair<std::string_view, std::string> parts[] = {
-      {"target", format("%g", arm.target_x) + "," + format("%g", arm.target_y)},
-      {"links", format("%g", arm.link1) + "," + format("%g", arm.link2)},
+      {"target", number(arm.target_x) + "," + number(arm.target_y)},
+      {"links", number(arm.link1) + "," + number(arm.link2)},
       {"mutation", std::to_string(s.mutation_k) + "/" + std::to_string(s.mutation_d)},
       {"tail", std::to_string(s.breeding.tail_draw - 1)},
       {"elitism", s.breeding.elitism ? "on" : "off"},
-      {"stop", format("%g", s.stop)},
+      {"stop", number(s.stop)},
   };
   std::string text;
   for (const auto& [name, value] : parts) {
@@ -370,7 +365,7 @@ int command_trace(const LabOptions& options) {
         svg, 0, 0, "the best pose of seed " + std::to_string(seed), poses, settings.breeding.arm,
         settings.stop,
         {"",
-         "blue: the best pose, fitness " + format("%.3f", static_cast<double>(run.best.fitness)),
+         "blue: the best pose, fitness " + number(static_cast<double>(run.best.fitness), "%.3f"),
          "amber dashes: the exact poses",
          std::to_string(run.generations) + " generations, " +
              (run.solved ? "solved" : "unsolved")});

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "fitness/fitness.h"
+#include "lab/text.h"
 #include "solver/solver.h"
 
 namespace {
@@ -17,12 +17,6 @@ constexpr double kMargin = 48.0;  // room for axis labels inside a panel
 const char* const kAxis = "#555555";
 const char* const kGrid = "#dddddd";
 const char* const kTarget = "#cc0000";
-
-std::string number(double value, const char* format = "%g") {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 
 void draw_title(Svg& svg, double width, std::string_view title) {
   svg_text(svg, width / 2, 18, title, 14, "middle");

@@ -1,8 +1,9 @@
 #include "lab/replay.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+#include "lab/text.h"
 
 extern const char REPLAY_PAGE[];  // lab/replay.html, embedded by the build
 
@@ -17,11 +18,8 @@ void put_float(std::string& out, float value) {
   for (int k = 0; k < 4; ++k) out += static_cast<char>((bits >> (8 * k)) & 0xff);
 }
 
-std::string number(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
+// A setting in the page's data, to 15 significant digits.
+std::string json_number(double value) { return number(value, "%.15g"); }
 
 void replace(std::string& page, const std::string& key, const std::string& value) {
   for (std::size_t at = page.find(key); at != std::string::npos; at = page.find(key, at)) {
@@ -94,13 +92,13 @@ std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
   const std::string data =
       "{\"seed\":" + std::to_string(run.seed) +
       ",\"generations\":" + std::to_string(run.generations) +
-      ",\"solved\":" + (run.solved ? "true" : "false") + ",\"target\":[" + number(arm.target_x) +
-      "," + number(arm.target_y) + "],\"links\":[" + number(arm.link1) + "," + number(arm.link2) +
-      "],\"mutation\":[" + std::to_string(settings.mutation_k) + "," +
-      std::to_string(settings.mutation_d) +
+      ",\"solved\":" + (run.solved ? "true" : "false") + ",\"target\":[" +
+      json_number(arm.target_x) + "," + json_number(arm.target_y) + "],\"links\":[" +
+      json_number(arm.link1) + "," + json_number(arm.link2) + "],\"mutation\":[" +
+      std::to_string(settings.mutation_k) + "," + std::to_string(settings.mutation_d) +
       "],\"tail\":" + std::to_string(settings.breeding.tail_draw - 1) +
       ",\"elitism\":" + (settings.breeding.elitism ? "true" : "false") +
-      ",\"stop\":" + number(settings.stop) + ",\"frames\":\"" + base64(records) + "\"}";
+      ",\"stop\":" + json_number(settings.stop) + ",\"frames\":\"" + base64(records) + "\"}";
   std::string page = REPLAY_PAGE;
   replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + std::to_string(run.seed));
   replace(page, "{{DATA}}", data);
