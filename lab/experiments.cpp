@@ -48,6 +48,12 @@ Frame frame_of(const Population& population, std::size_t best, std::size_t elite
   return frame;
 }
 
+// The reach errors a run computes in its first population and the given
+// number of generations after it: ten for each.
+std::uint64_t evaluations_after(int generations) {
+  return POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
+}
+
 // The run itself, the same breeding as ga_ik's with the program's settings:
 // rows and frames, when given, receive every generation.
 SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<TraceRow>* rows,
@@ -72,8 +78,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<Trac
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = draws_since(seed);
-  const std::uint64_t evaluations = POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
-  return {seed, solved, generations, evaluations, draws, current[best], seconds};
+  return {seed, solved, generations, evaluations_after(generations), draws, current[best], seconds};
 }
 
 Gene nearest_gene(double angle) {
@@ -97,7 +102,7 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
 }
 
 std::uint64_t evaluation_budget(const LabSettings& settings) {
-  return POPULATION_SIZE * (static_cast<std::uint64_t>(settings.max_generations) + 1);
+  return evaluations_after(settings.max_generations);
 }
 
 SeededRun random_search(unsigned seed, const LabSettings& settings) {
