@@ -212,12 +212,15 @@ bool run_jobs(const std::vector<Job>& jobs, unsigned workers, std::vector<Seeded
                            : random_search(job.seed, *job.settings);
       },
       [&](std::size_t done) { progress_show(bar, done); }, runs, failure);
-  if (!ok) {
-    const Job& first = jobs[failure.first];
-    const Job& last = jobs[failure.last];
-    const std::string seeds = first.seed == last.seed ? "seed " + std::to_string(first.seed)
-                                                      : "seeds " + std::to_string(first.seed) +
-                                                            " and " + std::to_string(last.seed);
+  if (!ok && failure.held == 0) {
+    std::fprintf(stderr, "ga_ik_lab: %s\n", failure.reason.c_str());
+  } else if (!ok) {
+    const unsigned first = jobs[failure.first].seed;
+    const unsigned last = jobs[failure.last].seed;
+    const std::string seeds =
+        failure.held == 1 || first == last
+            ? "seed " + std::to_string(first)
+            : "seeds " + std::to_string(first) + " and " + std::to_string(last);
     std::fprintf(stderr, "ga_ik_lab: a worker failed on %s: %s\n", seeds.c_str(),
                  failure.reason.c_str());
   }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -361,9 +363,33 @@ TEST(Workers, AWorkerThatDiesFailsTheWorkAndNamesItsShare) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(results.empty());
   // It held item 14 and perhaps the one after it.
+  EXPECT_GE(failure.held, 1u);
   EXPECT_EQ(failure.first, 14u);
   EXPECT_LE(failure.last, 15u);
   EXPECT_NE(failure.reason.find("signal 9"), std::string::npos) << failure.reason;
+}
+
+TEST(Workers, WorkersThatCannotStartBlameNoItems) {
+  // With no file descriptor left for a pipe, no worker starts: the failure
+  // is the system's, not that of any item.
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<unsigned> results;
+  WorkerFailure failure;
+  const bool ok = run_in_workers<unsigned>(
+      10, 4, [](std::size_t i) { return static_cast<unsigned>(i); }, [](std::size_t) {}, results,
+      failure);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(failure.held, 0u);
+  EXPECT_EQ(failure.reason, "cannot start workers: Too many open files");
 }
 
 ParsedArguments parse(std::vector<const char*> words) {

@@ -116,20 +116,26 @@ bool run_items(std::size_t count, unsigned jobs, std::size_t size,
   const IgnoreSigpipe ignore_sigpipe;
   std::fflush(nullptr);  // nothing buffered is written twice by a worker
   std::vector<Worker> workers(workers_wanted);
+  // A failure of the system calls themselves, which every item shares.
+  auto cannot = [&](const char* what, int error) {
+    failure = {std::string(what) + ": " + strerror(error)};
+    stop_all(workers);
+    return false;
+  };
   for (std::size_t w = 0; w < workers.size(); ++w) {
     Worker& worker = workers[w];
     int to[2], from[2];
-    if (pipe(to) != 0) {
-      failure = {0, count - 1, std::string("cannot start workers: ") + strerror(errno)};
-      stop_all(workers);
-      return false;
+    if (pipe(to) != 0) return cannot("cannot start workers", errno);
+    if (pipe(from) != 0) {
+      const int error = errno;
+      for (const int fd : to) close(fd);
+      return cannot("cannot start workers", error);
     }
-    if (pipe(from) != 0 || (worker.pid = fork()) < 0) {
-      failure = {0, count - 1, std::string("cannot start workers: ") + strerror(errno)};
-      close(to[0]);
-      close(to[1]);
-      stop_all(workers);
-      return false;
+    worker.pid = fork();
+    if (worker.pid < 0) {
+      const int error = errno;
+      for (const int fd : {to[0], to[1], from[0], from[1]}) close(fd);
+      return cannot("cannot start workers", error);
     }
     if (worker.pid == 0) {
       close(to[1]);
@@ -159,9 +165,10 @@ bool run_items(std::size_t count, unsigned jobs, std::size_t size,
     return true;
   };
   auto fail = [&](Worker& worker, const std::string& reason) {
-    const std::size_t first = worker.held.empty() ? 0 : worker.held.front();
-    const std::size_t last = worker.held.empty() ? 0 : worker.held.back();
-    failure = {first, last, reason};
+    if (worker.held.empty())
+      failure = {"a worker " + reason};
+    else
+      failure = {reason, worker.held.size(), worker.held.front(), worker.held.back()};
     stop_all(workers);
     return false;
   };
@@ -189,9 +196,7 @@ bool run_items(std::size_t count, unsigned jobs, std::size_t size,
     }
     if (poll(polled.data(), polled.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      failure = {0, count - 1, std::string("cannot wait for workers: ") + strerror(errno)};
-      stop_all(workers);
-      return false;
+      return cannot("cannot wait for workers", errno);
     }
     for (std::size_t p = 0; p < polled.size(); ++p) {
       if (polled[p].revents == 0) continue;

@@ -14,11 +14,14 @@
 #include <type_traits>
 #include <vector>
 
-// What went wrong in a worker: the items it held, first to last, and why.
-// (A worker holds up to two items at a time.)
+// What went wrong, and the items of the worker that failed: held of them,
+// first to last (a worker holds up to two at a time). held is 0 when no
+// items are to blame: the workers could not be started or waited for, or
+// one ended while it held nothing.
 struct WorkerFailure {
-  std::size_t first, last;
   std::string reason;
+  std::size_t held = 0;
+  std::size_t first = 0, last = 0;
 };
 
 // Computes item(i, out) for every i below count in up to jobs workers
