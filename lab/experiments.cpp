@@ -48,12 +48,6 @@ Frame frame_of(const Population& population, std::size_t best, std::size_t elite
   return frame;
 }
 
-// The reach errors a run computes in its first population and the given
-// number of generations after it: ten for each.
-std::uint64_t evaluations_after(int generations) {
-  return POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
-}
-
 // The run itself, the same breeding as ga_ik's with the program's settings:
 // rows and frames, when given, receive every generation.
 SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<TraceRow>* rows,
@@ -99,6 +93,10 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
   rows.clear();
   if (frames) frames->clear();
   return breed_run(seed, settings, &rows, frames);
+}
+
+std::uint64_t evaluations_after(int generations) {
+  return POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
 }
 
 std::uint64_t evaluation_budget(const LabSettings& settings) {

@@ -60,8 +60,12 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
 // evaluations as a run of max_generations makes.
 SeededRun random_search(unsigned seed, const LabSettings& settings = {});
 
-// The evaluations a run of the genetic algorithm may make: ten for the
-// first population and ten for every generation after it.
+// The reach errors a run of the genetic algorithm has computed after the
+// given number of generations: ten for the first population and ten for
+// every generation after it.
+std::uint64_t evaluations_after(int generations);
+
+// The evaluations a run may make: evaluations_after(max_generations).
 std::uint64_t evaluation_budget(const LabSettings& settings);
 
 // All pairs of valid genes.

@@ -349,8 +349,7 @@ int command_trace(const LabOptions& options) {
     char line[200];
     for (const TraceRow& row : rows) {
       std::snprintf(line, sizeof line, "%d,%llu,%.9g,%.17g,%.17g,%.9g,%.9g,%.9g", row.generation,
-                    static_cast<unsigned long long>(POPULATION_SIZE) *
-                        (static_cast<unsigned long long>(row.generation) + 1),
+                    static_cast<unsigned long long>(evaluations_after(row.generation)),
                     static_cast<double>(row.best), row.mean, row.std,
                     static_cast<double>(row.worst), static_cast<double>(row.theta1),
                     static_cast<double>(row.theta2));
