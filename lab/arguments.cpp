@@ -181,10 +181,10 @@ bool read_sweep(std::string_view text, const std::vector<std::string>& given, La
   bool known = false;
   for (const std::string_view setting : kSettings) known = known || setting == name;
   if (equals == std::string_view::npos || !known) {
-    error =
-        "--vary needs NAME=V1,V2,... with NAME one of target, links, mutation, tail, "
-        "elitism, stop, max-generations, not " +
-        quoted(text);
+    std::string names;
+    for (const std::string_view setting : kSettings)
+      names += (names.empty() ? "" : ", ") + std::string(setting);
+    error = "--vary needs NAME=V1,V2,... with NAME one of " + names + ", not " + quoted(text);
     return false;
   }
   const std::string option = name == "elitism" ? "--no-elitism" : "--" + std::string(name);
