@@ -269,9 +269,12 @@ std::string lab_usage() {
          "\n"
          "options:\n"
          "  --count N          runs (per search, per sweep value), default 100; at most\n"
-         "                     100000 (compare: 10000; sweep: all values together)\n"
+         "                     " +
+         std::to_string(MAX_RUNS) + " (compare: " + std::to_string(MAX_COMPARE) +
+         "; sweep: all values together)\n"
          "  --seed S           the first seed, 0 to 4294967295, default 1\n"
-         "  --jobs J           worker processes, 1 to 256, default the online cores (" +
+         "  --jobs J           worker processes, 1 to " +
+         std::to_string(MAX_JOBS) + ", default the online cores (" +
          std::to_string(online_cores()) +
          ")\n"
          "  --vary NAME=V,...  sweep: the setting varied and its values, as in\n"
@@ -370,7 +373,8 @@ ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
         if (whole > UINT_MAX) return failure("--seed must be at most 4294967295");
         options.seed = whole;
       } else {
-        if (whole < 1 || whole > MAX_JOBS) return failure("--jobs must be from 1 to 256");
+        if (whole < 1 || whole > MAX_JOBS)
+          return failure("--jobs must be from 1 to " + std::to_string(MAX_JOBS));
         options.jobs = static_cast<unsigned>(whole);
       }
     } else if (name == "--vary") {
