@@ -17,6 +17,7 @@ constexpr double kMargin = 48.0;  // room for axis labels inside a panel
 const char* const kAxis = "#555555";
 const char* const kGrid = "#dddddd";
 const char* const kTarget = "#cc0000";
+const char* const kLaw = "#8a5a00";  // random search's exact law
 
 void draw_title(Svg& svg, double width, std::string_view title) {
   svg_text(svg, width / 2, 18, title, 14, "middle");
@@ -359,13 +360,13 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
       const double n = std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0);
       law.push_back({axis.at(std::min(n, edge)), sy(-std::expm1(n * std::log1p(-p)))});
     }
-    svg_polyline(svg, law, {"#8a5a00", 1.5, "none", "5 3"});
+    svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
     const double ex = axis.at(1.0 / p);
-    svg_line(svg, ex, top, ex, bottom, {"#8a5a00", 1.0, "none", "2 3"});
+    svg_line(svg, ex, top, ex, bottom, {kLaw, 1.0, "none", "2 3"});
     const bool right_half = ex > (left + right) / 2;
     svg_text(svg, ex + (right_half ? -4 : 4), bottom - 8,
              "random search expects " + tick_label(std::round(1.0 / p)), 10,
-             right_half ? "end" : "start", "#8a5a00");
+             right_half ? "end" : "start", kLaw);
   }
   for (const Curve& curve : curves) {
     std::vector<double> solved;
@@ -392,7 +393,7 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
                std::to_string(curve.evaluations.size()) + " solved",
            curve.color, "");
   }
-  if (p > 0) legend("random search, exact law 1 - (1 - p)^n", "#8a5a00", "5 3");
+  if (p > 0) legend("random search, exact law 1 - (1 - p)^n", kLaw, "5 3");
   svg_group_end(svg);
 }
 
