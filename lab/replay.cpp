@@ -43,23 +43,6 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-std::string from_base64(const std::string& text) {
-  std::string out;
-  std::uint32_t word = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const char* digit = std::strchr(kDigits, c);
-    if (c == '=' || c == '\0' || !digit) continue;
-    word = word << 6 | static_cast<std::uint32_t>(digit - kDigits);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((word >> bits) & 0xff);
-    }
-  }
-  return out;
-}
-
 std::string replay_record(const TraceRow& row, const Frame& frame) {
   unsigned char genes[25] = {};
   for (std::size_t j = 0; j < 2 * POPULATION_SIZE; ++j) {

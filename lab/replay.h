@@ -22,4 +22,3 @@ inline constexpr std::size_t REPLAY_RECORD_SIZE = 49;
 std::string replay_record(const TraceRow& row, const Frame& frame);
 
 std::string base64(const std::string& bytes);
-std::string from_base64(const std::string& text);  // the inverse, for tests
