@@ -206,6 +206,7 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   const bool logarithmic = last >= 100;
   const LogAxis generations{0.0, std::log10(static_cast<double>(last) + 1) + 0.02, left, right};
   auto gx = [&](int generation) {
+    if (last == 0) return (left + right) / 2;  // one generation, in the middle
     if (logarithmic) return generations.at(generation + 1.0);
     return left + (right - left) * generation / std::max(last, 1);
   };
@@ -232,7 +233,7 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   if (rows.size() == 1) {
     // Solved in its first population: one generation, three points.
     const TraceRow& row = rows.front();
-    const double mx = (left + right) / 2;
+    const double mx = gx(0);
     svg_circle(svg, mx, fy(static_cast<double>(row.worst)), 4, {"none", 0, "#e8a0a0"});
     svg_circle(svg, mx, fy(row.mean), 4, {"none", 0, "#e69a28"});
     svg_circle(svg, mx, fy(static_cast<double>(row.best)), 5, {"none", 0, "#1f5fbf"});
@@ -363,10 +364,13 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
     const double ex = axis.at(1.0 / p);
     svg_line(svg, ex, top, ex, bottom, {kLaw, 1.0, "none", "2 3"});
+    // Two short lines beside the foot of the mark, where the curves are
+    // still low on its left and already high on its right.
     const bool right_half = ex > (left + right) / 2;
-    svg_text(svg, ex + (right_half ? -4 : 4), bottom - 8,
-             "random search expects " + tick_label(std::round(1.0 / p)), 10,
-             right_half ? "end" : "start", kLaw);
+    const double lx = ex + (right_half ? -4 : 4);
+    const char* anchor = right_half ? "end" : "start";
+    svg_text(svg, lx, bottom - 20, "random search", 10, anchor, kLaw);
+    svg_text(svg, lx, bottom - 8, "expects " + tick_label(std::round(1.0 / p)), 10, anchor, kLaw);
   }
   for (const Curve& curve : curves) {
     std::vector<double> solved;
