@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const SeededRun run = run_ga(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
+  const ga_ik::lab::SeededRun run =
+      ga_ik::lab::run_ga(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
   std::printf("%llu\n", static_cast<unsigned long long>(run.draws));
   return 0;
 }

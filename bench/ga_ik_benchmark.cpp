@@ -9,12 +9,17 @@
 #include <cstdlib>
 
 #include "fitness/fitness.h"
+#include "fitness/internal/wheel.h"
 #include "genome/genome.h"
 #include "solver/solver.h"
 #include "testing/gene_literal.h"
 #include "variation/variation.h"
 
 namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::test;
+using namespace ga_ik::internal;
 
 // A scored population drawn from a fixed seed.
 Population scored_population(unsigned seed) {

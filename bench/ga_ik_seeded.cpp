@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
   const unsigned seed = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 1u;
-  return run_seeded(seed);
+  return ga_ik::run_seeded(seed);
 }

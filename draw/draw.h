@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace ga_ik {
+
 // A std::rand value reduced modulo m > 0. rand never returns a negative
 // value, so the unsigned remainder is the same number, and the cheaper one.
 inline unsigned draw_modulo(unsigned m) noexcept {
@@ -49,3 +51,5 @@ constexpr bool remainder_below(std::uint32_t n, Chance chance) noexcept {
 inline bool draw_below(Chance chance) noexcept {
   return remainder_below(static_cast<std::uint32_t>(std::rand()), chance);
 }
+
+}  // namespace ga_ik

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace ga_ik;
+
 // The mutation's test is one multiplication against the remainder's two;
 // the same answer for every value std::rand can return.
 TEST(RemainderBelow, SameAsTheRemainderForEveryDrawOfAMutation) {

@@ -4,6 +4,13 @@
 #include <cmath>
 
 #include "draw/draw.h"
+#include "fitness/internal/wheel.h"
+#include "genome/internal/gene_bits.h"
+
+namespace ga_ik {
+
+using internal::binary_gene;
+using internal::gene_number;
 
 namespace {
 
@@ -42,7 +49,7 @@ Turn turn_table[kTurnSteps];
 
 const Turn& turn_at_step(unsigned steps) noexcept {
   Turn& turn = turn_table[steps];
-  if (turn.cos == 0.0) turn = turn_of(static_cast<double>(steps) / GENE_SCALE);
+  if (turn.cos == 0.0) turn = turn_of(static_cast<double>(steps) / kGeneScale);
   return turn;
 }
 
@@ -116,6 +123,10 @@ std::size_t score_population(Population& population, const Arm& arm) noexcept {
   return best_index(population);
 }
 
+int wheel_slots(const Chromosome& member) noexcept { return slot_count(member); }
+
+namespace internal {
+
 Wheel build_wheel(const Population& population) noexcept {
   // A member with no slots (a count of 0, or below 0 in a population never
   // scored) leaves the fill where it was.
@@ -137,6 +148,8 @@ std::size_t wheel_owner(const Wheel& wheel, unsigned slot) noexcept {
   return 0;
 }
 
+}  // namespace internal
+
 std::size_t roulette_select(const Population& population) noexcept {
   // The slot is drawn first (building the wheel draws nothing), and the
   // counts are added up only until they pass it: the owner build_wheel and
@@ -151,3 +164,5 @@ std::size_t roulette_select(const Population& population) noexcept {
   }
   return 0;
 }
+
+}  // namespace ga_ik

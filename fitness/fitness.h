@@ -7,12 +7,14 @@
 // ten adding up to 1, which the roulette wheel reads.
 //
 // Every operation takes the arm it works on; the overloads without one work
-// on ga_ik's arm, ARM. Nothing here allocates or throws.
+// on ga_ik's arm, kGaIkArm. Nothing here allocates or throws.
 #pragma once
 
 #include <cstddef>
 
 #include "genome/genome.h"
+
+namespace ga_ik {
 
 inline constexpr double LINK1_LENGTH = 5.0;
 inline constexpr double LINK2_LENGTH = 4.0;
@@ -24,8 +26,10 @@ inline constexpr unsigned WHEEL_SLOTS = 100;
 struct Arm {
   double link1, link2;
   double target_x, target_y;
+
+  friend bool operator==(const Arm&, const Arm&) = default;
 };
-inline constexpr Arm ARM = {LINK1_LENGTH, LINK2_LENGTH, TARGET_X, TARGET_Y};
+inline constexpr Arm kGaIkArm = {LINK1_LENGTH, LINK2_LENGTH, TARGET_X, TARGET_Y};
 
 // Where the arm's tip is at angles (theta1, theta2), in double.
 struct Point {
@@ -37,7 +41,7 @@ Point arm_tip(const Arm& arm, double theta1, double theta2) noexcept;
 // the tip rounded to float before the distance is taken.
 float reach_error(float theta1, float theta2, const Arm& arm) noexcept;
 inline float reach_error(float theta1, float theta2) noexcept {
-  return reach_error(theta1, theta2, ARM);
+  return reach_error(theta1, theta2, kGaIkArm);
 }
 
 // The selection probability of a member with fitness f among the fitness
@@ -54,22 +58,16 @@ std::size_t worst_index(const Population& population) noexcept;
 // returns best_index of the result.
 std::size_t score_population(Population& population, const Arm& arm) noexcept;
 inline std::size_t score_population(Population& population) noexcept {
-  return score_population(population, ARM);
+  return score_population(population, kGaIkArm);
 }
 
-// The roulette wheel of a population: WHEEL_SLOTS slots in which member j
-// owns floor(100 * probability) slots in member order, from end[j - 1] (0 for
-// the first member) up to end[j]. Slots from end[9] on, which truncation
-// leaves over, belong to member 0, and so do slots past the last one when a
-// population that was never scored claims more than the whole wheel.
-struct Wheel {
-  int end[POPULATION_SIZE];
-};
-Wheel build_wheel(const Population& population) noexcept;
-
-// The owner of slot 0 <= slot < WHEEL_SLOTS.
-std::size_t wheel_owner(const Wheel& wheel, unsigned slot) noexcept;
+// The slots of the roulette wheel a scored member owns: 100 times its
+// probability, cut toward zero. Slots that truncation leaves over belong to
+// member 0 as well.
+int wheel_slots(const Chromosome& member) noexcept;
 
 // Draws a parent index with one std::rand value: the owner of slot
 // rand() % 100 of the population's wheel.
 std::size_t roulette_select(const Population& population) noexcept;
+
+}  // namespace ga_ik

@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "fitness/internal/wheel.h"
 #include "testing/gene_literal.h"
 
 namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::test;
+using namespace ga_ik::internal;
 
 constexpr unsigned kValidPatterns = kLargestValid + 1;
 

@@ -3,21 +3,34 @@
 #include <cstdio>
 
 #include "draw/draw.h"
+#include "genome/internal/gene_bits.h"
+
+namespace ga_ik {
+
+using internal::binary_gene;
+using internal::binary_gene_in_range;
+using internal::gene_number;
 
 float decode_gene(const Gene& gene) noexcept {
   // On 0/1 bits every partial sum is a multiple of 1/128 below 8, exact in
   // float, so the sum is the gene's number over 128, the cheap value to form.
   if (binary_gene(gene))
-    return static_cast<float>(gene_number(gene)) / static_cast<float>(GENE_SCALE);
+    return static_cast<float>(gene_number(gene)) / static_cast<float>(kGeneScale);
 
   // Any other bit values: the sum as defined, term by term in double,
   // rounded to float after every step.
   float sum = 0.0f;
   for (std::size_t i = 0; i < GENE_BITS; ++i) {
-    const double term = BIT_WEIGHT[i] * gene[i];
+    const double term = kBitWeight[i] * gene[i];
     sum = static_cast<float>(term + static_cast<double>(sum));
   }
   return sum;
+}
+
+bool gene_valid(const Gene& gene) noexcept {
+  // A binary gene's number tells, without a conversion to float.
+  if (binary_gene(gene)) return binary_gene_in_range(gene);
+  return !angle_out_of_range(decode_gene(gene));
 }
 
 Gene encode_angle(float x) noexcept {
@@ -71,3 +84,5 @@ void print_chromosome(const Chromosome& chromosome) noexcept {
   std::printf("* ");
   print_gene(chromosome.second);
 }
+
+}  // namespace ga_ik

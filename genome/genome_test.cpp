@@ -8,9 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "genome/internal/gene_bits.h"
 #include "testing/gene_literal.h"
 
 namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::test;
+using namespace ga_ik::internal;
 
 constexpr unsigned kPatterns = 1u << GENE_BITS;
 
@@ -35,7 +40,7 @@ float decode_with_pow(const Gene& gene) {
 TEST(Decode, WeightTableIsExactlyPow) {
   // Equal weights make every decode equal, whatever the bits hold.
   for (std::size_t i = 0; i < GENE_BITS; ++i)
-    EXPECT_EQ(BIT_WEIGHT[i], std::pow(2.0, 2 - static_cast<int>(i))) << "bit " << i;
+    EXPECT_EQ(kBitWeight[i], std::pow(2.0, 2 - static_cast<int>(i))) << "bit " << i;
   for (unsigned value = 0; value < kPatterns; ++value)
     EXPECT_EQ(decode_gene(gene_of(value)), decode_with_pow(gene_of(value))) << "pattern " << value;
   const Gene odd[] = {

@@ -1,27 +1,26 @@
 #include "lab/arguments.h"
 
-#include <unistd.h>
-
-#include <charconv>
 #include <climits>
-#include <cmath>
-#include <cstdio>
-#include <initializer_list>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "lab/output.h"
 #include "lab/text.h"
+#include "lab/workers.h"
 
 #ifndef GA_IK_VERSION
 #define GA_IK_VERSION "unknown"
 #endif
+
+namespace ga_ik::lab {
 
 namespace {
 
 // The commands an option belongs to, as bits.
 enum : unsigned { RUNS = 1, TRACE = 2, COMPARE = 4, SWEEP = 8, ALL = 15 };
 
+// An option of the command line that is not a setting.
 struct OptionRule {
   std::string_view name;
   const char* value;  // the value's name in --help; nullptr for a flag
@@ -36,124 +35,24 @@ constexpr OptionRule kOptions[] = {
     {"--csv", "FILE", ALL},
     {"--svg", "FILE", ALL},
     {"--html", "FILE", TRACE},
-    {"--target", "X,Y", ALL},
-    {"--links", "L1,L2", ALL},
-    {"--mutation", "K/D", ALL},
-    {"--tail", "N", ALL},
-    {"--no-elitism", nullptr, ALL},
-    {"--stop", "D", ALL},
-    {"--max-generations", "G", ALL},
     {"--help", nullptr, ALL},
 };
 
-// The settings a sweep may vary, each also an option of its own.
-constexpr std::string_view kSettings[] = {"target",  "links",           "mutation", "tail",
-                                          "elitism", "max-generations", "stop"};
+// An option as the command line names it: a rule of its own or a setting's.
+struct Named {
+  std::string_view name;
+  const char* value;
+  unsigned commands;
+  const SettingRule* setting;  // nullptr for an option of kOptions
+};
 
-bool parse_whole(std::string_view text, unsigned long& value) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
-}
-
-// A finite decimal number, as people write them ("2", "-0.5", "1e-3").
-bool parse_real(std::string_view text, double& value) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
-}
-
-bool parse_pair(std::string_view text, double& a, double& b) {
-  const std::size_t comma = text.find(',');
-  return comma != std::string_view::npos && parse_real(text.substr(0, comma), a) &&
-         parse_real(text.substr(comma + 1), b);
-}
-
-// Sets the setting of the given name (a name of kSettings) from its text; on
-// failure says why, naming the option.
-bool apply_setting(std::string_view name, std::string_view text, LabSettings& settings,
-                   std::string& error) {
-  const std::string option = "--" + std::string(name);
-  auto fail = [&](const char* need) {
-    error = option + " needs " + need + ", not " + quoted(text);
-    return false;
-  };
-  Breeding& breeding = settings.breeding;
-  if (name == "target") {
-    double x = 0, y = 0;
-    if (!parse_pair(text, x, y)) return fail("two finite numbers X,Y");
-    breeding.arm.target_x = x;
-    breeding.arm.target_y = y;
-  } else if (name == "links") {
-    double a = 0, b = 0;
-    if (!parse_pair(text, a, b) || a <= 0 || b <= 0) return fail("two lengths L1,L2 above 0");
-    breeding.arm.link1 = a;
-    breeding.arm.link2 = b;
-  } else if (name == "mutation") {
-    const std::size_t slash = text.find('/');
-    unsigned long k = 0, d = 0;
-    if (slash == std::string_view::npos || !parse_whole(text.substr(0, slash), k) ||
-        !parse_whole(text.substr(slash + 1), d) || d < 1 || d > 65536 || k > d)
-      return fail("K/D with 0 <= K <= D and 1 <= D <= 65536");
-    settings.mutation_k = static_cast<unsigned>(k);
-    settings.mutation_d = static_cast<unsigned>(d);
-    breeding.flip = chance(settings.mutation_k, settings.mutation_d);
-  } else if (name == "tail") {
-    unsigned long n = 0;
-    if (!parse_whole(text, n) || n > GENE_BITS) return fail("a whole number from 0 to 10");
-    breeding.tail_draw = static_cast<unsigned>(n) + 1;
-  } else if (name == "elitism") {
-    if (text != "on" && text != "off") return fail("on or off");
-    breeding.elitism = text == "on";
-  } else if (name == "stop") {
-    double d = 0;
-    if (!parse_real(text, d) || d <= 0) return fail("a finite number above 0");
-    settings.stop = d;
-  } else {  // max-generations
-    unsigned long g = 0;
-    if (!parse_whole(text, g) || g < 1 || g > INT_MAX)
-      return fail("a whole number from 1 to 2147483647");
-    settings.max_generations = static_cast<int>(g);
-  }
-  return true;
-}
-
-// Whether runs with these settings can end: the target within reach, and
-// some pair of genes within the stop distance of it unless the runs are
-// bounded by the user.
-bool check_settings(const LabSettings& settings, bool bounded, std::string& error) {
-  const Arm& arm = settings.breeding.arm;
-  const double distance = std::hypot(arm.target_x, arm.target_y);
-  const double inner = std::abs(arm.link1 - arm.link2), outer = arm.link1 + arm.link2;
-  const std::string target = "target (" + number(arm.target_x) + ", " + number(arm.target_y) + ")";
-  if (distance > outer + settings.stop || distance < inner - settings.stop) {
-    error = target + " is out of reach: the tip reaches distances " + number(inner) + " to " +
-            number(outer) + " from the base";
-    return false;
-  }
-  if (bounded) return true;
-  // The grid of the last settings checked is kept: a sweep checks the same
-  // arm for every value of most settings.
-  static Arm last_arm{};
-  static double last_stop = 0.0;
-  static GridResult grid{};
-  if (last_stop != settings.stop || last_arm.link1 != arm.link1 || last_arm.link2 != arm.link2 ||
-      last_arm.target_x != arm.target_x || last_arm.target_y != arm.target_y) {
-    grid = exhaustive_grid(arm, settings.stop);
-    last_arm = arm;
-    last_stop = settings.stop;
-  }
-  if (grid.within > 0) return true;
-  error = "no pair of genes puts the tip within " + number(settings.stop) + " of " + target +
-          ": the nearest is " + number(static_cast<double>(grid.best_error)) +
-          " away (give --max-generations to run anyway)";
-  return false;
-}
-
-const OptionRule* find_option(std::string_view name) {
+// Every setting is an option of every command.
+Result<Named> find_option(std::string_view name) {
   for (const OptionRule& rule : kOptions)
-    if (rule.name == name) return &rule;
-  return nullptr;
+    if (rule.name == name) return Named{rule.name, rule.value, rule.commands, nullptr};
+  for (const SettingRule& rule : setting_rules())
+    if (setting_option(rule) == name) return Named{name, rule.value, ALL, &rule};
+  return Failure{"unknown option " + quoted(name) + "; see --help"};
 }
 
 unsigned command_bit(Command command) {
@@ -171,84 +70,218 @@ unsigned command_bit(Command command) {
   }
 }
 
-ParsedArguments failure(std::string message) { return {false, {}, std::move(message)}; }
+Result<Command> parse_command(std::string_view word) {
+  const std::pair<std::string_view, Command> commands[] = {
+      {"runs", Command::runs},        {"trace", Command::trace}, {"compare", Command::compare},
+      {"sweep", Command::sweep},      {"--help", Command::help}, {"-h", Command::help},
+      {"--version", Command::version}};
+  for (const auto& [name, command] : commands)
+    if (word == name) return command;
+  return Failure{"unknown command " + quoted(word) + "; see --help"};
+}
+
+// One option of the command line and its value.
+struct Given {
+  Named option;
+  std::string_view value;
+};
+
+// Reads the option at argv[i] and its value, which may be the next
+// argument (i then moves past it).
+Result<Given> read_option(int argc, const char* const* argv, int& i, std::string_view command,
+                          unsigned bit, const std::vector<std::string>& given) {
+  const std::string_view word = argv[i];
+  if (word.substr(0, 2) != "--")
+    return Failure{"unexpected argument " + quoted(word) + "; options start with --"};
+  const std::size_t equals = word.find('=');
+  const std::string_view name = word.substr(0, equals);
+  Result<Named> found = find_option(name);
+  if (!found) return Failure{found.error()};
+  const Named& option = found.value();
+  const std::string shown(name);
+  if ((option.commands & bit) == 0)
+    return Failure{"option " + shown + " is not one of " + std::string(command) + "'s; see --help"};
+  for (const std::string& earlier : given)
+    if (earlier == name) return Failure{"option " + shown + " given twice"};
+  if (!option.value) {
+    if (equals != std::string_view::npos) return Failure{"option " + shown + " takes no value"};
+    return Given{option, {}};
+  }
+  if (equals != std::string_view::npos) return Given{option, word.substr(equals + 1)};
+  if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+    return Given{option, argv[++i]};
+  return Failure{"option " + shown + " needs a value (" + option.value + ")"};
+}
+
+// What the options set beside LabOptions itself.
+struct Reading {
+  LabOptions options;
+  std::string vary;
+  bool help = false;
+  std::vector<std::string> given;  // the options named so far
+};
+
+Status set_number(const Given& given, LabOptions& options) {
+  unsigned long whole_number = 0;
+  const std::string name(given.option.name);
+  if (!read_whole(given.value, whole_number))
+    return Failure{"option " + name + " needs a whole number, not " + quoted(given.value)};
+  if (name == "--count") {
+    options.count = whole_number;
+  } else if (name == "--seed") {
+    if (whole_number > UINT_MAX) return Failure{"--seed must be at most " + whole(UINT_MAX)};
+    options.seed = whole_number;
+  } else {
+    if (whole_number < 1 || whole_number > kMaxJobs)
+      return Failure{"--jobs must be from 1 to " + whole(kMaxJobs)};
+    options.jobs = static_cast<unsigned>(whole_number);
+  }
+  return done();
+}
+
+Status apply_option(const Given& given, Reading& reading) {
+  LabOptions& options = reading.options;
+  const std::string_view name = given.option.name;
+  if (given.option.setting) {
+    const SettingRule& rule = *given.option.setting;
+    if (rule.name == "max-generations") options.bounded = true;
+    // A flag turns its setting off: --no-elitism.
+    return apply_setting(rule, rule.value ? given.value : "off", options.settings);
+  }
+  if (name == "--help") {
+    reading.help = true;
+  } else if (name == "--vary") {
+    reading.vary = given.value;
+  } else if (name == "--csv" || name == "--svg" || name == "--html") {
+    if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
+    (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = given.value;
+  } else {
+    return set_number(given, options);
+  }
+  return done();
+}
 
 // Reads a sweep's --vary text into options.values.
-bool read_sweep(std::string_view text, const std::vector<std::string>& given, LabOptions& options,
-                std::string& error) {
+Status read_sweep(std::string_view text, const std::vector<std::string>& given,
+                  LabOptions& options) {
   const std::size_t equals = text.find('=');
-  const std::string_view name = text.substr(0, equals);
-  bool known = false;
-  for (const std::string_view setting : kSettings) known = known || setting == name;
-  if (equals == std::string_view::npos || !known) {
+  const SettingRule* rule =
+      equals == std::string_view::npos ? nullptr : find_setting(text.substr(0, equals));
+  if (!rule) {
     std::string names;
-    for (const std::string_view setting : kSettings)
-      names += (names.empty() ? "" : ", ") + std::string(setting);
-    error = "--vary needs NAME=V1,V2,... with NAME one of " + names + ", not " + quoted(text);
-    return false;
+    for (const SettingRule& setting : setting_rules())
+      names += (names.empty() ? "" : ", ") + std::string(setting.name);
+    return Failure{"--vary needs NAME=V1,V2,... with NAME one of " + names + ", not " +
+                   quoted(text)};
   }
-  const std::string option = name == "elitism" ? "--no-elitism" : "--" + std::string(name);
-  for (const std::string& other : given) {
-    if (other == option) {
-      error = "--vary " + std::string(name) + " and " + option + " both set " + std::string(name);
-      return false;
-    }
-  }
+  const std::string name(rule->name);
+  const std::string option = setting_option(*rule);
+  for (const std::string& other : given)
+    if (other == option) return Failure{"--vary " + name + " and " + option + " both set " + name};
   options.vary = name;
-  // Pairs are separated by ';', since their numbers are by ','.
-  const char separator = name == "target" || name == "links" ? ';' : ',';
   std::string_view rest = text.substr(equals + 1);
-  while (true) {
-    const std::size_t end = rest.find(separator);
+  for (bool more = true; more;) {
+    const std::size_t end = rest.find(rule->separator);
     const std::string_view value = rest.substr(0, end);
     SweepValue sweep{std::string(value), options.settings};
-    if (!apply_setting(name, value, sweep.settings, error)) {
-      error = "--vary " + std::string(name) + ": " + error;
-      return false;
-    }
-    for (const SweepValue& earlier : options.values) {
-      if (earlier.text == sweep.text) {
-        error = "--vary " + std::string(name) + " names " + quoted(value) + " twice";
-        return false;
-      }
-    }
+    if (Status set = apply_setting(*rule, value, sweep.settings); !set)
+      return Failure{"--vary " + name + ": " + set.error()};
+    for (const SweepValue& earlier : options.values)
+      if (earlier.text == sweep.text)
+        return Failure{"--vary " + name + " names " + quoted(value) + " twice"};
     options.values.push_back(sweep);
-    if (end == std::string_view::npos) break;
-    rest = rest.substr(end + 1);
+    more = end != std::string_view::npos;
+    if (more) rest = rest.substr(end + 1);
   }
-  if (name == "max-generations") options.max_generations_given = true;
-  return true;
+  if (rule->name == "max-generations") options.bounded = true;
+  return done();
+}
+
+Status check_count(LabOptions& options) {
+  if (options.command == Command::trace) {
+    options.count = 1;
+  } else {
+    const unsigned long values = options.command == Command::sweep ? options.values.size() : 1;
+    const unsigned long limit = options.command == Command::compare ? kMaxCompare : kMaxRuns;
+    if (options.count == 0 || options.count > limit / values)
+      return Failure{values > 1 ? "--count times the " + whole(values) +
+                                      " values must be from 1 to " + whole(limit)
+                                : "--count must be from 1 to " + whole(limit)};
+  }
+  if (options.seed + options.count - 1 > UINT_MAX)
+    return Failure{"seeds " + whole(options.seed) + " and on run past " + whole(UINT_MAX)};
+  return done();
+}
+
+// No two outputs go to one place.
+Status check_files(const LabOptions& options) {
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--csv", &options.csv}, {"--svg", &options.svg}, {"--html", &options.html}};
+  for (std::size_t a = 0; a < std::size(files); ++a) {
+    for (std::size_t b = a + 1; b < std::size(files); ++b) {
+      const std::string& one = *files[a].second;
+      const std::string& other = *files[b].second;
+      if (one.empty() || other.empty()) continue;
+      const std::string both = std::string(files[a].first) + " and " + files[b].first;
+      if (one == "-" && other == "-") return Failure{both + " cannot both go to standard output"};
+      if (one != "-" && other != "-" && same_file(one, other))
+        return Failure{both + " name the same file"};
+    }
+  }
+  return done();
+}
+
+Status finish(Reading& reading) {
+  LabOptions& options = reading.options;
+  if (options.command == Command::sweep) {
+    if (reading.vary.empty()) return Failure{"sweep needs --vary NAME=V1,V2,..."};
+    if (Status read = read_sweep(reading.vary, reading.given, options); !read) return read;
+  }
+  if (Status counted = check_count(options); !counted) return counted;
+  return check_files(options);
+}
+
+// Lines of at most 79 columns: the first after head, the others indented
+// as far; words are never split.
+std::string wrapped(const std::string& head, std::string_view text) {
+  constexpr std::size_t kWidth = 79;
+  const std::string indent(head.size(), ' ');
+  std::string out = head, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && head.size() + line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n" + indent;
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+std::string settings_usage() {
+  std::string out = "settings (every command; the defaults are ga_ik's):\n";
+  const LabSettings defaults;
+  for (const SettingRule& rule : setting_rules()) {
+    std::string head = "  " + setting_option(rule);
+    if (rule.value) head += std::string(" ") + rule.value;
+    head.resize(23, ' ');
+    std::string text(rule.meaning);
+    // A default stays on one line with its value.
+    if (rule.value) text += ", " + rule.need + ", default\x1f" + rule.text(defaults);
+    std::string lines = wrapped(head, text);
+    for (char& c : lines)
+      if (c == '\x1f') c = ' ';
+    out += lines;
+  }
+  return out;
 }
 
 }  // namespace
-
-std::string quoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\'' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-unsigned online_cores() {
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  if (cores < 1) return 1;
-  return cores > static_cast<long>(MAX_JOBS) ? MAX_JOBS : static_cast<unsigned>(cores);
-}
 
 std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }
 
@@ -270,12 +303,13 @@ std::string lab_usage() {
          "options:\n"
          "  --count N          runs (per search, per sweep value), default 100; at most\n"
          "                     " +
-         std::to_string(MAX_RUNS) + " (compare: " + std::to_string(MAX_COMPARE) +
+         whole(kMaxRuns) + " (compare: " + whole(kMaxCompare) +
          "; sweep: all values together)\n"
-         "  --seed S           the first seed, 0 to 4294967295, default 1\n"
+         "  --seed S           the first seed, 0 to " +
+         whole(UINT_MAX) +
+         ", default 1\n"
          "  --jobs J           worker processes, 1 to " +
-         std::to_string(MAX_JOBS) + ", default the online cores (" +
-         std::to_string(online_cores()) +
+         whole(kMaxJobs) + ", default the online cores (" + whole(online_cores()) +
          ")\n"
          "  --vary NAME=V,...  sweep: the setting varied and its values, as in\n"
          "                     mutation=1/100,2/100 tail=1,5 elitism=on,off\n"
@@ -287,151 +321,41 @@ std::string lab_usage() {
          "                     generation, for any browser, offline; \"-\" as above\n"
          "  --help             this text\n"
          "  --version          the lab's version\n"
-         "\n"
-         "settings (every command; the defaults are ga_ik's):\n"
-         "  --target X,Y         the target point, finite, default 2,3\n"
-         "  --links L1,L2        the link lengths, above 0, default 5,4\n"
-         "  --mutation K/D       a bit flips when rand() % D < K: 0 <= K <= D,\n"
-         "                       1 <= D <= 65536, default 2/100\n"
-         "  --tail N             crossover swaps the last rand() % (N + 1) bits of\n"
-         "                       each gene, 0 to 10, default 5\n"
-         "  --no-elitism         the best member is not carried over (default: it is)\n"
-         "  --stop D             a run stops once the best fitness is at most D,\n"
-         "                       above 0, default 0.05\n"
-         "  --max-generations G  a run that reaches G generations ends unsolved,\n"
-         "                       1 to 2147483647, default 1000000\n"
+         "\n" +
+         settings_usage() +
          "\n"
          "A value follows its option or an '=' (--count=5); a value that starts\n"
          "with \"--\" takes the '=' form. Exit status: 0, 1 when a file or standard\n"
          "output cannot be written, 2 for a bad command line.\n";
 }
 
-ParsedArguments parse_lab_arguments(int argc, const char* const* argv) {
-  LabOptions options;
+Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
+  if (argc < 2) return Failure{"missing command (runs, trace, compare or sweep); see --help"};
+  Result<Command> command = parse_command(argv[1]);
+  if (!command) return Failure{command.error()};
+  Reading reading;
+  LabOptions& options = reading.options;
   options.jobs = online_cores();
-  if (argc < 2) return failure("missing command (runs, trace, compare or sweep); see --help");
-  const std::string_view command = argv[1];
-  if (command == "--help" || command == "-h" || command == "--version") {
+  options.command = command.value();
+  if (options.command == Command::help || options.command == Command::version) {
     if (argc > 2)
-      return failure("unexpected argument " + quoted(argv[2]) + " after " + std::string(command));
-    options.command = command == "--version" ? Command::version : Command::help;
-    return {true, options, ""};
+      return Failure{"unexpected argument " + quoted(argv[2]) + " after " + std::string(argv[1])};
+    return options;
   }
-  if (command == "runs") {
-    options.command = Command::runs;
-  } else if (command == "trace") {
-    options.command = Command::trace;
-  } else if (command == "compare") {
-    options.command = Command::compare;
-  } else if (command == "sweep") {
-    options.command = Command::sweep;
-  } else {
-    return failure("unknown command " + quoted(command) + "; see --help");
-  }
-
-  std::vector<std::string> given;
-  std::string vary;
-  bool help = false;
   for (int i = 2; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    if (word.substr(0, 2) != "--")
-      return failure("unexpected argument " + quoted(word) + "; options start with --");
-    const std::size_t equals = word.find('=');
-    const std::string_view name = word.substr(0, equals);
-    const OptionRule* rule = find_option(name);
-    if (!rule) return failure("unknown option " + quoted(name) + "; see --help");
-    if ((rule->commands & command_bit(options.command)) == 0)
-      return failure("option " + std::string(name) + " is not one of " + std::string(command) +
-                     "'s; see --help");
-    for (const std::string& earlier : given)
-      if (earlier == name) return failure("option " + std::string(name) + " given twice");
-    given.emplace_back(name);
-
-    std::string_view value;
-    if (!rule->value) {
-      if (equals != std::string_view::npos)
-        return failure("option " + std::string(name) + " takes no value");
-    } else if (equals != std::string_view::npos) {
-      value = word.substr(equals + 1);
-    } else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
-      value = argv[++i];
-    } else {
-      return failure("option " + std::string(name) + " needs a value (" + rule->value + ")");
-    }
-
-    std::string error;
-    unsigned long whole = 0;
-    if (name == "--help") {
-      help = true;
-    } else if (name == "--count" || name == "--seed" || name == "--jobs") {
-      if (!parse_whole(value, whole))
-        return failure("option " + std::string(name) + " needs a whole number, not " +
-                       quoted(value));
-      if (name == "--count") {
-        options.count = whole;
-      } else if (name == "--seed") {
-        if (whole > UINT_MAX) return failure("--seed must be at most 4294967295");
-        options.seed = whole;
-      } else {
-        if (whole < 1 || whole > MAX_JOBS)
-          return failure("--jobs must be from 1 to " + std::to_string(MAX_JOBS));
-        options.jobs = static_cast<unsigned>(whole);
-      }
-    } else if (name == "--vary") {
-      vary = value;
-    } else if (name == "--csv" || name == "--svg" || name == "--html") {
-      if (value.empty()) return failure("option " + std::string(name) + " needs a file name");
-      (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = value;
-    } else if (name == "--no-elitism") {
-      options.settings.breeding.elitism = false;
-    } else {
-      if (!apply_setting(name.substr(2), value, options.settings, error)) return failure(error);
-      if (name == "--max-generations") options.max_generations_given = true;
-    }
+    Result<Given> given =
+        read_option(argc, argv, i, argv[1], command_bit(options.command), reading.given);
+    if (!given) return Failure{given.error()};
+    reading.given.emplace_back(given.value().option.name);
+    if (Status applied = apply_option(given.value(), reading); !applied)
+      return Failure{applied.error()};
   }
-
-  if (help) {
+  if (reading.help) {
     options.command = Command::help;
-    return {true, options, ""};
+    return options;
   }
-  if (options.command == Command::sweep) {
-    if (vary.empty()) return failure("sweep needs --vary NAME=V1,V2,...");
-    std::string error;
-    if (!read_sweep(vary, given, options, error)) return failure(error);
-  }
-
-  const unsigned long values = options.command == Command::sweep ? options.values.size() : 1;
-  const unsigned long limit = options.command == Command::compare ? MAX_COMPARE : MAX_RUNS;
-  if (options.command == Command::trace) {
-    options.count = 1;
-  } else if (options.count == 0 || options.count * values > limit) {
-    return failure(values > 1 ? "--count times the " + std::to_string(values) +
-                                    " values must be from 1 to " + std::to_string(limit)
-                              : "--count must be from 1 to " + std::to_string(limit));
-  }
-  if (options.seed + options.count - 1 > UINT_MAX)
-    return failure("seeds " + std::to_string(options.seed) + " and on run past 4294967295");
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--csv", &options.csv}, {"--svg", &options.svg}, {"--html", &options.html}};
-  for (std::size_t a = 0; a < std::size(files); ++a) {
-    for (std::size_t b = a + 1; b < std::size(files); ++b) {
-      const std::string& one = *files[a].second;
-      const std::string& other = *files[b].second;
-      if (one.empty() || other.empty()) continue;
-      const std::string both = std::string(files[a].first) + " and " + files[b].first;
-      if (one == "-" && other == "-") return failure(both + " cannot both go to standard output");
-      if (one != "-" && other != "-" && same_file(one, other))
-        return failure(both + " name the same file");
-    }
-  }
-
-  std::string error;
-  if (options.command == Command::sweep) {
-    for (const SweepValue& value : options.values)
-      if (!check_settings(value.settings, options.max_generations_given, error))
-        return failure("with " + options.vary + " " + quoted(value.text) + ": " + error);
-  } else if (!check_settings(options.settings, options.max_generations_given, error)) {
-    return failure(error);
-  }
-  return {true, options, ""};
+  if (Status finished = finish(reading); !finished) return Failure{finished.error()};
+  return options;
 }
+
+}  // namespace ga_ik::lab

@@ -14,10 +14,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "lab/experiments.h"
+#include "lab/result.h"
+#include "lab/settings.h"
+
+namespace ga_ik::lab {
 
 enum class Command { help, version, runs, trace, compare, sweep };
 
@@ -33,27 +35,20 @@ struct LabOptions {
   unsigned long seed = 1;
   unsigned jobs = 1;  // worker processes; the parser's default is the online cores
   LabSettings settings;
-  bool max_generations_given = false;
-  std::string vary;  // the setting a sweep varies
+  bool bounded = false;  // --max-generations was given, as an option or a sweep's values
+  std::string vary;      // the setting a sweep varies
   std::vector<SweepValue> values;
   std::string csv, svg, html;  // empty: not written; "-": standard output
 };
 
 // The largest amounts of work worth waiting for: a run takes milliseconds,
 // a random search some tens of milliseconds.
-inline constexpr unsigned long MAX_RUNS = 100000;
-inline constexpr unsigned long MAX_COMPARE = 10000;
-inline constexpr unsigned MAX_JOBS = 256;
+inline constexpr unsigned long kMaxRuns = 100000;
+inline constexpr unsigned long kMaxCompare = 10000;
 
-struct ParsedArguments {
-  bool ok;
-  LabOptions options;
-  std::string error;  // one line, when not ok
-};
-
-// Reads and checks the whole command line, settings included (a target out
-// of reach, or one no pair of genes reaches, is an error).
-ParsedArguments parse_lab_arguments(int argc, const char* const* argv);
+// Reads and checks the whole command line. Whether the settings' runs can
+// end is the experiments' to say (runs_can_end).
+Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv);
 
 // The text of --help.
 std::string lab_usage();
@@ -61,10 +56,4 @@ std::string lab_usage();
 // The text of --version.
 std::string lab_version();
 
-// text between single quotes, with quotes, backslashes and control
-// characters escaped, so that a message stays one line and prints no
-// terminal control sequence.
-std::string quoted(std::string_view text);
-
-// The online cores of this machine, at least 1.
-unsigned online_cores();
+}  // namespace ga_ik::lab

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "lab/arguments.h"
+#include "lab/workers.h"
 
 namespace {
+
+using namespace ga_ik::lab;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -33,22 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
 
-  const ParsedArguments parsed = parse_lab_arguments(static_cast<int>(argv.size()), argv.data());
-  if (!parsed.ok) {
-    require(!parsed.error.empty());
-    for (const char c : parsed.error) require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+  const Result<LabOptions> parsed = parse_lab_arguments(static_cast<int>(argv.size()), argv.data());
+  if (!parsed) {
+    require(!parsed.error().empty());
+    for (const char c : parsed.error()) require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
     return 0;
   }
-  const LabOptions& options = parsed.options;
+  const LabOptions& options = parsed.value();
   if (options.command == Command::help || options.command == Command::version) return 0;
-  require(options.count >= 1 && options.count <= MAX_RUNS);
+  require(options.count >= 1 && options.count <= kMaxRuns);
   require(options.seed + options.count - 1 <= 4294967295ul);
-  require(options.jobs >= 1 && options.jobs <= MAX_JOBS);
+  require(options.jobs >= 1 && options.jobs <= kMaxJobs);
   require(options.command != Command::sweep || !options.values.empty());
   const LabSettings& s = options.settings;
-  require(s.breeding.tail_draw >= 1 && s.breeding.tail_draw <= 11);
+  require(s.tail <= 10);
   require(s.mutation_d >= 1 && s.mutation_d <= 65536 && s.mutation_k <= s.mutation_d);
   require(s.stop > 0 && s.max_generations >= 1);
-  require(s.breeding.arm.link1 > 0 && s.breeding.arm.link2 > 0);
+  require(s.arm.link1 > 0 && s.arm.link2 > 0);
   return 0;
 }

@@ -8,7 +8,9 @@
 #include <numeric>
 
 #include "fitness/fitness.h"
-#include "solver/solver.h"
+#include "lab/text.h"
+
+namespace ga_ik::lab {
 
 namespace {
 
@@ -35,13 +37,18 @@ TraceRow row_of(const Population& population, std::size_t best, int generation) 
           decode_gene(population[best].second)};
 }
 
+// A gene's angle in steps of 1/128: exact, since decoding gives a multiple
+// of 1/128 below 8.
+std::uint16_t gene_steps(const Gene& gene) {
+  return static_cast<std::uint16_t>(decode_gene(gene) * static_cast<float>(kGeneScale));
+}
+
 Frame frame_of(const Population& population, std::size_t best, std::size_t elite) {
   Frame frame{};
-  const Wheel wheel = build_wheel(population);
   for (std::size_t i = 0; i < POPULATION_SIZE; ++i) {
-    frame.first[i] = static_cast<std::uint16_t>(gene_number(population[i].first));
-    frame.second[i] = static_cast<std::uint16_t>(gene_number(population[i].second));
-    frame.slots[i] = static_cast<std::uint8_t>(wheel.end[i] - (i == 0 ? 0 : wheel.end[i - 1]));
+    frame.first[i] = gene_steps(population[i].first);
+    frame.second[i] = gene_steps(population[i].second);
+    frame.slots[i] = static_cast<std::uint8_t>(wheel_slots(population[i]));
   }
   frame.elite = static_cast<std::uint8_t>(elite);
   frame.best = static_cast<std::uint8_t>(best);
@@ -54,7 +61,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<Trac
                     std::vector<Frame>* frames) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
-  const Breeding& breeding = settings.breeding;
+  const Breeding breeding = breeding_of(settings);
   Population current;
   Population next;
   std::size_t best = first_population(current, breeding.arm);
@@ -77,9 +84,13 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<Trac
 
 Gene nearest_gene(double angle) {
   // Round to the nearest 1/128 and keep inside the valid range.
-  constexpr long largest = LARGEST_VALID_NUMBER;
-  const long steps = std::clamp(std::lround(angle * GENE_SCALE), 0L, largest);
-  return encode_angle(static_cast<float>(steps) / GENE_SCALE);
+  constexpr long largest = kLargestValidNumber;
+  const long steps = std::clamp(std::lround(angle * kGeneScale), 0L, largest);
+  return encode_angle(static_cast<float>(steps) / kGeneScale);
+}
+
+std::uint64_t evaluation_budget(const LabSettings& settings) {
+  return evaluations_after(settings.max_generations);
 }
 
 }  // namespace
@@ -99,10 +110,6 @@ std::uint64_t evaluations_after(int generations) {
   return POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
 }
 
-std::uint64_t evaluation_budget(const LabSettings& settings) {
-  return evaluations_after(settings.max_generations);
-}
-
 SeededRun random_search(unsigned seed, const LabSettings& settings) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
@@ -111,8 +118,8 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   run.best.fitness = INFINITY;
   while (!run.solved && run.evaluations < budget) {
     Chromosome candidate = random_chromosome();
-    candidate.fitness = reach_error(decode_gene(candidate.first), decode_gene(candidate.second),
-                                    settings.breeding.arm);
+    candidate.fitness =
+        reach_error(decode_gene(candidate.first), decode_gene(candidate.second), settings.arm);
     ++run.evaluations;
     if (candidate.fitness < run.best.fitness) run.best = candidate;
     run.solved = reaches_target(candidate.fitness, settings.stop);
@@ -122,12 +129,36 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   return run;
 }
 
+const GridResult& cached_grid(GridCache& cache, const Arm& arm, double stop) {
+  for (const GridCache::Entry& entry : cache.entries)
+    if (entry.arm == arm && entry.stop == stop) return entry.grid;
+  cache.entries.push_back({arm, stop, exhaustive_grid(arm, stop)});
+  return cache.entries.back().grid;
+}
+
+Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache) {
+  const Arm& arm = settings.arm;
+  const double distance = std::hypot(arm.target_x, arm.target_y);
+  const double inner = std::abs(arm.link1 - arm.link2), outer = arm.link1 + arm.link2;
+  const std::string target =
+      "target (" + general(arm.target_x) + ", " + general(arm.target_y) + ")";
+  if (distance > outer + settings.stop || distance < inner - settings.stop)
+    return Failure{target + " is out of reach: the tip reaches distances " + general(inner) +
+                   " to " + general(outer) + " from the base"};
+  if (bounded) return done();
+  const GridResult& grid = cached_grid(cache, arm, settings.stop);
+  if (grid.within > 0) return done();
+  return Failure{"no pair of genes puts the tip within " + general(settings.stop) + " of " +
+                 target + ": the nearest is " + general(static_cast<double>(grid.best_error)) +
+                 " away (give --max-generations to run anyway)"};
+}
+
 GridResult exhaustive_grid(const Arm& arm, double stop) {
   GridResult grid{0, 0, 0.0f, 0.0f, INFINITY};
-  for (unsigned i = 0; i <= LARGEST_VALID_NUMBER; ++i) {
-    for (unsigned j = 0; j <= LARGEST_VALID_NUMBER; ++j) {
-      const float theta1 = static_cast<float>(i) / GENE_SCALE;
-      const float theta2 = static_cast<float>(j) / GENE_SCALE;
+  for (unsigned i = 0; i <= kLargestValidNumber; ++i) {
+    for (unsigned j = 0; j <= kLargestValidNumber; ++j) {
+      const float theta1 = static_cast<float>(i) / kGeneScale;
+      const float theta2 = static_cast<float>(j) / kGeneScale;
       const float error = reach_error(theta1, theta2, arm);
       ++grid.pairs;
       if (reaches_target(error, stop)) ++grid.within;
@@ -185,3 +216,5 @@ std::uint64_t draws_since(unsigned seed) {
   // The generator now stands right after the probe, as it did before.
   return draws;
 }
+
+}  // namespace ga_ik::lab

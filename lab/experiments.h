@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "genome/genome.h"
-#include "solver/solver.h"
+#include "lab/result.h"
+#include "lab/settings.h"
 
-// How the lab breeds and when a run ends. The defaults are ga_ik's own.
-struct LabSettings {
-  Breeding breeding = GA_IK;
-  unsigned mutation_k = 2, mutation_d = 100;  // the flip chance as given: k / d
-  double stop = STOP_DISTANCE;
-  int max_generations = 1000000;  // a run that gets this far ends unsolved
-};
+namespace ga_ik::lab {
 
 // One seeded search: a run of the genetic algorithm after std::srand(seed),
 // bred without any console output, or a random search.
@@ -65,16 +60,30 @@ SeededRun random_search(unsigned seed, const LabSettings& settings = {});
 // every generation after it.
 std::uint64_t evaluations_after(int generations);
 
-// The evaluations a run may make: evaluations_after(max_generations).
-std::uint64_t evaluation_budget(const LabSettings& settings);
-
 // All pairs of valid genes.
 struct GridResult {
   std::uint64_t pairs;
   std::uint64_t within;  // pairs whose reach error stops a run
   float best_theta1, best_theta2, best_error;
 };
-GridResult exhaustive_grid(const Arm& arm = ARM, double stop = STOP_DISTANCE);
+GridResult exhaustive_grid(const Arm& arm = kGaIkArm, double stop = STOP_DISTANCE);
+
+// The grids already searched, so that settings that share an arm and a
+// stop distance search it once.
+struct GridCache {
+  struct Entry {
+    Arm arm;
+    double stop;
+    GridResult grid;
+  };
+  std::vector<Entry> entries;
+};
+const GridResult& cached_grid(GridCache& cache, const Arm& arm, double stop);
+
+// Whether runs with these settings can end: the target within reach, and
+// some pair of genes within the stop distance of it unless bounded (the user
+// gave --max-generations). The failure says why not.
+Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache);
 
 // One exact pose of the arm and the grid genes next to it.
 struct ClosedFormPose {
@@ -91,7 +100,7 @@ struct ClosedForm {
   ClosedFormPose pose[2];
 };
 // REQUIRES: the target is within the arm's reach.
-ClosedForm closed_form(const Arm& arm = ARM);
+ClosedForm closed_form(const Arm& arm = kGaIkArm);
 
 // Which of the two elbow branches a pose is nearer: 0 (theta2 = +acos) when
 // sin theta2 >= 0, else 1.
@@ -101,3 +110,5 @@ int elbow_branch(double theta2);
 // replaying the generator until its next three values are the three it gives
 // now (which it then stands after, as before the replay).
 std::uint64_t draws_since(unsigned seed);
+
+}  // namespace ga_ik::lab

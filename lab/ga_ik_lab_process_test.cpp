@@ -463,7 +463,7 @@ TEST(GaIkLab, UnwritablePathIsFoundBeforeTheWork) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err,
-            "ga_ik_lab: cannot write /nonexistent-dir/picture.svg: No such file or directory\n");
+            "ga_ik_lab: cannot write '/nonexistent-dir/picture.svg': No such file or directory\n");
 }
 
 }  // namespace

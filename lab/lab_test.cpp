@@ -13,6 +13,7 @@
 
 #include "fitness/fitness.h"
 #include "lab/arguments.h"
+#include "lab/commands.h"
 #include "lab/experiments.h"
 #include "lab/statistics.h"
 #include "lab/svg.h"
@@ -20,6 +21,12 @@
 #include "solver/solver.h"
 
 namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::lab;
+
+// Items named as the failures show them.
+std::string item_name(std::size_t i) { return "item " + std::to_string(i); }
 
 TEST(LabRun, SameRunAsTheConsoleProgram) {
   // Default settings breed as ga_ik does; a generation limit above the run
@@ -67,12 +74,12 @@ TEST(LabRun, SettingsThatChangeTheDrawsChangeTheRuns) {
     const std::string option = std::string("--") + row.name;
     words.push_back(option.c_str());
     words.push_back(row.value);
-    const ParsedArguments parsed =
+    const Result<LabOptions> parsed =
         parse_lab_arguments(static_cast<int>(words.size()), words.data());
-    ASSERT_TRUE(parsed.ok) << parsed.error;
+    ASSERT_TRUE(parsed) << parsed.error();
     int differ = 0;
     for (unsigned seed = 1; seed <= 10; ++seed) {
-      const SeededRun changed = run_ga(seed, parsed.options.settings);
+      const SeededRun changed = run_ga(seed, parsed.value().settings);
       const SeededRun plain = run_ga(seed);
       differ += changed.generations != plain.generations || !(changed.best == plain.best);
     }
@@ -84,7 +91,7 @@ TEST(LabRun, WithoutElitismTheBestFitnessCanRise) {
   // With elitism the best never rises (the trace test below); without it
   // the best member is bred away in some generation of most runs.
   LabSettings plain;
-  plain.breeding.elitism = false;
+  plain.elitism = false;
   plain.max_generations = 2000;
   int rose = 0;
   for (unsigned seed = 1; seed <= 5; ++seed) {
@@ -134,7 +141,7 @@ TEST(DrawsSince, CountsTheValuesTakenAfterSeeding) {
 }
 
 TEST(ClosedForm, BothBranchesPutTheTipOnTheTarget) {
-  const Arm arms[] = {ARM, {3, 2, -1.5, 4}, {1, 1, 0.5, -1.2}};
+  const Arm arms[] = {kGaIkArm, {3, 2, -1.5, 4}, {1, 1, 0.5, -1.2}};
   for (const Arm& arm : arms) {
     const ClosedForm exact = closed_form(arm);
     for (const ClosedFormPose& pose : exact.pose) {
@@ -170,8 +177,8 @@ TEST(ExhaustiveGrid, SeventeenPairsWithinTheStoppingDistance) {
   EXPECT_EQ(grid.best_theta1, 1.8984375f);
   EXPECT_EQ(grid.best_theta2, 3.9375f);
   EXPECT_NEAR(grid.best_error, 0.004778f, 1e-6f);
-  EXPECT_EQ(exhaustive_grid(ARM, 0.004).within, 0u);
-  EXPECT_EQ(exhaustive_grid(ARM, 0.005).within, 1u);
+  EXPECT_EQ(exhaustive_grid(kGaIkArm, 0.004).within, 0u);
+  EXPECT_EQ(exhaustive_grid(kGaIkArm, 0.005).within, 1u);
 }
 
 TEST(RandomSearch, MeanNearThe38119OfAGeometricLaw) {
@@ -197,13 +204,12 @@ TEST(RandomSearch, RunLengthsFollowTheGeometricLaw) {
   // chance 99% for a continuous law, and at least that for this discrete one:
   // a correct search fails this test for at most one seed range in a hundred.
   constexpr std::size_t kRuns = 300;
-  std::vector<SeededRun> runs;
-  WorkerFailure failure;
-  ASSERT_TRUE(run_in_workers<SeededRun>(
+  const Result<std::vector<SeededRun>> searched = run_in_workers<SeededRun>(
       kRuns, online_cores(),
       [](std::size_t i) { return random_search(static_cast<unsigned>(i + 1)); }, [](std::size_t) {},
-      runs, failure))
-      << failure.reason;
+      item_name);
+  ASSERT_TRUE(searched) << searched.error();
+  const std::vector<SeededRun>& runs = searched.value();
   std::vector<double> n;
   for (const SeededRun& run : runs) n.push_back(static_cast<double>(run.evaluations));
   std::sort(n.begin(), n.end());
@@ -338,35 +344,36 @@ TEST(Summarize, BootstrapIntervalIsRepeatableAndHoldsTheMean) {
 TEST(Workers, ResultsInItemOrderForAnyNumberOfWorkers) {
   auto item = [](std::size_t i) { return static_cast<unsigned>(i * i + 7); };
   for (const unsigned jobs : {1u, 2u, 3u, 8u, 40u}) {
-    std::vector<unsigned> results;
-    WorkerFailure failure;
     std::size_t last = 0;
-    ASSERT_TRUE(run_in_workers<unsigned>(
-        37, jobs, item, [&](std::size_t done) { last = done; }, results, failure))
-        << failure.reason;
+    const Result<std::vector<unsigned>> computed = run_in_workers<unsigned>(
+        37, jobs, item, [&](std::size_t done) { last = done; }, item_name);
+    ASSERT_TRUE(computed) << computed.error();
+    const std::vector<unsigned>& results = computed.value();
     ASSERT_EQ(results.size(), 37u);
     for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], item(i));
     EXPECT_EQ(last, 37u);
   }
 }
 
-TEST(Workers, AWorkerThatDiesFailsTheWorkAndNamesItsShare) {
-  std::vector<unsigned> results;
-  WorkerFailure failure;
-  const bool ok = run_in_workers<unsigned>(
+TEST(Workers, AWorkerThatDiesFailsTheWorkAndNamesWhatItHeld) {
+  // Items go to whichever worker answers first, so the dying worker holds
+  // item 14 first and at most one other item, which need not be 15.
+  const Result<std::vector<unsigned>> computed = run_in_workers<unsigned>(
       30, 3,
       [](std::size_t i) {
         if (i == 14) std::raise(SIGKILL);  // in the worker that takes item 14
         return static_cast<unsigned>(i);
       },
-      [](std::size_t) {}, results, failure);
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(results.empty());
-  // It held item 14 and perhaps the one after it.
-  EXPECT_GE(failure.held, 1u);
-  EXPECT_EQ(failure.first, 14u);
-  EXPECT_LE(failure.last, 15u);
-  EXPECT_NE(failure.reason.find("signal 9"), std::string::npos) << failure.reason;
+      [](std::size_t) {}, item_name);
+  ASSERT_FALSE(computed);
+  const std::string& message = computed.error();
+  EXPECT_EQ(message.rfind("a worker failed on item 14", 0), 0u) << message;
+  std::size_t held = 0;
+  for (std::size_t at = message.find("item "); at != std::string::npos;
+       at = message.find("item ", at + 1))
+    ++held;
+  EXPECT_LE(held, 2u) << message;
+  EXPECT_NE(message.find(": killed by signal 9"), std::string::npos) << message;
 }
 
 TEST(Workers, WorkersThatCannotStartBlameNoItems) {
@@ -380,76 +387,78 @@ TEST(Workers, WorkersThatCannotStartBlameNoItems) {
   rlimit low = old;
   low.rlim_cur = static_cast<rlim_t>(lowest_free);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<unsigned> results;
-  WorkerFailure failure;
-  const bool ok = run_in_workers<unsigned>(
-      10, 4, [](std::size_t i) { return static_cast<unsigned>(i); }, [](std::size_t) {}, results,
-      failure);
+  const Result<std::vector<unsigned>> computed = run_in_workers<unsigned>(
+      10, 4, [](std::size_t i) { return static_cast<unsigned>(i); }, [](std::size_t) {}, item_name);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(results.empty());
-  EXPECT_EQ(failure.held, 0u);
-  EXPECT_EQ(failure.reason, "cannot start workers: Too many open files");
+  ASSERT_FALSE(computed);
+  EXPECT_EQ(computed.error(), "cannot start workers: Too many open files");
 }
 
-ParsedArguments parse(std::vector<const char*> words) {
+// Why the parsed options' runs could not end, or "".
+std::string refused(const LabOptions& options) {
+  const Status can = check_runs_can_end(options);
+  return can ? "" : can.error();
+}
+
+Result<LabOptions> parse(std::vector<const char*> words) {
   words.insert(words.begin(), "ga_ik_lab");
   return parse_lab_arguments(static_cast<int>(words.size()), words.data());
 }
 
 TEST(LabArguments, GoodCommandLines) {
-  const ParsedArguments runs = parse({"runs", "--count", "25", "--seed", "4000000000", "--jobs=3"});
-  ASSERT_TRUE(runs.ok) << runs.error;
-  EXPECT_EQ(runs.options.command, Command::runs);
-  EXPECT_EQ(runs.options.count, 25u);
-  EXPECT_EQ(runs.options.seed, 4000000000u);
-  EXPECT_EQ(runs.options.jobs, 3u);
+  const Result<LabOptions> runs =
+      parse({"runs", "--count", "25", "--seed", "4000000000", "--jobs=3"});
+  ASSERT_TRUE(runs) << runs.error();
+  EXPECT_EQ(runs.value().command, Command::runs);
+  EXPECT_EQ(runs.value().count, 25u);
+  EXPECT_EQ(runs.value().seed, 4000000000u);
+  EXPECT_EQ(runs.value().jobs, 3u);
 
-  const ParsedArguments trace = parse({"trace", "--csv=--odd.csv", "--svg", "-"});
-  ASSERT_TRUE(trace.ok) << trace.error;
-  EXPECT_EQ(trace.options.command, Command::trace);
-  EXPECT_EQ(trace.options.count, 1u);
-  EXPECT_EQ(trace.options.seed, 1u);
-  EXPECT_EQ(trace.options.csv, "--odd.csv");
-  EXPECT_EQ(trace.options.svg, "-");
+  const Result<LabOptions> trace = parse({"trace", "--csv=--odd.csv", "--svg", "-"});
+  ASSERT_TRUE(trace) << trace.error();
+  EXPECT_EQ(trace.value().command, Command::trace);
+  EXPECT_EQ(trace.value().count, 1u);
+  EXPECT_EQ(trace.value().seed, 1u);
+  EXPECT_EQ(trace.value().csv, "--odd.csv");
+  EXPECT_EQ(trace.value().svg, "-");
 
-  const ParsedArguments compare = parse({"compare"});
-  ASSERT_TRUE(compare.ok);
-  EXPECT_EQ(compare.options.count, 100u);
-  EXPECT_EQ(compare.options.jobs, online_cores());
+  const Result<LabOptions> compare = parse({"compare"});
+  ASSERT_TRUE(compare);
+  EXPECT_EQ(compare.value().count, 100u);
+  EXPECT_EQ(compare.value().jobs, online_cores());
   const LabSettings defaults;
-  EXPECT_EQ(compare.options.settings.breeding.tail_draw, GA_IK.tail_draw);
-  EXPECT_EQ(compare.options.settings.breeding.flip.bound, GA_IK.flip.bound);
-  EXPECT_EQ(compare.options.settings.max_generations, defaults.max_generations);
+  EXPECT_EQ(breeding_of(compare.value().settings).tail_draw, kGaIkBreeding.tail_draw);
+  EXPECT_EQ(breeding_of(compare.value().settings).flip.bound, kGaIkBreeding.flip.bound);
+  EXPECT_EQ(compare.value().settings.max_generations, defaults.max_generations);
 
-  const ParsedArguments set =
+  const Result<LabOptions> set =
       parse({"runs", "--target", "-2.5,1", "--links", "4,3", "--mutation", "1/3", "--tail", "0",
              "--no-elitism", "--stop", "0.1", "--max-generations", "50"});
-  ASSERT_TRUE(set.ok) << set.error;
-  const LabSettings& s = set.options.settings;
-  EXPECT_EQ(s.breeding.arm.target_x, -2.5);
-  EXPECT_EQ(s.breeding.arm.link2, 3.0);
+  ASSERT_TRUE(set) << set.error();
+  const LabSettings& s = set.value().settings;
+  EXPECT_EQ(s.arm.target_x, -2.5);
+  EXPECT_EQ(s.arm.link2, 3.0);
   EXPECT_EQ(s.mutation_k, 1u);
   EXPECT_EQ(s.mutation_d, 3u);
-  EXPECT_EQ(s.breeding.tail_draw, 1u);
-  EXPECT_FALSE(s.breeding.elitism);
+  EXPECT_EQ(s.tail, 0u);
+  EXPECT_FALSE(s.elitism);
   EXPECT_EQ(s.stop, 0.1);
   EXPECT_EQ(s.max_generations, 50);
 
-  const ParsedArguments sweep = parse({"sweep", "--vary", "target=2,3;6,1", "--tail", "3"});
-  ASSERT_TRUE(sweep.ok) << sweep.error;
-  ASSERT_EQ(sweep.options.values.size(), 2u);
-  EXPECT_EQ(sweep.options.values[1].text, "6,1");
-  EXPECT_EQ(sweep.options.values[1].settings.breeding.arm.target_x, 6.0);
-  EXPECT_EQ(sweep.options.values[1].settings.breeding.tail_draw, 4u) << "the other settings stay";
+  const Result<LabOptions> sweep = parse({"sweep", "--vary", "target=2,3;6,1", "--tail", "3"});
+  ASSERT_TRUE(sweep) << sweep.error();
+  ASSERT_EQ(sweep.value().values.size(), 2u);
+  EXPECT_EQ(sweep.value().values[1].text, "6,1");
+  EXPECT_EQ(sweep.value().values[1].settings.arm.target_x, 6.0);
+  EXPECT_EQ(sweep.value().values[1].settings.tail, 3u) << "the other settings stay";
 
   for (const auto& words :
        {std::vector<const char*>{"--help"}, {"runs", "--help"}, {"-h"}, {"sweep", "--help"}}) {
-    const ParsedArguments help = parse(words);
-    EXPECT_TRUE(help.ok) << help.error;
-    EXPECT_EQ(help.options.command, Command::help);
+    const Result<LabOptions> help = parse(words);
+    EXPECT_TRUE(help) << help.error();
+    EXPECT_EQ(help.value().command, Command::help);
   }
-  EXPECT_EQ(parse({"--version"}).options.command, Command::version);
+  EXPECT_EQ(parse({"--version"}).value().command, Command::version);
 }
 
 TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
@@ -522,17 +531,22 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
   };
   // clang-format on
   for (const Row& row : rows) {
-    const ParsedArguments parsed = parse(row.words);
-    EXPECT_FALSE(parsed.ok) << row.error;
-    EXPECT_NE(parsed.error.find(row.error), std::string::npos) << parsed.error;
-    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
-    EXPECT_EQ(parsed.error.find('\x1b'), std::string::npos) << parsed.error;
+    const Result<LabOptions> parsed = parse(row.words);
+    const std::string error = parsed ? refused(parsed.value()) : parsed.error();
+    EXPECT_NE(error.find(row.error), std::string::npos) << row.error << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
   }
 }
 
 TEST(LabArguments, UnreachableGridTargetRunsWhenTheGenerationsAreBounded) {
-  EXPECT_TRUE(parse({"runs", "--stop", "0.004", "--max-generations", "10"}).ok);
-  EXPECT_TRUE(parse({"sweep", "--vary", "max-generations=10,20", "--stop", "0.004"}).ok);
+  for (const auto& words :
+       {std::vector<const char*>{"runs", "--stop", "0.004", "--max-generations", "10"},
+        {"sweep", "--vary", "max-generations=10,20", "--stop", "0.004"}}) {
+    const Result<LabOptions> parsed = parse(words);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(refused(parsed.value()), "");
+  }
 }
 
 TEST(LabArguments, HelpGivesEveryOptionItsDefaultAndLimitsInEightyColumns) {

@@ -1,12 +1,14 @@
 #include <cstdio>
 
-#include "lab/lab.h"
+#include "lab/arguments.h"
+#include "lab/commands.h"
 
 int main(int argc, char** argv) {
-  const ParsedArguments parsed = parse_lab_arguments(argc, argv);
-  if (!parsed.ok) {
-    std::fprintf(stderr, "ga_ik_lab: %s\n", parsed.error.c_str());
+  const ga_ik::lab::Result<ga_ik::lab::LabOptions> parsed =
+      ga_ik::lab::parse_lab_arguments(argc, argv);
+  if (!parsed) {
+    std::fprintf(stderr, "ga_ik_lab: %s\n", parsed.error().c_str());
     return 2;
   }
-  return run_lab(parsed.options);
+  return ga_ik::lab::run_lab(parsed.value());
 }

@@ -10,6 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lab/io.h"
+#include "lab/text.h"
+
+namespace ga_ik::lab {
+
 namespace {
 
 // The temporary files a signal must remove, as plain storage that a signal
@@ -65,30 +70,26 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string failure(const std::string& path, int error) {
+Failure cannot_write(const std::string& path, int error) {
   // Messages name the path as it was given.
-  return "cannot write " + path + ": " + std::strerror(error);
+  return {"cannot write " + quoted(path) + ": " + std::strerror(error)};
 }
 
 }  // namespace
 
-bool open_pending(const std::string& path, PendingFile& file, std::string& error) {
+Result<PendingFile> open_pending(const std::string& path) {
   guard_signals();
+  PendingFile file;
   file.path = path;
   // A link is written through: the file it names gets the new bytes.
   char resolved[PATH_MAX];
   file.target = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
   struct stat info {};
-  if (stat(file.target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = failure(path, EISDIR);
-    return false;
-  }
+  if (stat(file.target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return cannot_write(path, EISDIR);
   std::string temp = directory_of(file.target) + "/." + name_of(file.target) + ".XXXXXX";
   const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = failure(path, errno);
-    return false;
-  }
+  if (fd < 0) return cannot_write(path, errno);
   // The file gets the mode a new file would get, or the old file's mode.
   const mode_t mask = umask(0);
   umask(mask);
@@ -98,38 +99,25 @@ bool open_pending(const std::string& path, PendingFile& file, std::string& error
   file.temp = temp;
   file.fd = fd;
   track(temp, true);
-  return true;
+  return file;
 }
 
-bool write_all(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  std::size_t sent = 0;
-  while (sent < size) {
-    const ssize_t n = write(fd, bytes + sent, size - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool commit_pending(PendingFile& file, const std::string& text, std::string& error) {
+Status commit_pending(PendingFile& file, const std::string& text) {
   if (!write_all(file.fd, text.data(), text.size())) {
-    error = failure(file.path, errno);
+    const Failure failure = cannot_write(file.path, errno);
     discard_pending(file);
-    return false;
+    return failure;
   }
   const int fd = file.fd;
   file.fd = -1;
   if (close(fd) != 0 || rename(file.temp.c_str(), file.target.c_str()) != 0) {
-    error = failure(file.path, errno);
+    const Failure failure = cannot_write(file.path, errno);
     discard_pending(file);
-    return false;
+    return failure;
   }
   track(file.temp, false);
   file.temp.clear();
-  return true;
+  return done();
 }
 
 void discard_pending(PendingFile& file) {
@@ -156,3 +144,5 @@ bool same_file(const std::string& a, const std::string& b) {
     return a == b;
   return std::strcmp(da, db) == 0 && name_of(a) == name_of(b);
 }
+
+}  // namespace ga_ik::lab

@@ -7,13 +7,11 @@
 // file is removed and whatever stood at the target is left as it was.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-// Writes all size bytes to fd, writing again after a signal or a short
-// write. On failure returns false with errno set (EIO when write wrote
-// nothing and gave no error).
-bool write_all(int fd, const void* data, std::size_t size);
+#include "lab/result.h"
+
+namespace ga_ik::lab {
 
 struct PendingFile {
   std::string path;    // as given, for messages
@@ -22,12 +20,12 @@ struct PendingFile {
   int fd = -1;
 };
 
-// Creates the temporary file for path. On failure returns false and sets
-// error to "cannot write PATH: REASON".
-bool open_pending(const std::string& path, PendingFile& file, std::string& error);
+// Creates the temporary file for path. The failure reads "cannot write
+// PATH: REASON".
+Result<PendingFile> open_pending(const std::string& path);
 
 // Writes text to the temporary file and renames it over the target.
-bool commit_pending(PendingFile& file, const std::string& text, std::string& error);
+Status commit_pending(PendingFile& file, const std::string& text);
 
 // Removes the temporary file, if any.
 void discard_pending(PendingFile& file);
@@ -35,3 +33,5 @@ void discard_pending(PendingFile& file);
 // Whether two paths name the same file: the same device and inode where
 // both exist, the same resolved directory and name where one does not.
 bool same_file(const std::string& a, const std::string& b);
+
+}  // namespace ga_ik::lab

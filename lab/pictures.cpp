@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "fitness/fitness.h"
+#include "lab/internal/ticks.h"
 #include "lab/text.h"
-#include "solver/solver.h"
+
+namespace ga_ik::lab {
 
 namespace {
 
@@ -45,7 +47,8 @@ void draw_log_ticks_x(Svg& svg, const LogAxis& axis, double top, double bottom) 
   for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
     const double gx = axis.at(std::pow(10.0, power));
     svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
-    svg_text(svg, gx, bottom + 16, tick_label(std::pow(10.0, power)), 10, "middle", kAxis);
+    svg_text(svg, gx, bottom + 16, internal::tick_label(std::pow(10.0, power)), 10, "middle",
+             kAxis);
   }
 }
 
@@ -54,7 +57,7 @@ void draw_log_ticks_y(Svg& svg, const LogAxis& axis, double left, double right) 
   for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
     const double gy = axis.at(std::pow(10.0, power));
     svg_line(svg, left, gy, right, gy, {kGrid, 1.0});
-    svg_text(svg, left - 6, gy + 4, tick_label(std::pow(10.0, power)), 10, "end", kAxis);
+    svg_text(svg, left - 6, gy + 4, internal::tick_label(std::pow(10.0, power)), 10, "end", kAxis);
   }
 }
 
@@ -73,11 +76,15 @@ double nice_step(double largest) {
 
 }  // namespace
 
+namespace internal {
+
 std::string tick_label(double value) {
-  if (value >= 1e6) return number(value / 1e6) + "M";
-  if (value >= 1e3) return number(value / 1e3) + "k";
-  return number(value);
+  if (value >= 1e6) return general(value / 1e6) + "M";
+  if (value >= 1e3) return general(value / 1e3) + "k";
+  return general(value);
 }
+
+}  // namespace internal
 
 std::vector<ArmPose> closed_form_poses(const ClosedForm& exact) {
   return {{exact.pose[0].theta1, exact.pose[0].theta2, "#f0a000", true},
@@ -105,8 +112,8 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
   svg_circle(svg, cx, cy, reach_in * scale, {kAxis, 1.0, "white"});
   svg_line(svg, px(-world), py(0), px(world), py(0), {kGrid, 1.0});
   svg_line(svg, px(0), py(-world), px(0), py(world), {kGrid, 1.0});
-  svg_text(svg, px(reach_out) - 2, py(0) - 4, number(reach_out), 10, "end", kAxis);
-  svg_text(svg, px(reach_in) + 2, py(0) - 4, number(reach_in), 10, "start", kAxis);
+  svg_text(svg, px(reach_out) - 2, py(0) - 4, general(reach_out), 10, "end", kAxis);
+  svg_text(svg, px(reach_in) + 2, py(0) - 4, general(reach_in), 10, "start", kAxis);
 
   // Found poses first, faint when there are many; exact ones over them.
   std::size_t found = 0;
@@ -128,7 +135,7 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
   const double target_x = arm.target_x, target_y = arm.target_y;
   svg_circle(svg, px(target_x), py(target_y), 5, {kTarget, 2.0, "none"});
   svg_text(svg, px(target_x) + 8, py(target_y) - 6,
-           "target (" + number(target_x) + ", " + number(target_y) + ")", 11, "start", kTarget);
+           "target (" + general(target_x) + ", " + general(target_y) + ")", 11, "start", kTarget);
 
   // At this scale the poses coincide; an inset beside the ring shows the
   // tips around the target, with the circle of the stop distance.
@@ -171,11 +178,11 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
   // A scale bar as long as the stop distance.
   const double bar = stop / half * inset / 2;
   svg_line(svg, ix + 8, iy + inset - 8, ix + 8 + bar, iy + inset - 8, {"black", 1.5});
-  svg_text(svg, ix + 8 + bar / 2, iy + inset - 12, number(stop), 9, "middle");
+  svg_text(svg, ix + 8 + bar / 2, iy + inset - 12, general(stop), 9, "middle");
 
   std::vector<std::string> legend = {
-      "ring: the tip reaches " + number(reach_in) + " to " + number(reach_out),
-      "from the base; dashed red circle:", "the stop distance " + number(stop)};
+      "ring: the tip reaches " + general(reach_in) + " to " + general(reach_out),
+      "from the base; dashed red circle:", "the stop distance " + general(stop)};
   legend.insert(legend.end(), notes.begin(), notes.end());
   double ly = iy + inset + 22;
   for (const std::string& line : legend) {
@@ -217,7 +224,8 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
     const double step = nice_step(std::max(last, 1));
     for (double g = 0; g <= last; g += step) {
       svg_line(svg, gx(static_cast<int>(g)), top, gx(static_cast<int>(g)), bottom, {kGrid, 1.0});
-      svg_text(svg, gx(static_cast<int>(g)), bottom + 16, tick_label(g), 10, "middle", kAxis);
+      svg_text(svg, gx(static_cast<int>(g)), bottom + 16, internal::tick_label(g), 10, "middle",
+               kAxis);
     }
     svg_text(svg, (left + right) / 2, bottom + 32, "generation", 11, "middle");
   }
@@ -225,7 +233,7 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
 
   const double stop_y = fy(stop);
   svg_line(svg, left, stop_y, right, stop_y, {kTarget, 1.0, "none", "4 3"});
-  svg_text(svg, right - 4, stop_y - 4, "stop at " + number(stop), 10, "end", kTarget);
+  svg_text(svg, right - 4, stop_y - 4, "stop at " + general(stop), 10, "end", kTarget);
   svg_text(svg, left + 8, top + 14, "worst", 10, "start", "#c06060");
   svg_text(svg, left + 50, top + 14, "mean", 10, "start", "#e69a28");
   svg_text(svg, left + 90, top + 14, "best", 10, "start", "#1f5fbf");
@@ -298,7 +306,7 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   auto hy = [&](double count) { return bottom - (bottom - top) * count / ceiling; };
   for (double c = 0; c <= ceiling; c += step) {
     svg_line(svg, left, hy(c), right, hy(c), {kGrid, 1.0});
-    svg_text(svg, left - 6, hy(c) + 4, number(c), 10, "end", kAxis);
+    svg_text(svg, left - 6, hy(c) + 4, general(c), 10, "end", kAxis);
   }
   const double bar = (right - left) / bins;
   for (int i = 0; i < bins; ++i) {
@@ -308,14 +316,14 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
                {"#1f5fbf", 0.5, "#7fa6e0"});
   }
   for (double power = axis.low; power <= axis.high; ++power)
-    svg_text(svg, axis.at(std::pow(10.0, power)), bottom + 16, tick_label(std::pow(10.0, power)),
-             10, "middle", kAxis);
+    svg_text(svg, axis.at(std::pow(10.0, power)), bottom + 16,
+             internal::tick_label(std::pow(10.0, power)), 10, "middle", kAxis);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   if (!values.empty()) {
     const double median = summarize(values).median.value;
     const double mx = axis.at(std::max(median, 1.0));
     svg_line(svg, mx, top, mx, bottom, {kTarget, 1.5, "none", "4 3"});
-    svg_text(svg, mx + 4, top + 14, "median " + number(median), 10, "start", kTarget);
+    svg_text(svg, mx + 4, top + 14, "median " + general(median), 10, "start", kTarget);
   }
   svg_text(svg, (left + right) / 2, bottom + 32, std::string(x_label) + " (log)", 11, "middle");
   svg_text_upright(svg, 12, (top + bottom) / 2, "runs", 11);
@@ -341,7 +349,7 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   for (int quarter = 0; quarter <= 4; ++quarter) {
     const double share = quarter / 4.0;
     svg_line(svg, left, sy(share), right, sy(share), {kGrid, 1.0});
-    svg_text(svg, left - 6, sy(share) + 4, number(100 * share) + "%", 10, "end", kAxis);
+    svg_text(svg, left - 6, sy(share) + 4, general(100 * share) + "%", 10, "end", kAxis);
   }
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 32, "fitness evaluations (log)", 11, "middle");
@@ -370,7 +378,8 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     const double lx = ex + (right_half ? -4 : 4);
     const char* anchor = right_half ? "end" : "start";
     svg_text(svg, lx, bottom - 20, "random search", 10, anchor, kLaw);
-    svg_text(svg, lx, bottom - 8, "expects " + tick_label(std::round(1.0 / p)), 10, anchor, kLaw);
+    svg_text(svg, lx, bottom - 8, "expects " + internal::tick_label(std::round(1.0 / p)), 10,
+             anchor, kLaw);
   }
   for (const Curve& curve : curves) {
     std::vector<double> solved;
@@ -430,8 +439,10 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                {"black", 1.0, row.median.censored ? "white" : kTarget});
     svg_text(svg, cx, bottom + 16, row.label, 10, "middle");
     if (row.unsolved > 0)
-      svg_text(svg, cx, high - 8, number(100 * row.unsolved, "%.0f%% unsolved"), 9, "middle",
+      svg_text(svg, cx, high - 8, fixed(100 * row.unsolved, 0) + "% unsolved", 9, "middle",
                kTarget);
   }
   svg_group_end(svg);
 }
+
+}  // namespace ga_ik::lab

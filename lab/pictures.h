@@ -9,6 +9,8 @@
 #include "lab/statistics.h"
 #include "lab/svg.h"
 
+namespace ga_ik::lab {
+
 struct ArmPose {
   double theta1, theta2;
   const char* color;
@@ -17,8 +19,8 @@ struct ArmPose {
 
 // The width of an arm panel: the ring's square and a column beside it for
 // the inset and the legend.
-inline constexpr double ARM_PANEL_WIDTH = 620;
-inline constexpr double ARM_PANEL_HEIGHT = 480;
+inline constexpr double kArmPanelWidth = 620;
+inline constexpr double kArmPanelHeight = 480;
 
 // The arm's reachable ring, the target and the given poses, with an inset
 // of the tips near the target (equal tips drawn once, sized by their count)
@@ -70,5 +72,4 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
 // The closed-form poses, thin and dashed, for any arm panel.
 std::vector<ArmPose> closed_form_poses(const ClosedForm& exact);
 
-// A tick label as people write it: 1, 10, 100, 1k, 10k, 1M; 0.1, 0.01.
-std::string tick_label(double value);
+}  // namespace ga_ik::lab

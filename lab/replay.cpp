@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lab/internal/replay_record.h"
 #include "lab/text.h"
 
-extern const char REPLAY_PAGE[];  // lab/replay.html, embedded by the build
+extern const char kReplayPage[];  // lab/replay.html, embedded by the build
+
+namespace ga_ik::lab {
 
 namespace {
 
@@ -18,9 +21,6 @@ void put_float(std::string& out, float value) {
   for (int k = 0; k < 4; ++k) out += static_cast<char>((bits >> (8 * k)) & 0xff);
 }
 
-// A setting in the page's data, to 15 significant digits.
-std::string json_number(double value) { return number(value, "%.15g"); }
-
 void replace(std::string& page, const std::string& key, const std::string& value) {
   for (std::size_t at = page.find(key); at != std::string::npos; at = page.find(key, at)) {
     page.replace(at, key.size(), value);
@@ -29,6 +29,8 @@ void replace(std::string& page, const std::string& key, const std::string& value
 }
 
 }  // namespace
+
+namespace internal {
 
 std::string base64(const std::string& bytes) {
   std::string out;
@@ -63,27 +65,24 @@ std::string replay_record(const TraceRow& row, const Frame& frame) {
   return out;
 }
 
+}  // namespace internal
+
 std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
                         const std::vector<Frame>& frames, const LabSettings& settings) {
   std::string records;
-  records.reserve(rows.size() * REPLAY_RECORD_SIZE);
+  records.reserve(rows.size() * internal::kReplayRecordSize);
   for (std::size_t g = 0; g < rows.size() && g < frames.size(); ++g)
-    records += replay_record(rows[g], frames[g]);
-  const Arm& arm = settings.breeding.arm;
+    records += internal::replay_record(rows[g], frames[g]);
   // Every value is a number the lab computed or checked: nothing in the
   // page comes from the command line as text.
   const std::string data =
-      "{\"seed\":" + std::to_string(run.seed) +
-      ",\"generations\":" + std::to_string(run.generations) +
-      ",\"solved\":" + (run.solved ? "true" : "false") + ",\"target\":[" +
-      json_number(arm.target_x) + "," + json_number(arm.target_y) + "],\"links\":[" +
-      json_number(arm.link1) + "," + json_number(arm.link2) + "],\"mutation\":[" +
-      std::to_string(settings.mutation_k) + "," + std::to_string(settings.mutation_d) +
-      "],\"tail\":" + std::to_string(settings.breeding.tail_draw - 1) +
-      ",\"elitism\":" + (settings.breeding.elitism ? "true" : "false") +
-      ",\"stop\":" + json_number(settings.stop) + ",\"frames\":\"" + base64(records) + "\"}";
-  std::string page = REPLAY_PAGE;
-  replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + std::to_string(run.seed));
+      "{\"seed\":" + whole(run.seed) + ",\"generations\":" + std::to_string(run.generations) +
+      ",\"solved\":" + (run.solved ? "true" : "false") + "," + settings_json(settings) +
+      ",\"frames\":\"" + internal::base64(records) + "\"}";
+  std::string page = kReplayPage;
+  replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + whole(run.seed));
   replace(page, "{{DATA}}", data);
   return page;
 }
+
+}  // namespace ga_ik::lab

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <utility>
 
+namespace ga_ik::lab {
+
 namespace {
 
 // Resamples of the bootstrap, and the seed that makes it repeatable.
@@ -80,8 +82,13 @@ Summary summarize(const std::vector<double>& values, const std::vector<bool>& ce
     const Statistic a = at(n / 2), b = at(n / 2 + 1);
     s.median = {(a.value + b.value) / 2.0, a.censored || b.censored};
   }
-  const std::size_t rank = static_cast<std::size_t>(std::ceil(0.9 * static_cast<double>(n)));
-  s.p90 = at(std::max<std::size_t>(rank, 1));
+  auto nearest_rank = [&](double q) {
+    const std::size_t rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(n)));
+    return at(std::max<std::size_t>(rank, 1));
+  };
+  s.q1 = nearest_rank(0.25);
+  s.q3 = nearest_rank(0.75);
+  s.p90 = nearest_rank(0.9);
   double sum = 0.0;
   for (const auto& value : ranked) sum += value.second;
   s.mean = {sum / static_cast<double>(n), s.censored > 0};
@@ -100,3 +107,5 @@ Summary summarize(const std::vector<double>& values, const std::vector<bool>& ce
   }
   return s;
 }
+
+}  // namespace ga_ik::lab

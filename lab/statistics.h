@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace ga_ik::lab {
+
 // A value of a summary; when censored the true value is above it.
 struct Statistic {
   double value;
@@ -14,6 +16,7 @@ struct Statistic {
 struct Summary {
   std::size_t count, censored;  // values, and how many of them are censored
   Statistic min, median, mean, p90, max;
+  Statistic q1, q3;  // the lower and upper quartiles, nearest rank
   // A distribution-free 95% interval for the median, from two order
   // statistics; absent (has_median_interval false) below six values.
   bool has_median_interval;
@@ -26,7 +29,7 @@ struct Summary {
 
 // Summarizes values; censored[i] marks value i as a lower bound. Censored
 // values rank above every uncensored one (they are the budget every run
-// had). The 90th percentile is the nearest rank, the median the middle or
+// had). The quartiles and the 90th percentile are nearest ranks, the median the middle or
 // the mean of the two middle values. The bootstrap draws from std::rand,
 // after seeding it.
 Summary summarize(const std::vector<double>& values, const std::vector<bool>& censored);
@@ -36,3 +39,5 @@ Summary summarize(const std::vector<double>& values);
 // the median of n values: the largest l with P(B < l) <= 0.025 for B
 // binomial(n, 1/2), and n + 1 - l. l is 0 when n is too small (below six).
 std::size_t median_interval_rank(std::size_t n);
+
+}  // namespace ga_ik::lab

@@ -1,26 +1,29 @@
 #include "lab/svg.h"
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include "lab/text.h"
+
+namespace ga_ik::lab {
 
 namespace {
 
-void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& out, const char* format, ...) {
-  char buffer[512];
-  va_list arguments;
-  va_start(arguments, format);
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-  va_end(arguments);
-  if (length > 0) out.append(buffer, std::min(static_cast<std::size_t>(length), sizeof buffer - 1));
+// A coordinate or length in user units, to the hundredth.
+std::string at(double value) { return fixed(value, 2); }
+
+// name="value" with a leading blank.
+std::string attribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + value + "\"";
 }
 
 void append_style(std::string& out, const Style& style) {
-  append(out, " stroke=\"%s\" stroke-width=\"%.3g\" fill=\"%s\"", style.stroke, style.stroke_width,
-         style.fill);
-  if (style.dash[0] != '\0') append(out, " stroke-dasharray=\"%s\"", style.dash);
-  if (style.opacity < 1.0) append(out, " opacity=\"%.3g\"", style.opacity);
+  out += attribute("stroke", style.stroke) +
+         attribute("stroke-width", general(style.stroke_width, 3)) + attribute("fill", style.fill);
+  if (style.dash[0] != '\0') out += attribute("stroke-dasharray", style.dash);
+  if (style.opacity < 1.0) out += attribute("opacity", general(style.opacity, 3));
+}
+
+std::string font(double size, const char* anchor) {
+  return attribute("font-family", "sans-serif") + attribute("font-size", general(size, 3)) +
+         attribute("text-anchor", anchor);
 }
 
 }  // namespace
@@ -52,65 +55,58 @@ std::string xml_escape(std::string_view text) {
 }
 
 void svg_line(Svg& svg, double x1, double y1, double x2, double y2, const Style& style) {
-  append(svg.body, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"", x1, y1, x2, y2);
+  svg.body += "<line" + attribute("x1", at(x1)) + attribute("y1", at(y1)) +
+              attribute("x2", at(x2)) + attribute("y2", at(y2));
   append_style(svg.body, style);
   svg.body += "/>\n";
 }
 
 void svg_polyline(Svg& svg, const Points& points, const Style& style) {
   svg.body += "<polyline points=\"";
-  for (const auto& [x, y] : points) append(svg.body, "%.2f,%.2f ", x, y);
+  for (const auto& [x, y] : points) svg.body += at(x) + "," + at(y) + " ";
   svg.body += '"';
   append_style(svg.body, style);
   svg.body += "/>\n";
 }
 
 void svg_circle(Svg& svg, double cx, double cy, double r, const Style& style) {
-  append(svg.body, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.2f\"", cx, cy, r);
+  svg.body += "<circle" + attribute("cx", at(cx)) + attribute("cy", at(cy)) + attribute("r", at(r));
   append_style(svg.body, style);
   svg.body += "/>\n";
 }
 
 void svg_rect(Svg& svg, double x, double y, double width, double height, const Style& style) {
-  append(svg.body, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"", x, y, width,
-         height);
+  svg.body += "<rect" + attribute("x", at(x)) + attribute("y", at(y)) +
+              attribute("width", at(width)) + attribute("height", at(height));
   append_style(svg.body, style);
   svg.body += "/>\n";
 }
 
 void svg_text(Svg& svg, double x, double y, std::string_view text, double size, const char* anchor,
               const char* fill) {
-  append(svg.body,
-         "<text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"%.3g\" "
-         "text-anchor=\"%s\" fill=\"%s\">",
-         x, y, size, anchor, fill);
-  svg.body += xml_escape(text);
-  svg.body += "</text>\n";
+  svg.body += "<text" + attribute("x", at(x)) + attribute("y", at(y)) + font(size, anchor) +
+              attribute("fill", fill) + ">" + xml_escape(text) + "</text>\n";
 }
 
 void svg_text_upright(Svg& svg, double x, double y, std::string_view text, double size) {
-  append(svg.body,
-         "<text transform=\"translate(%.2f %.2f) rotate(-90)\" font-family=\"sans-serif\" "
-         "font-size=\"%.3g\" text-anchor=\"middle\">",
-         x, y, size);
-  svg.body += xml_escape(text);
-  svg.body += "</text>\n";
+  svg.body += "<text" +
+              attribute("transform", "translate(" + at(x) + " " + at(y) + ") rotate(-90)") +
+              font(size, "middle") + ">" + xml_escape(text) + "</text>\n";
 }
 
 void svg_group_begin(Svg& svg, double dx, double dy) {
-  append(svg.body, "<g transform=\"translate(%.2f %.2f)\">\n", dx, dy);
+  svg.body += "<g" + attribute("transform", "translate(" + at(dx) + " " + at(dy) + ")") + ">\n";
 }
 
 void svg_group_end(Svg& svg) { svg.body += "</g>\n"; }
 
 std::string svg_document(const Svg& svg) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  append(out,
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-         "viewBox=\"0 0 %.0f %.0f\">\n",
-         svg.width, svg.height, svg.width, svg.height);
-  append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", svg.width, svg.height);
-  out += svg.body;
-  out += "</svg>\n";
-  return out;
+  const std::string width = fixed(svg.width, 0), height = fixed(svg.height, 0);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg" +
+         attribute("xmlns", "http://www.w3.org/2000/svg") + attribute("width", width) +
+         attribute("height", height) + attribute("viewBox", "0 0 " + width + " " + height) +
+         ">\n<rect" + attribute("width", width) + attribute("height", height) +
+         attribute("fill", "white") + "/>\n" + svg.body + "</svg>\n";
 }
+
+}  // namespace ga_ik::lab

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace ga_ik::lab {
+
 struct Svg {
   double width, height;
   std::string body;
@@ -40,3 +42,5 @@ void svg_group_end(Svg& svg);
 std::string svg_document(const Svg& svg);
 
 std::string xml_escape(std::string_view text);
+
+}  // namespace ga_ik::lab

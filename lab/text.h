@@ -1,18 +1,38 @@
-// Numbers as the lab's tables, files and pictures write them.
+// Numbers and quoted text as the lab's tables, files, messages and pictures
+// write them. Every format is fixed here, so the compiler checks each one
+// against its argument.
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
-// value as std::printf writes it with pattern, which converts one double:
-// "%g" unless given.
-inline std::string number(double value, const char* pattern = "%g") {
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, pattern, value);
-  if (length < 0) return {};
-  if (static_cast<std::size_t>(length) < sizeof text) return text;
-  std::string long_text(static_cast<std::size_t>(length) + 1, '\0');
-  std::snprintf(long_text.data(), long_text.size(), pattern, value);
-  long_text.pop_back();
-  return long_text;
-}
+namespace ga_ik::lab {
+
+// value with digits decimals, as printf's "%.*f" writes it: fixed(2.5, 3)
+// is "2.500".
+std::string fixed(double value, int digits);
+
+// value to precision significant digits without trailing zeros, as printf's
+// "%.*g" writes it: general(0.05) is "0.05", general(1e6) is "1e+06".
+std::string general(double value, int precision = 6);
+
+// The shortest decimal that reads back as exactly this double: general()
+// with as many digits as it takes, up to 17.
+std::string exact(double value);
+
+// A whole number in decimal.
+std::string whole(unsigned long long value);
+
+// text between single quotes, with quotes, backslashes and control
+// characters escaped, so that a message stays one line and prints no
+// terminal control sequence.
+std::string quoted(std::string_view text);
+
+// Reads a whole decimal number, digits only ("12"; not "+12", "0x10" or
+// "12 "); false when text is not one or does not fit.
+bool read_whole(std::string_view text, unsigned long& value);
+
+// Reads a finite decimal number as people write them ("2", "-0.5", "1e-3").
+bool read_real(std::string_view text, double& value);
+
+}  // namespace ga_ik::lab

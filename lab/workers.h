@@ -14,40 +14,51 @@
 #include <type_traits>
 #include <vector>
 
-// What went wrong, and the items of the worker that failed: held of them,
-// first to last (a worker holds up to two at a time). held is 0 when no
-// items are to blame: the workers could not be started or waited for, or
-// one ended while it held nothing.
-struct WorkerFailure {
-  std::string reason;
-  std::size_t held = 0;
-  std::size_t first = 0, last = 0;
+#include "lab/result.h"
+
+namespace ga_ik::lab {
+
+// The most workers a command may ask for.
+inline constexpr unsigned kMaxJobs = 256;
+
+// The online cores of this machine, at least 1 and at most kMaxJobs.
+unsigned online_cores();
+
+// What a pool of workers computes: item(i, out) writes item i's result of
+// size bytes to out; progress(done) is called as results arrive; name(i)
+// names item i in a failure's message ("seed 14").
+struct WorkItems {
+  std::size_t count;
+  std::size_t size;
+  std::function<void(std::size_t, unsigned char*)> item;
+  std::function<void(std::size_t)> progress;
+  std::function<std::string(std::size_t)> name;
 };
 
-// Computes item(i, out) for every i below count in up to jobs workers
-// (in this process when jobs is 1), each result size bytes long, into
-// results (count * size bytes). progress(done) is called as results arrive.
-// Returns false and fills failure when a worker dies or ends before it
-// answers for every item it was given.
-bool run_items(std::size_t count, unsigned jobs, std::size_t size,
-               const std::function<void(std::size_t, unsigned char*)>& item,
-               const std::function<void(std::size_t)>& progress,
-               std::vector<unsigned char>& results, WorkerFailure& failure);
+// Computes every item in up to jobs workers (in this process when jobs is
+// 1) and returns the results in item order, count * size bytes. Fails when
+// the workers cannot be started or waited for, or when a worker dies or
+// ends before it answers for every item it was given: the message then
+// names the items that worker held, the first of them the one it was
+// working on.
+Result<std::vector<unsigned char>> run_items(const WorkItems& work, unsigned jobs);
 
 // run_items for results of a plain type.
-template <class T, class Item, class Progress>
-bool run_in_workers(std::size_t count, unsigned jobs, Item item, Progress progress,
-                    std::vector<T>& results, WorkerFailure& failure) {
+template <class T, class Item, class Progress, class Name>
+Result<std::vector<T>> run_in_workers(std::size_t count, unsigned jobs, Item item,
+                                      Progress progress, Name name) {
   static_assert(std::is_trivially_copyable_v<T>, "results travel as bytes");
-  std::vector<unsigned char> bytes;
-  const bool ok = run_items(
-      count, jobs, sizeof(T),
-      [&](std::size_t i, unsigned char* out) {
-        const T result = item(i);
-        std::memcpy(out, &result, sizeof(T));
-      },
-      progress, bytes, failure);
-  results.resize(ok ? count : 0);
-  if (ok && count > 0) std::memcpy(results.data(), bytes.data(), bytes.size());
-  return ok;
+  const WorkItems work{count, sizeof(T),
+                       [&](std::size_t i, unsigned char* out) {
+                         const T result = item(i);
+                         std::memcpy(out, &result, sizeof(T));
+                       },
+                       progress, name};
+  Result<std::vector<unsigned char>> bytes = run_items(work, jobs);
+  if (!bytes) return Failure{bytes.error()};
+  std::vector<T> results(count);
+  if (count > 0) std::memcpy(results.data(), bytes.value().data(), bytes.value().size());
+  return results;
 }
+
+}  // namespace ga_ik::lab

@@ -1,3 +1,3 @@
 #include "solver/solver.h"
 
-int main() { return run_solver(); }
+int main() { return ga_ik::run_solver(); }

@@ -5,6 +5,8 @@
 
 #include "genome/genome.h"
 
+namespace ga_ik::test {
+
 // gene_of("0011001000") is the gene with bits 2, 3 and 6 set. Blanks and the
 // binary point are skipped, so "001.1001000" and "0 0 1 1 0 0 1 0 0 0" work
 // too; any other character, or a count of bits other than ten, does not
@@ -35,3 +37,5 @@ constexpr Gene gene_of(unsigned value) {
 // The largest number of a valid gene, 804 = 6.28125 * 128, worked out by
 // hand rather than taken from the code under test.
 inline constexpr unsigned kLargestValid = 804;
+
+}  // namespace ga_ik::test

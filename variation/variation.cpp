@@ -2,6 +2,13 @@
 
 #include <cassert>
 
+#include "genome/internal/gene_bits.h"
+
+namespace ga_ik {
+
+using internal::binary_gene;
+using internal::binary_gene_in_range;
+
 namespace {
 
 // Crossing as crossover_genes does, in child1 and child2, which hold copies
@@ -82,3 +89,5 @@ Chromosome mutate_chromosome(const Chromosome& chromosome, Chance flip) noexcept
   mutate_in_place(mutated.second, flip);
   return mutated;
 }
+
+}  // namespace ga_ik

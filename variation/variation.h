@@ -15,11 +15,13 @@
 #include "draw/draw.h"
 #include "genome/genome.h"
 
+namespace ga_ik {
+
 // A crossover's tail length is a draw modulo this: 0 to 5 bits.
 inline constexpr unsigned CROSSOVER_TAIL_DRAW = 6;
 // A bit flips when a draw modulo this is 0 or 1: 2 chances in 100.
 inline constexpr unsigned MUTATION_DRAW = 100;
-inline constexpr Chance MUTATION_CHANCE = chance(2, MUTATION_DRAW);
+inline constexpr Chance kMutationChance = chance(2, MUTATION_DRAW);
 
 // Swaps a random tail of draw_modulo(tail_draw) bits (1 <= tail_draw <= 11)
 // between a and b, drawing afresh from the unchanged parents until both
@@ -41,10 +43,12 @@ inline std::pair<Chromosome, Chromosome> crossover_chromosomes(const Chromosome&
 // Flips each bit when its draw passes flip, one draw per bit, and repeats
 // the pass on the result until it is valid.
 Gene mutate_gene(Gene gene, Chance flip) noexcept;
-inline Gene mutate_gene(Gene gene) noexcept { return mutate_gene(gene, MUTATION_CHANCE); }
+inline Gene mutate_gene(Gene gene) noexcept { return mutate_gene(gene, kMutationChance); }
 
 // Mutates the first gene, then the second; fitness and probability are kept.
 Chromosome mutate_chromosome(const Chromosome& chromosome, Chance flip) noexcept;
 inline Chromosome mutate_chromosome(const Chromosome& chromosome) noexcept {
-  return mutate_chromosome(chromosome, MUTATION_CHANCE);
+  return mutate_chromosome(chromosome, kMutationChance);
 }
+
+}  // namespace ga_ik

@@ -11,6 +11,9 @@
 
 namespace {
 
+using namespace ga_ik;
+using namespace ga_ik::test;
+
 // Genes as ten-bit numbers, bit 0 highest, so that a tail of k bits is the
 // low k bits: the model the operators are checked against.
 unsigned value_of(const Gene& gene) {

@@ -1,0 +1,51 @@
+#include "lab/jobs.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "lab/workers.h"
+
+namespace ga_ik::lab {
+
+std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
+                             bool genetic) {
+  std::vector<Job> jobs;
+  jobs.reserve(count);
+  for (unsigned long i = 0; i < count; ++i)
+    jobs.push_back({&settings, static_cast<unsigned>(first + i), genetic});
+  return jobs;
+}
+
+Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers) {
+  ProgressBar bar = progress_start("runs", jobs.size());
+  return run_in_workers<SeededRun>(
+      jobs.size(), workers,
+      [&](std::size_t i) {
+        const Job& job = jobs[i];
+        return job.genetic ? run_ga(job.seed, *job.settings)
+                           : random_search(job.seed, *job.settings);
+      },
+      [&](std::size_t done) { progress_show(bar, done); },
+      [&](std::size_t i) { return "seed " + std::to_string(jobs[i].seed); });
+}
+
+ProgressBar progress_start(const char* label, unsigned long total) {
+  return {isatty(STDERR_FILENO) != 0, label, total, std::chrono::steady_clock::now()};
+}
+
+void progress_show(ProgressBar& bar, unsigned long done) {
+  if (!bar.live) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (done < bar.total && now - bar.drawn < std::chrono::milliseconds(100)) return;
+  bar.drawn = now;
+  const unsigned long width = 40;
+  const unsigned long filled = width * done / bar.total;
+  std::fprintf(stderr, "\r%.17s [%s%s] %lu/%lu", bar.label, std::string(filled, '#').c_str(),
+               std::string(width - filled, '.').c_str(), done, bar.total);
+  if (done == bar.total) std::fprintf(stderr, "\r%79s\r", "");
+  std::fflush(stderr);
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,39 @@
+// The seeded searches a command runs, spread over worker processes, with a
+// progress bar on a terminal.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "lab/experiments.h"
+#include "lab/result.h"
+
+namespace ga_ik::lab {
+
+// One seeded search to run: the settings, the seed and which search.
+struct Job {
+  const LabSettings* settings;
+  unsigned seed;
+  bool genetic;  // the genetic algorithm, or random search
+};
+
+// count jobs of one search on the seeds first, first + 1, ...
+std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
+                             bool genetic);
+
+// Runs every job in up to workers processes, the results in job order. A
+// failed worker's message names the seeds it held.
+Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers);
+
+// A progress bar on standard error while it is a terminal, redrawn at most
+// ten times a second, in fewer than 80 columns.
+struct ProgressBar {
+  bool live;
+  const char* label;
+  unsigned long total;
+  std::chrono::steady_clock::time_point drawn;
+};
+ProgressBar progress_start(const char* label, unsigned long total);
+void progress_show(ProgressBar& bar, unsigned long done);
+
+}  // namespace ga_ik::lab

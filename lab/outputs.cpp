@@ -1,0 +1,36 @@
+#include "lab/outputs.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "lab/text.h"
+
+namespace ga_ik::lab {
+
+Result<OutputFiles> OutputFiles::open(const std::vector<std::string>& paths) {
+  OutputFiles outputs;
+  for (const std::string& path : paths) {
+    if (path == "-") outputs.tables_ = stderr;
+    if (path.empty() || path == "-") continue;
+    Result<PendingFile> file = open_pending(path);
+    if (!file) return Failure{file.error()};  // the destructor removes those opened
+    outputs.files_.push_back(std::move(file).value());
+  }
+  return outputs;
+}
+
+OutputFiles::~OutputFiles() {
+  for (PendingFile& file : files_) discard_pending(file);
+}
+
+Status OutputFiles::write(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return done();
+    return Failure{std::string("cannot write standard output: ") + std::strerror(errno)};
+  }
+  for (PendingFile& file : files_)
+    if (file.fd >= 0 && file.path == path) return commit_pending(file, text);
+  return Failure{"cannot write " + quoted(path) + ": not opened"};
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,89 @@
+#include "lab/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ga_ik::lab {
+
+namespace {
+
+// What print(buffer, size) writes, print being one snprintf call with a
+// literal format that the compiler checks against its arguments.
+template <class Print>
+std::string printed(Print print) {
+  char text[64];
+  const int length = print(text, sizeof text);
+  if (length < 0) return {};
+  if (static_cast<std::size_t>(length) < sizeof text) return text;
+  std::string long_text(static_cast<std::size_t>(length) + 1, '\0');
+  print(long_text.data(), long_text.size());
+  long_text.pop_back();
+  return long_text;
+}
+
+}  // namespace
+
+std::string fixed(double value, int digits) {
+  return printed(
+      [&](char* out, std::size_t size) { return std::snprintf(out, size, "%.*f", digits, value); });
+}
+
+std::string general(double value, int precision) {
+  return printed([&](char* out, std::size_t size) {
+    return std::snprintf(out, size, "%.*g", precision, value);
+  });
+}
+
+std::string exact(double value) {
+  for (int precision = 1; precision < 17; ++precision) {
+    const std::string text = general(value, precision);
+    if (std::strtod(text.c_str(), nullptr) == value) return text;
+  }
+  return general(value, 17);
+}
+
+std::string whole(unsigned long long value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  static_cast<void>(error);  // 24 characters hold any 64-bit number
+  return std::string(digits, end);
+}
+
+std::string quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\'' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+bool read_whole(std::string_view text, unsigned long& value) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+bool read_real(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace ga_ik::lab
