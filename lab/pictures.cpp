@@ -91,31 +91,29 @@ std::vector<ArmPose> closed_form_poses(const ClosedForm& exact) {
           {exact.pose[1].theta1, exact.pose[1].theta2, "#f0a000", true}};
 }
 
-void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
-                    const std::vector<ArmPose>& poses, const Arm& arm, double stop,
-                    const std::vector<std::string>& notes) {
-  svg_group_begin(svg, x, y);
-  const double side = 440.0;  // the ring's square
-  draw_title(svg, side, title);
-  // World coordinates a tenth beyond the reach on both axes, y upwards.
-  const double top = 28.0;
+namespace {
+
+// The ring's square: world coordinates a tenth beyond the reach on both
+// axes, y upwards, on a square of side pixels whose top is at top.
+struct RingView {
+  double cx, cy, scale;
+  double px(double wx) const { return cx + wx * scale; }
+  double py(double wy) const { return cy - wy * scale; }
+};
+
+void draw_ring(Svg& svg, const RingView& view, const Arm& arm, double world) {
   const double reach_out = arm.link1 + arm.link2;
   const double reach_in = std::abs(arm.link1 - arm.link2);
-  const double world = 1.1 * std::max(reach_out, std::hypot(arm.target_x, arm.target_y));
-  const double scale = side / (2 * world);
-  const double cx = side / 2;
-  const double cy = top + side / 2;
-  auto px = [&](double wx) { return cx + wx * scale; };
-  auto py = [&](double wy) { return cy - wy * scale; };
+  svg_circle(svg, view.cx, view.cy, reach_out * view.scale, {kAxis, 1.0, "#eef4fb"});
+  svg_circle(svg, view.cx, view.cy, reach_in * view.scale, {kAxis, 1.0, "white"});
+  svg_line(svg, view.px(-world), view.py(0), view.px(world), view.py(0), {kGrid, 1.0});
+  svg_line(svg, view.px(0), view.py(-world), view.px(0), view.py(world), {kGrid, 1.0});
+  svg_text(svg, view.px(reach_out) - 2, view.py(0) - 4, general(reach_out), 10, "end", kAxis);
+  svg_text(svg, view.px(reach_in) + 2, view.py(0) - 4, general(reach_in), 10, "start", kAxis);
+}
 
-  svg_circle(svg, cx, cy, reach_out * scale, {kAxis, 1.0, "#eef4fb"});
-  svg_circle(svg, cx, cy, reach_in * scale, {kAxis, 1.0, "white"});
-  svg_line(svg, px(-world), py(0), px(world), py(0), {kGrid, 1.0});
-  svg_line(svg, px(0), py(-world), px(0), py(world), {kGrid, 1.0});
-  svg_text(svg, px(reach_out) - 2, py(0) - 4, general(reach_out), 10, "end", kAxis);
-  svg_text(svg, px(reach_in) + 2, py(0) - 4, general(reach_in), 10, "start", kAxis);
-
-  // Found poses first, faint when there are many; exact ones over them.
+// Found poses first, faint when there are many; exact ones over them.
+void draw_poses(Svg& svg, const RingView& view, const std::vector<ArmPose>& poses, const Arm& arm) {
   std::size_t found = 0;
   for (const ArmPose& pose : poses) found += pose.dashed ? 0 : 1;
   const double faint = found > 5 ? 0.35 : 1.0;
@@ -127,31 +125,38 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
       const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
       const Style link{pose.color, dashed ? 2.0 : 3.0, "none", dashed ? "6 4" : "",
                        dashed ? 1.0 : faint};
-      svg_polyline(svg, {{px(0), py(0)}, {px(ex), py(ey)}, {px(tip.x), py(tip.y)}}, link);
-      svg_circle(svg, px(ex), py(ey), dashed ? 2 : 3, {pose.color, 1.0, pose.color});
+      svg_polyline(
+          svg,
+          {{view.px(0), view.py(0)}, {view.px(ex), view.py(ey)}, {view.px(tip.x), view.py(tip.y)}},
+          link);
+      svg_circle(svg, view.px(ex), view.py(ey), dashed ? 2 : 3, {pose.color, 1.0, pose.color});
     }
   }
-  svg_circle(svg, px(0), py(0), 4, {"black", 1.0, "black"});
-  const double target_x = arm.target_x, target_y = arm.target_y;
-  svg_circle(svg, px(target_x), py(target_y), 5, {kTarget, 2.0, "none"});
-  svg_text(svg, px(target_x) + 8, py(target_y) - 6,
-           "target (" + general(target_x) + ", " + general(target_y) + ")", 11, "start", kTarget);
+  svg_circle(svg, view.px(0), view.py(0), 4, {"black", 1.0, "black"});
+  svg_circle(svg, view.px(arm.target_x), view.py(arm.target_y), 5, {kTarget, 2.0, "none"});
+  svg_text(svg, view.px(arm.target_x) + 8, view.py(arm.target_y) - 6,
+           "target (" + general(arm.target_x) + ", " + general(arm.target_y) + ")", 11, "start",
+           kTarget);
+}
 
-  // At this scale the poses coincide; an inset beside the ring shows the
-  // tips around the target, with the circle of the stop distance.
-  const double inset = 160.0;
-  const double ix = side + 12.0;
-  const double iy = top + 12.0;
+// At the ring's scale the poses coincide; an inset of side pixels at (ix,
+// iy) shows the tips around the target, with the circle of the stop
+// distance. Equal tips are one dot, its area growing with their count.
+void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vector<ArmPose>& poses,
+                    const Arm& arm, double stop) {
+  const double target_x = arm.target_x, target_y = arm.target_y;
   const double half = 1.6 * stop;  // world units from the target to the inset's edge
-  auto qx = [&](double wx) { return ix + inset / 2 + (wx - target_x) / half * inset / 2; };
-  auto qy = [&](double wy) { return iy + inset / 2 - (wy - target_y) / half * inset / 2; };
+  auto qx = [&](double wx) { return ix + side / 2 + (wx - target_x) / half * side / 2; };
+  auto qy = [&](double wy) { return iy + side / 2 - (wy - target_y) / half * side / 2; };
+  auto inside = [&](double wx, double wy) {
+    return std::abs(wx - target_x) < half && std::abs(wy - target_y) < half;
+  };
   svg_text(svg, ix, iy - 4, "tips near the target", 10, "start", kAxis);
-  svg_rect(svg, ix, iy, inset, inset, {kAxis, 1.0, "white"});
-  svg_circle(svg, qx(target_x), qy(target_y), stop / half * inset / 2,
+  svg_rect(svg, ix, iy, side, side, {kAxis, 1.0, "white"});
+  svg_circle(svg, qx(target_x), qy(target_y), stop / half * side / 2,
              {kTarget, 1.0, "none", "4 3"});
   svg_line(svg, qx(target_x) - 5, qy(target_y), qx(target_x) + 5, qy(target_y), {kTarget, 1.5});
   svg_line(svg, qx(target_x), qy(target_y) - 5, qx(target_x), qy(target_y) + 5, {kTarget, 1.5});
-  // Equal tips are one dot, its area growing with their count.
   std::map<std::pair<long long, long long>, std::pair<int, const ArmPose*>> tips;
   for (const ArmPose& pose : poses) {
     if (pose.dashed) continue;
@@ -163,25 +168,45 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
   for (const auto& [where, entry] : tips) {
     const double tx = static_cast<double>(where.first) / 1e9;
     const double ty = static_cast<double>(where.second) / 1e9;
-    if (std::abs(tx - target_x) >= half || std::abs(ty - target_y) >= half) continue;
+    if (!inside(tx, ty)) continue;
     const double r = std::min(8.0, 2.0 + std::sqrt(entry.first));
     svg_circle(svg, qx(tx), qy(ty), r, {"white", 0.5, entry.second->color, "", 0.85});
     if (entry.first > 1)
       svg_text(svg, qx(tx) + r + 2, qy(ty) + 3, std::to_string(entry.first), 9, "start", kAxis);
   }
   for (const ArmPose& pose : poses) {
-    if (!pose.dashed) continue;
     const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
-    if (std::abs(tip.x - target_x) < half && std::abs(tip.y - target_y) < half)
+    if (pose.dashed && inside(tip.x, tip.y))
       svg_circle(svg, qx(tip.x), qy(tip.y), 4, {pose.color, 1.0, "none"});
   }
   // A scale bar as long as the stop distance.
-  const double bar = stop / half * inset / 2;
-  svg_line(svg, ix + 8, iy + inset - 8, ix + 8 + bar, iy + inset - 8, {"black", 1.5});
-  svg_text(svg, ix + 8 + bar / 2, iy + inset - 12, general(stop), 9, "middle");
+  const double bar = stop / half * side / 2;
+  svg_line(svg, ix + 8, iy + side - 8, ix + 8 + bar, iy + side - 8, {"black", 1.5});
+  svg_text(svg, ix + 8 + bar / 2, iy + side - 12, general(stop), 9, "middle");
+}
+
+}  // namespace
+
+void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
+                    const std::vector<ArmPose>& poses, const Arm& arm, double stop,
+                    const std::vector<std::string>& notes) {
+  svg_group_begin(svg, x, y);
+  const double side = 440.0;  // the ring's square
+  draw_title(svg, side, title);
+  const double top = 28.0;
+  const double reach_out = arm.link1 + arm.link2;
+  const double world = 1.1 * std::max(reach_out, std::hypot(arm.target_x, arm.target_y));
+  const RingView view{side / 2, top + side / 2, side / (2 * world)};
+  draw_ring(svg, view, arm, world);
+  draw_poses(svg, view, poses, arm);
+  const double inset = 160.0;
+  const double ix = side + 12.0;
+  const double iy = top + 12.0;
+  draw_tip_inset(svg, ix, iy, inset, poses, arm, stop);
 
   std::vector<std::string> legend = {
-      "ring: the tip reaches " + general(reach_in) + " to " + general(reach_out),
+      "ring: the tip reaches " + general(std::abs(arm.link1 - arm.link2)) + " to " +
+          general(reach_out),
       "from the base; dashed red circle:", "the stop distance " + general(stop)};
   legend.insert(legend.end(), notes.begin(), notes.end());
   double ly = iy + inset + 22;
@@ -191,6 +216,80 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
   }
   svg_group_end(svg);
 }
+
+namespace {
+
+// The generation axis of a trace: linear for short runs; a long run spends
+// most of its generations waiting for one lucky child, so from 100 on a log
+// axis of generation + 1 gives the first ones room.
+struct GenerationAxis {
+  int last;
+  bool logarithmic;
+  double left, right;
+  LogAxis log;
+  double at(int generation) const {
+    if (last == 0) return (left + right) / 2;  // one generation, in the middle
+    if (logarithmic) return log.at(generation + 1.0);
+    return left + (right - left) * generation / std::max(last, 1);
+  }
+};
+
+GenerationAxis generation_axis(int last, double left, double right) {
+  return {last, last >= 100, left, right,
+          LogAxis{0.0, std::log10(static_cast<double>(last) + 1) + 0.02, left, right}};
+}
+
+void draw_generation_ticks(Svg& svg, const GenerationAxis& axis, double top, double bottom) {
+  const double middle = (axis.left + axis.right) / 2;
+  if (axis.logarithmic) {
+    draw_log_ticks_x(svg, axis.log, top, bottom);
+    svg_text(svg, middle, bottom + 32, "generation + 1 (log)", 11, "middle");
+    return;
+  }
+  const double step = nice_step(std::max(axis.last, 1));
+  for (double g = 0; g <= axis.last; g += step) {
+    const double gx = axis.at(static_cast<int>(g));
+    svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
+    svg_text(svg, gx, bottom + 16, internal::tick_label(g), 10, "middle", kAxis);
+  }
+  svg_text(svg, middle, bottom + 32, "generation", 11, "middle");
+}
+
+// Mean and worst averaged over each pixel column, which keeps a long run
+// readable; the best drawn exactly, as the steps it takes.
+template <class FitnessY>
+void draw_fitness_curves(Svg& svg, const std::vector<TraceRow>& rows, const GenerationAxis& axis,
+                         FitnessY fy) {
+  const std::size_t columns = static_cast<std::size_t>(axis.right - axis.left) + 1;
+  std::vector<double> mean_sum(columns, 0.0), worst_sum(columns, 0.0);
+  std::vector<int> counts(columns, 0);
+  for (const TraceRow& row : rows) {
+    const std::size_t c =
+        std::min(columns - 1, static_cast<std::size_t>(axis.at(row.generation) - axis.left));
+    mean_sum[c] += row.mean;
+    worst_sum[c] += static_cast<double>(row.worst);
+    ++counts[c];
+  }
+  Points mean, worst, best;
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (counts[c] == 0) continue;
+    const double cx = axis.left + static_cast<double>(c);
+    mean.push_back({cx, fy(mean_sum[c] / counts[c])});
+    worst.push_back({cx, fy(worst_sum[c] / counts[c])});
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const double gx = axis.at(rows[i].generation);
+    const bool changed = i > 0 && rows[i].best != rows[i - 1].best;
+    if (changed) best.push_back({gx, fy(static_cast<double>(rows[i - 1].best))});
+    if (i == 0 || changed || i + 1 == rows.size())
+      best.push_back({gx, fy(static_cast<double>(rows[i].best))});
+  }
+  svg_polyline(svg, worst, {"#e8a0a0", 1.0});
+  svg_polyline(svg, mean, {"#e69a28", 1.0});
+  svg_polyline(svg, best, {"#1f5fbf", 2.0});
+}
+
+}  // namespace
 
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
                         const std::vector<TraceRow>& rows, double stop) {
@@ -206,29 +305,9 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   auto fy = [&](double fitness) { return axis.at(std::max(fitness, 1e-4)); };
   draw_log_ticks_y(svg, axis, left, right);
   svg_text_upright(svg, 14, (top + bottom) / 2, "fitness: distance to the target (log)", 11);
-
-  const int last = rows.empty() ? 0 : rows.back().generation;
-  // A long run spends most of its generations waiting for one lucky child:
-  // a log axis of generation + 1 gives the first ones room.
-  const bool logarithmic = last >= 100;
-  const LogAxis generations{0.0, std::log10(static_cast<double>(last) + 1) + 0.02, left, right};
-  auto gx = [&](int generation) {
-    if (last == 0) return (left + right) / 2;  // one generation, in the middle
-    if (logarithmic) return generations.at(generation + 1.0);
-    return left + (right - left) * generation / std::max(last, 1);
-  };
-  if (logarithmic) {
-    draw_log_ticks_x(svg, generations, top, bottom);
-    svg_text(svg, (left + right) / 2, bottom + 32, "generation + 1 (log)", 11, "middle");
-  } else {
-    const double step = nice_step(std::max(last, 1));
-    for (double g = 0; g <= last; g += step) {
-      svg_line(svg, gx(static_cast<int>(g)), top, gx(static_cast<int>(g)), bottom, {kGrid, 1.0});
-      svg_text(svg, gx(static_cast<int>(g)), bottom + 16, internal::tick_label(g), 10, "middle",
-               kAxis);
-    }
-    svg_text(svg, (left + right) / 2, bottom + 32, "generation", 11, "middle");
-  }
+  const GenerationAxis generations =
+      generation_axis(rows.empty() ? 0 : rows.back().generation, left, right);
+  draw_generation_ticks(svg, generations, top, bottom);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
 
   const double stop_y = fy(stop);
@@ -241,44 +320,14 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   if (rows.size() == 1) {
     // Solved in its first population: one generation, three points.
     const TraceRow& row = rows.front();
-    const double mx = gx(0);
+    const double mx = generations.at(0);
     svg_circle(svg, mx, fy(static_cast<double>(row.worst)), 4, {"none", 0, "#e8a0a0"});
     svg_circle(svg, mx, fy(row.mean), 4, {"none", 0, "#e69a28"});
     svg_circle(svg, mx, fy(static_cast<double>(row.best)), 5, {"none", 0, "#1f5fbf"});
     svg_text(svg, mx, bottom - 12, "solved in its first population (generation 0)", 11, "middle");
-    svg_group_end(svg);
-    return;
+  } else {
+    draw_fitness_curves(svg, rows, generations, fy);
   }
-
-  // Mean and worst averaged over each pixel column, which keeps a long run
-  // readable; the best drawn exactly, as the steps it takes.
-  const std::size_t columns = static_cast<std::size_t>(right - left) + 1;
-  std::vector<double> mean_sum(columns, 0.0), worst_sum(columns, 0.0);
-  std::vector<int> counts(columns, 0);
-  for (const TraceRow& row : rows) {
-    const std::size_t c =
-        std::min(columns - 1, static_cast<std::size_t>(gx(row.generation) - left));
-    mean_sum[c] += row.mean;
-    worst_sum[c] += static_cast<double>(row.worst);
-    ++counts[c];
-  }
-  Points mean, worst, best;
-  for (std::size_t c = 0; c < columns; ++c) {
-    if (counts[c] == 0) continue;
-    const double cx = left + static_cast<double>(c);
-    mean.push_back({cx, fy(mean_sum[c] / counts[c])});
-    worst.push_back({cx, fy(worst_sum[c] / counts[c])});
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const double b = fy(static_cast<double>(rows[i].best));
-    if (i > 0 && rows[i].best != rows[i - 1].best)
-      best.push_back({gx(rows[i].generation), fy(static_cast<double>(rows[i - 1].best))});
-    if (i == 0 || rows[i].best != rows[i - 1].best || i + 1 == rows.size())
-      best.push_back({gx(rows[i].generation), b});
-  }
-  svg_polyline(svg, worst, {"#e8a0a0", 1.0});
-  svg_polyline(svg, mean, {"#e69a28", 1.0});
-  svg_polyline(svg, best, {"#1f5fbf", 2.0});
   svg_group_end(svg);
 }
 
@@ -330,6 +379,66 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   svg_group_end(svg);
 }
 
+namespace {
+
+// The plot area of a run-length distribution: n on a log axis, the share
+// of runs from 0 at the bottom to 1 at the top.
+struct EcdfView {
+  LogAxis axis;
+  double top, bottom;
+  double sy(double share) const { return bottom - (bottom - top) * share; }
+};
+
+// The exact law of random search, each evaluation succeeding with chance
+// p, dashed, and its expectation 1 / p marked.
+void draw_random_law(Svg& svg, const EcdfView& view, double p) {
+  const LogAxis& axis = view.axis;
+  Points law;
+  const double edge = std::pow(10.0, axis.high);
+  for (int i = 0; i <= 200; ++i) {
+    const double n = std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0);
+    law.push_back({axis.at(std::min(n, edge)), view.sy(-std::expm1(n * std::log1p(-p)))});
+  }
+  svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
+  const double ex = axis.at(1.0 / p);
+  svg_line(svg, ex, view.top, ex, view.bottom, {kLaw, 1.0, "none", "2 3"});
+  // Two short lines beside the foot of the mark, where the curves are
+  // still low on its left and already high on its right.
+  const bool right_half = ex > (axis.from + axis.to) / 2;
+  const double lx = ex + (right_half ? -4 : 4);
+  const char* anchor = right_half ? "end" : "start";
+  svg_text(svg, lx, view.bottom - 20, "random search", 10, anchor, kLaw);
+  svg_text(svg, lx, view.bottom - 8, "expects " + internal::tick_label(std::round(1.0 / p)), 10,
+           anchor, kLaw);
+}
+
+// One search's step curve; returns the number of solved runs.
+std::size_t draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) {
+  std::vector<double> solved;
+  for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
+    if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
+  std::sort(solved.begin(), solved.end());
+  const double total = static_cast<double>(std::max<std::size_t>(curve.evaluations.size(), 1));
+  Points steps = {{view.axis.from, view.sy(0)}};
+  // Steps closer than half a pixel are one step, which keeps the file of
+  // thousands of runs small.
+  for (std::size_t i = 0; i < solved.size(); ++i) {
+    const double sx = view.axis.at(solved[i]);
+    const double after = view.sy(static_cast<double>(i + 1) / total);
+    if (steps.size() > 1 && sx - steps.back().first < 0.5) {
+      steps.back().second = after;
+      continue;
+    }
+    steps.push_back({sx, steps.back().second});
+    steps.push_back({sx, after});
+  }
+  steps.push_back({view.axis.to, view.sy(static_cast<double>(solved.size()) / total)});
+  svg_polyline(svg, steps, {curve.color, 2.0});
+  return solved.size();
+}
+
+}  // namespace
+
 void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
                      std::string_view title, const std::vector<Curve>& curves, double p) {
   svg_group_begin(svg, x, y);
@@ -343,13 +452,12 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     }
   if (p > 0) largest = std::max(largest, 3.0 / p);
   if (smallest > largest) smallest = 1.0;
-  const LogAxis axis = log_axis(smallest, largest, left, right);
-  auto sy = [&](double share) { return bottom - (bottom - top) * share; };
-  draw_log_ticks_x(svg, axis, top, bottom);
+  const EcdfView view{log_axis(smallest, largest, left, right), top, bottom};
+  draw_log_ticks_x(svg, view.axis, top, bottom);
   for (int quarter = 0; quarter <= 4; ++quarter) {
     const double share = quarter / 4.0;
-    svg_line(svg, left, sy(share), right, sy(share), {kGrid, 1.0});
-    svg_text(svg, left - 6, sy(share) + 4, general(100 * share) + "%", 10, "end", kAxis);
+    svg_line(svg, left, view.sy(share), right, view.sy(share), {kGrid, 1.0});
+    svg_text(svg, left - 6, view.sy(share) + 4, general(100 * share) + "%", 10, "end", kAxis);
   }
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 32, "fitness evaluations (log)", 11, "middle");
@@ -361,48 +469,10 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     svg_text(svg, left + 40, legend_y, label, 10);
     legend_y += 15;
   };
-  if (p > 0) {
-    // The exact law of random search: each evaluation succeeds with chance p.
-    Points law;
-    const double edge = std::pow(10.0, axis.high);
-    for (int i = 0; i <= 200; ++i) {
-      const double n = std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0);
-      law.push_back({axis.at(std::min(n, edge)), sy(-std::expm1(n * std::log1p(-p)))});
-    }
-    svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
-    const double ex = axis.at(1.0 / p);
-    svg_line(svg, ex, top, ex, bottom, {kLaw, 1.0, "none", "2 3"});
-    // Two short lines beside the foot of the mark, where the curves are
-    // still low on its left and already high on its right.
-    const bool right_half = ex > (left + right) / 2;
-    const double lx = ex + (right_half ? -4 : 4);
-    const char* anchor = right_half ? "end" : "start";
-    svg_text(svg, lx, bottom - 20, "random search", 10, anchor, kLaw);
-    svg_text(svg, lx, bottom - 8, "expects " + internal::tick_label(std::round(1.0 / p)), 10,
-             anchor, kLaw);
-  }
+  if (p > 0) draw_random_law(svg, view, p);
   for (const Curve& curve : curves) {
-    std::vector<double> solved;
-    for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
-      if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
-    std::sort(solved.begin(), solved.end());
-    const double total = static_cast<double>(std::max<std::size_t>(curve.evaluations.size(), 1));
-    Points steps = {{left, sy(0)}};
-    // Steps closer than half a pixel are one step, which keeps the file of
-    // thousands of runs small.
-    for (std::size_t i = 0; i < solved.size(); ++i) {
-      const double sx = axis.at(solved[i]);
-      const double after = sy(static_cast<double>(i + 1) / total);
-      if (steps.size() > 1 && sx - steps.back().first < 0.5) {
-        steps.back().second = after;
-        continue;
-      }
-      steps.push_back({sx, steps.back().second});
-      steps.push_back({sx, after});
-    }
-    steps.push_back({right, sy(static_cast<double>(solved.size()) / total)});
-    svg_polyline(svg, steps, {curve.color, 2.0});
-    legend(curve.label + ": " + std::to_string(solved.size()) + " of " +
+    const std::size_t solved = draw_ecdf_curve(svg, view, curve);
+    legend(curve.label + ": " + std::to_string(solved) + " of " +
                std::to_string(curve.evaluations.size()) + " solved",
            curve.color, "");
   }
