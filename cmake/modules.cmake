@@ -28,15 +28,16 @@ function(ga_ik_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# ga_ik_process_test(NAME PROGRAM MACRO SOURCES file...)
+# ga_ik_process_test(NAME PROGRAM MACRO SOURCES file... [DEPS target...])
 # A GoogleTest program that runs the executable target PROGRAM in a child
-# process, which it finds at the path the macro MACRO names.
+# process, which it finds at the path the macro MACRO names; DEPS are the
+# libraries its own checks use.
 function(ga_ik_process_test name program macro)
   if(NOT GA_IK_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(arg "" "" "SOURCES" ${ARGN})
-  ga_ik_test(${name} SOURCES ${arg_SOURCES})
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPS" ${ARGN})
+  ga_ik_test(${name} SOURCES ${arg_SOURCES} DEPS ${arg_DEPS})
   target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${program}>")
   add_dependencies(${name} ${program})
 endfunction()

@@ -169,8 +169,10 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
       equals == std::string_view::npos ? nullptr : find_setting(text.substr(0, equals));
   if (!rule) {
     std::string names;
-    for (const SettingRule& setting : setting_rules())
-      names += (names.empty() ? "" : ", ") + std::string(setting.name);
+    for (const SettingRule& setting : setting_rules()) {
+      if (!names.empty()) names += ", ";
+      names += setting.name;
+    }
     return Failure{"--vary needs NAME=V1,V2,... with NAME one of " + names + ", not " +
                    quoted(text)};
   }

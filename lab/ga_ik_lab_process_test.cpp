@@ -1,15 +1,23 @@
 // ga_ik_lab as a user runs it: its exit status, what it prints and the files
 // it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fitness/fitness.h"
 #include "testing/run_process.h"
 
 namespace {
@@ -249,8 +257,7 @@ TEST(GaIkLab, TwoNamesForOneFileAreRefused) {
   };
   const Case cases[] = {
       {"dot_in_the_path", d + "/same", d + "/./same"},
-      {"relative_and_absolute", d + "/same",
-       d + "/../" + "ga_ik_" + std::to_string(getpid()) + "_same/same"},
+      {"relative_and_absolute", d + "/same", d + "/../same/same"},
       {"hard_link", d + "/old", d + "/hard"},
       {"symbolic_link", d + "/old", d + "/soft"},
   };
@@ -269,10 +276,13 @@ TEST(GaIkLab, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const std::string before = slurp(csv);
   ASSERT_GT(before.size(), 200u * 1024);
   // A file size limit of 100 blocks with SIGXFSZ ignored makes the write fail
-  // half way; then the same with the signal, which ends the process.
+  // half way; then the same with the signal, which ends the process. A stop
+  // distance no pair of genes reaches makes the trace 20,001 rows long,
+  // whatever the breeding does.
   for (const char* trap : {"trap '' XFSZ; ", ""}) {
     const std::string command = std::string("sh -c \"ulimit -f 100; ") + trap + "exec '" +
-                                GA_IK_LAB_PATH + "' trace --seed 1012 --csv '" + csv +
+                                GA_IK_LAB_PATH +
+                                "' trace --stop 1e-9 --max-generations 20000 --csv '" + csv +
                                 "'\" >/dev/null 2>&1 </dev/null";
     EXPECT_NE(std::system(command.c_str()), 0) << trap;
     EXPECT_EQ(slurp(csv), before) << trap;
@@ -464,6 +474,119 @@ TEST(GaIkLab, UnwritablePathIsFoundBeforeTheWork) {
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err,
             "ga_ik_lab: cannot write '/nonexistent-dir/picture.svg': No such file or directory\n");
+}
+
+// The fields of a per-run CSV by column name, one map per row.
+std::vector<std::map<std::string, std::string>> csv_rows(const std::string& csv) {
+  const std::vector<std::string> lines = lines_of(csv);
+  std::vector<std::map<std::string, std::string>> rows;
+  if (lines.empty()) return rows;
+  const std::vector<std::string> names = csv_fields(lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = csv_fields(lines[i]);
+    std::map<std::string, std::string> row;
+    for (std::size_t k = 0; k < names.size() && k < fields.size(); ++k) row[names[k]] = fields[k];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(GaIkLab, PerRunCsvColumnsAgreeWithEachOther) {
+  // Read by name, each row's columns must tell one story: a GA run makes ten
+  // evaluations per scoring, at least 200 draws for its first population
+  // (two genes of ten bits per member) and 220 per generation (ten roulette
+  // draws, ten tails, twenty mutated genes); a random search takes at least
+  // twenty draws per evaluation. The fitness is the reach error of the
+  // row's own angles.
+  const std::string csv = temp_path("agree.csv");
+  for (const std::string command : {"runs --count 20 --seed 30", "compare --count 5 --seed 8",
+                                    "sweep --count 5 --vary tail=1,9"}) {
+    ASSERT_EQ(run_lab(command + " --csv '" + csv + "'").status, 0) << command;
+    const auto rows = csv_rows(slurp(csv));
+    ASSERT_FALSE(rows.empty()) << command;
+    for (const auto& row : rows) {
+      const unsigned long long evaluations = std::stoull(row.at("evaluations"));
+      const unsigned long long draws = std::stoull(row.at("draws"));
+      const bool random = row.count("search") && row.at("search") == "random";
+      if (random) {
+        EXPECT_EQ(row.at("generations"), "") << command;
+        EXPECT_GE(draws, 20 * evaluations) << command;
+      } else {
+        const unsigned long long generations = std::stoull(row.at("generations"));
+        EXPECT_EQ(evaluations, 10 * (generations + 1)) << command;
+        EXPECT_GE(draws, 200 + 220 * generations) << command;
+      }
+      const float theta1 = std::stof(row.at("theta1")), theta2 = std::stof(row.at("theta2"));
+      EXPECT_EQ(std::stof(row.at("fitness")), ga_ik::reach_error(theta1, theta2))
+          << command << ": theta1 " << theta1 << ", theta2 " << theta2;
+      EXPECT_EQ(row.at("branch"), std::sin(theta2) >= 0 ? "plus" : "minus") << command;
+    }
+  }
+}
+
+TEST(GaIkLab, SweepCsvRowsCarryTheirOwnValue) {
+  // No pair of genes comes within 0.004, so every run ends at its budget:
+  // the generations of each row say which value it was run with.
+  const std::string csv = temp_path("values.csv");
+  ASSERT_EQ(run_lab("sweep --count 3 --stop 0.004 --vary max-generations=3,7,5 --csv '" + csv + "'")
+                .status,
+            0);
+  const auto rows = csv_rows(slurp(csv));
+  ASSERT_EQ(rows.size(), 9u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].at("setting"), "max-generations");
+    EXPECT_EQ(rows[i].at("value"), rows[i].at("generations")) << "row " << i;
+    EXPECT_EQ(rows[i].at("value"), i < 3 ? "3" : i < 6 ? "7" : "5") << "row " << i;
+    EXPECT_EQ(rows[i].at("solved"), "0");
+  }
+}
+
+TEST(GaIkLab, NewFilesTakeTheModeTheUmaskGives) {
+  struct Case {
+    const char* umask;
+    mode_t mode;
+  };
+  const Case cases[] = {{"022", 0644}, {"027", 0640}, {"002", 0664}};
+  for (const Case& c : cases) {
+    const std::string d = fresh_directory("mode");
+    const std::string command = std::string("sh -c \"umask ") + c.umask + "; exec '" +
+                                GA_IK_LAB_PATH + "' runs --count 2 --csv '" + d +
+                                "/new.csv'\" >/dev/null 2>&1 </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << c.umask;
+    struct stat info {};
+    ASSERT_EQ(stat((d + "/new.csv").c_str(), &info), 0) << c.umask;
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << "umask " << c.umask;
+  }
+}
+
+TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
+  // A run that never reaches its stop distance takes as long as the test
+  // likes; the signal comes once the pending file is there.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string d = fresh_directory("signal");
+    const std::string csv = d + "/out.csv";
+    std::system(("printf old >'" + csv + "'").c_str());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      execl(GA_IK_LAB_PATH, GA_IK_LAB_PATH, "runs", "--count", "1", "--jobs", "1", "--stop", "1e-9",
+            "--max-generations", "2000000000", "--csv", csv.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool pending = false;
+    for (int tries = 0; tries < 500 && !pending; ++tries) {
+      pending = listing(d).find(".out.csv.") != std::string::npos;
+      if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(pending) << strsignal(signal);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
+    EXPECT_EQ(listing(d), "out.csv\n") << strsignal(signal);
+    EXPECT_EQ(slurp(csv), "old") << strsignal(signal);
+  }
 }
 
 }  // namespace

@@ -144,7 +144,9 @@ std::string settings_text(const LabSettings& settings, std::string_view varied) 
   std::string text;
   for (const SettingRule& rule : rules()) {
     if (!rule.columns || rule.name == varied) continue;
-    text += (text.empty() ? "" : ", ") + std::string(rule.name) + " " + rule.text(settings);
+    if (!text.empty()) text += ", ";
+    text += rule.name;
+    text += " " + rule.text(settings);
   }
   return text;
 }
@@ -165,10 +167,12 @@ std::string settings_csv_values(const LabSettings& settings) {
 
 std::string settings_json(const LabSettings& settings) {
   std::string members;
-  for (const SettingRule& rule : rules())
-    if (rule.columns)
-      members +=
-          (members.empty() ? "\"" : ",\"") + std::string(rule.name) + "\":" + rule.json(settings);
+  for (const SettingRule& rule : rules()) {
+    if (!rule.columns) continue;
+    members += members.empty() ? "\"" : ",\"";
+    members += rule.name;
+    members += "\":" + rule.json(settings);
+  }
   return members;
 }
 

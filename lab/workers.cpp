@@ -104,8 +104,10 @@ Failure cannot(Pool& pool, const char* what, int error) {
 // A failure of one worker, naming the items it held.
 Failure failed(Pool& pool, const Worker& worker, const std::string& reason) {
   std::string held;
-  for (const std::size_t item : worker.held)
-    held += (held.empty() ? "" : " and ") + pool.items.name(item);
+  for (const std::size_t item : worker.held) {
+    if (!held.empty()) held += " and ";
+    held += pool.items.name(item);
+  }
   stop_all(pool);
   if (held.empty()) return {"a worker " + reason};
   return {"a worker failed on " + held + ": " + reason};

@@ -24,11 +24,26 @@ inline std::string slurp(const std::string& path) {
   return text.str();
 }
 
-// A file name in the temporary directory that no test running beside this
-// one uses: CTest may run the tests in parallel.
-inline std::string temp_path(const std::string& name) {
-  return testing::TempDir() + "ga_ik_" + std::to_string(getpid()) + "_" + name;
+// A directory of this process's own in the temporary directory, so that no
+// test running beside it (CTest runs them in parallel) meets its files; it
+// is removed, with all it holds, when the process exits.
+inline const std::string& scratch_directory() {
+  struct Scratch {
+    std::string path;
+    Scratch() : path(testing::TempDir() + "ga_ik_" + std::to_string(getpid())) {
+      std::system(("rm -rf '" + path + "' && mkdir -p '" + path + "'").c_str());
+    }
+    ~Scratch() {
+      // Forked children leave with _exit and never get here.
+      std::system(("rm -rf '" + path + "'").c_str());
+    }
+  };
+  static const Scratch scratch;
+  return scratch.path;
 }
+
+// A file name in the scratch directory.
+inline std::string temp_path(const std::string& name) { return scratch_directory() + "/" + name; }
 
 // Runs "program arguments redirections"; standard output and error go to
 // files unless the redirections send them elsewhere (then out stays empty).
