@@ -18,7 +18,7 @@ namespace ga_ik::lab {
 namespace {
 
 // The commands an option belongs to, as bits.
-enum : unsigned { RUNS = 1, TRACE = 2, COMPARE = 4, SWEEP = 8, ALL = 15 };
+enum : unsigned { kRuns = 1, kTrace = 2, kCompare = 4, kSweep = 8, kAll = 15 };
 
 // An option of the command line that is not a setting.
 struct OptionRule {
@@ -28,14 +28,14 @@ struct OptionRule {
 };
 
 constexpr OptionRule kOptions[] = {
-    {"--count", "N", RUNS | COMPARE | SWEEP},
-    {"--seed", "S", ALL},
-    {"--jobs", "J", RUNS | COMPARE | SWEEP},
-    {"--vary", "NAME=V1,V2,...", SWEEP},
-    {"--csv", "FILE", ALL},
-    {"--svg", "FILE", ALL},
-    {"--html", "FILE", TRACE},
-    {"--help", nullptr, ALL},
+    {"--count", "N", kRuns | kCompare | kSweep},
+    {"--seed", "S", kAll},
+    {"--jobs", "J", kRuns | kCompare | kSweep},
+    {"--vary", "NAME=V1,V2,...", kSweep},
+    {"--csv", "FILE", kAll},
+    {"--svg", "FILE", kAll},
+    {"--html", "FILE", kTrace},
+    {"--help", nullptr, kAll},
 };
 
 // An option as the command line names it: a rule of its own or a setting's.
@@ -51,20 +51,20 @@ Result<Named> find_option(std::string_view name) {
   for (const OptionRule& rule : kOptions)
     if (rule.name == name) return Named{rule.name, rule.value, rule.commands, nullptr};
   for (const SettingRule& rule : setting_rules())
-    if (setting_option(rule) == name) return Named{name, rule.value, ALL, &rule};
+    if (setting_option(rule) == name) return Named{name, rule.value, kAll, &rule};
   return Failure{"unknown option " + quoted(name) + "; see --help"};
 }
 
 unsigned command_bit(Command command) {
   switch (command) {
     case Command::runs:
-      return RUNS;
+      return kRuns;
     case Command::trace:
-      return TRACE;
+      return kTrace;
     case Command::compare:
-      return COMPARE;
+      return kCompare;
     case Command::sweep:
-      return SWEEP;
+      return kSweep;
     default:
       return 0;
   }
@@ -303,13 +303,15 @@ std::string lab_usage() {
          "  sweep    N runs for each value of one setting, on the same seeds\n"
          "\n"
          "options:\n"
-         "  --count N          runs (per search, per sweep value), default 100; at most\n"
+         "  --count N          runs (per search, per sweep value), default " +
+         whole(LabOptions{}.count) +
+         "; at most\n"
          "                     " +
          whole(kMaxRuns) + " (compare: " + whole(kMaxCompare) +
          "; sweep: all values together)\n"
          "  --seed S           the first seed, 0 to " +
-         whole(UINT_MAX) +
-         ", default 1\n"
+         whole(UINT_MAX) + ", default " + whole(LabOptions{}.seed) +
+         "\n"
          "  --jobs J           worker processes, 1 to " +
          whole(kMaxJobs) + ", default the online cores (" + whole(online_cores()) +
          ")\n"

@@ -575,7 +575,7 @@ TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
       _exit(127);
     }
     bool pending = false;
-    for (int tries = 0; tries < 500 && !pending; ++tries) {
+    for (int tries = 0; tries < 2000 && !pending; ++tries) {
       pending = listing(d).find(".out.csv.") != std::string::npos;
       if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

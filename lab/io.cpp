@@ -3,20 +3,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace ga_ik::lab {
 
-bool write_all(int fd, const void* data, std::size_t size) {
+Status write_all(int fd, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t sent = 0;
   while (sent < size) {
     const ssize_t n = write(fd, bytes + sent, size - sent);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
+    if (n <= 0) return Failure{std::strerror(n == 0 ? EIO : errno)};
     sent += static_cast<std::size_t>(n);
   }
-  return true;
+  return done();
 }
 
 bool read_all(int fd, void* data, std::size_t size) {

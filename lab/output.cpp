@@ -103,10 +103,9 @@ Result<PendingFile> open_pending(const std::string& path) {
 }
 
 Status commit_pending(PendingFile& file, const std::string& text) {
-  if (!write_all(file.fd, text.data(), text.size())) {
-    const Failure failure = cannot_write(file.path, errno);
+  if (Status written = write_all(file.fd, text.data(), text.size()); !written) {
     discard_pending(file);
-    return failure;
+    return Failure{"cannot write " + quoted(file.path) + ": " + written.error()};
   }
   const int fd = file.fd;
   file.fd = -1;

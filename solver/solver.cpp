@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,26 +15,17 @@
 namespace ga_ik {
 
 void write_progress(int generation) noexcept {
-  // The bytes of printf("No. de iteracoes: %d    \r", generation), formed by
-  // hand: a run writes one line a generation, and printf's parsing of the
-  // format cost six times the rest of the line.
-  static constexpr char head[] = "No. de iteracoes: ";
-  static constexpr char tail[] = "    \r";
-  char line[sizeof head - 1 + 11 + sizeof tail - 1];
-  char digits[11];
-  std::size_t count = 0;
-  unsigned value =
-      generation < 0 ? 0u - static_cast<unsigned>(generation) : static_cast<unsigned>(generation);
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  if (generation < 0) digits[count++] = '-';
-  std::size_t at = 0;
-  for (const char c : std::string_view(head, sizeof head - 1)) line[at++] = c;
-  while (count > 0) line[at++] = digits[--count];
-  for (const char c : std::string_view(tail, sizeof tail - 1)) line[at++] = c;
-  std::fwrite(line, 1, at, stdout);
+  // The bytes of printf("No. de iteracoes: %d    \r", generation), formed
+  // here: a run writes one line a generation, and printf's parsing of the
+  // format cost six times the rest of the line. std::to_chars of an int is
+  // all in the header, so ga_ik still needs no C++ runtime library.
+  static constexpr std::string_view head = "No. de iteracoes: ";
+  static constexpr std::string_view tail = "    \r";
+  char line[head.size() + 11 + tail.size()];
+  char* at = std::copy(head.begin(), head.end(), line);
+  at = std::to_chars(at, at + 11, generation).ptr;
+  at = std::copy(tail.begin(), tail.end(), at);
+  std::fwrite(line, 1, static_cast<std::size_t>(at - line), stdout);
 }
 
 void run_generation(Population& current, Population& next, std::size_t& best,
