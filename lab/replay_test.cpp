@@ -14,10 +14,10 @@ using namespace ga_ik;
 using namespace ga_ik::lab;
 
 float float_at(const std::string& bytes, std::size_t at) {
-  unsigned char raw[4];
-  for (std::size_t k = 0; k < 4; ++k) raw[k] = static_cast<unsigned char>(bytes[at + k]);
-  const std::uint32_t bits =
-      raw[0] | raw[1] << 8 | raw[2] << 16 | static_cast<std::uint32_t>(raw[3]) << 24;
+  // Little-endian, as the page reads it.
+  std::uint32_t bits = 0;
+  for (std::size_t k = 0; k < 4; ++k)
+    bits |= std::uint32_t{static_cast<unsigned char>(bytes[at + k])} << (8 * k);
   float value = 0;
   std::memcpy(&value, &bits, sizeof value);
   return value;
