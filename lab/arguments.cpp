@@ -154,7 +154,10 @@ Status apply_option(const Given& given, Reading& reading) {
     reading.vary = given.value;
   } else if (name == "--csv" || name == "--svg" || name == "--html") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
-    (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = given.value;
+    // /dev/stdout is standard output, so that two outputs there are seen
+    // as one place.
+    (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) =
+        names_standard_output(given.value) ? "-" : given.value;
   } else {
     return set_number(given, options);
   }

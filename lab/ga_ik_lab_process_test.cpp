@@ -473,7 +473,8 @@ TEST(GaIkLab, UnwritablePathIsFoundBeforeTheWork) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err,
-            "ga_ik_lab: cannot write '/nonexistent-dir/picture.svg': No such file or directory\n");
+            "ga_ik_lab: cannot write '/nonexistent-dir/picture.svg': no directory "
+            "'/nonexistent-dir'\n");
 }
 
 // The fields of a per-run CSV by column name, one map per row.
@@ -559,6 +560,20 @@ TEST(GaIkLab, NewFilesTakeTheModeTheUmaskGives) {
   }
 }
 
+// Waits until the process holds a file open in the directory: its new
+// output file, named or not, which /proc shows either way.
+bool wait_for_open_file(pid_t pid, const std::string& directory) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int tries = 0; tries < 2000; ++tries) {
+    const std::string list = temp_path("fds.txt");
+    std::system(("for f in " + fds + "/*; do readlink \"$f\"; done >'" + list + "' 2>/dev/null")
+                    .c_str());
+    if (slurp(list).find(directory + "/") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
   // A run that never reaches its stop distance takes as long as the test
   // likes; the signal comes once the pending file is there.
@@ -574,12 +589,7 @@ TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
             "--max-generations", "2000000000", "--csv", csv.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    bool pending = false;
-    for (int tries = 0; tries < 2000 && !pending; ++tries) {
-      pending = listing(d).find(".out.csv.") != std::string::npos;
-      if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(pending) << strsignal(signal);
+    EXPECT_TRUE(wait_for_open_file(pid, d)) << strsignal(signal);
     kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -1,9 +1,13 @@
+#include <csignal>
 #include <cstdio>
 
 #include "lab/arguments.h"
 #include "lab/commands.h"
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail with EFBIG, reported like any
+  // failed write, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   const ga_ik::lab::Result<ga_ik::lab::LabOptions> parsed =
       ga_ik::lab::parse_lab_arguments(argc, argv);
   if (!parsed) {

@@ -23,13 +23,30 @@ OutputFiles::~OutputFiles() {
   for (PendingFile& file : files_) discard_pending(file);
 }
 
-Status OutputFiles::write(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return done();
-    return Failure{std::string("cannot write standard output: ") + std::strerror(errno)};
-  }
+PendingFile* OutputFiles::find(const std::string& path) {
   for (PendingFile& file : files_)
-    if (file.fd >= 0 && file.path == path) return commit_pending(file, text);
+    if (file.fd >= 0 && file.path == path) return &file;
+  return nullptr;
+}
+
+namespace {
+
+Status to_standard_output(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return done();
+  return Failure{std::string("cannot write standard output: ") + std::strerror(errno)};
+}
+
+}  // namespace
+
+Status OutputFiles::write(const std::string& path, std::string_view text) {
+  if (path == "-") return to_standard_output(text);
+  if (PendingFile* file = find(path)) return commit_pending(*file, text);
+  return Failure{"cannot write " + quoted(path) + ": not opened"};
+}
+
+Status OutputFiles::append(const std::string& path, std::string_view text) {
+  if (path == "-") return to_standard_output(text);
+  if (PendingFile* file = find(path)) return append_pending(*file, text);
   return Failure{"cannot write " + quoted(path) + ": not opened"};
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lab/output.h"
@@ -27,13 +28,18 @@ class OutputFiles {
 
   // Writes text as the whole of path: the file opened for it, or standard
   // output for "-".
-  Status write(const std::string& path, const std::string& text);
+  Status write(const std::string& path, std::string_view text);
+
+  // Appends text to path, for a file made as the work goes; write then
+  // adds the last part and puts the file in place.
+  Status append(const std::string& path, std::string_view text);
 
   // Where the tables go: standard output or standard error.
   std::FILE* tables() const noexcept { return tables_; }
 
  private:
   OutputFiles() = default;
+  PendingFile* find(const std::string& path);
   std::vector<PendingFile> files_;
   std::FILE* tables_ = stdout;
 };
