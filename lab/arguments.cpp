@@ -156,8 +156,9 @@ Status apply_option(const Given& given, Reading& reading) {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
     // /dev/stdout is standard output, so that two outputs there are seen
     // as one place.
-    (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) =
-        names_standard_output(given.value) ? "-" : given.value;
+    (name == "--csv"   ? options.csv
+     : name == "--svg" ? options.svg
+                       : options.html) = names_standard_output(given.value) ? "-" : given.value;
   } else {
     return set_number(given, options);
   }

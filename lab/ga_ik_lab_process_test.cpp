@@ -1,6 +1,7 @@
 // ga_ik_lab as a user runs it: its exit status, what it prints and the files
 // it writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -566,8 +567,8 @@ bool wait_for_open_file(pid_t pid, const std::string& directory) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (int tries = 0; tries < 2000; ++tries) {
     const std::string list = temp_path("fds.txt");
-    std::system(("for f in " + fds + "/*; do readlink \"$f\"; done >'" + list + "' 2>/dev/null")
-                    .c_str());
+    std::system(
+        ("for f in " + fds + "/*; do readlink \"$f\"; done >'" + list + "' 2>/dev/null").c_str());
     if (slurp(list).find(directory + "/") != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -577,7 +578,10 @@ bool wait_for_open_file(pid_t pid, const std::string& directory) {
 TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
   // A run that never reaches its stop distance takes as long as the test
   // likes; the signal comes once the pending file is there.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // The new file has no name until it is whole, so no death leaves one
+  // behind, SIGKILL's included.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGSEGV, SIGKILL}) {
     const std::string d = fresh_directory("signal");
     const std::string csv = d + "/out.csv";
     std::system(("printf old >'" + csv + "'").c_str());
@@ -585,6 +589,8 @@ TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       std::freopen("/dev/null", "w", stdout);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       execl(GA_IK_LAB_PATH, GA_IK_LAB_PATH, "runs", "--count", "1", "--jobs", "1", "--stop", "1e-9",
             "--max-generations", "2000000000", "--csv", csv.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -596,6 +602,113 @@ TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
     EXPECT_EQ(listing(d), "out.csv\n") << strsignal(signal);
     EXPECT_EQ(slurp(csv), "old") << strsignal(signal);
+  }
+}
+
+// Attacks on the lab's output paths, each named after the fault it found.
+// Every case runs in a fresh directory: the setup makes what the attack
+// needs, the command runs the lab ($LAB) there, and the check is a shell
+// test of what is left. A case that needs root or a missing tool is
+// skipped, saying why.
+TEST(GaIkLab, AttacksOnOutputPathsLoseNothing) {
+  struct Case {
+    const char* name;
+    const char* needs;  // "root", a program that must be found, or ""
+    const char* setup;
+    const char* command;
+    int status;
+    const char* check;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"device_replaced_by_a_file", "root", "mknod devnull c 1 3",
+       "$LAB runs --count 3 --csv devnull", 0, "test -c devnull"},
+      {"fifo_replaced_and_its_reader_starved", "", "mkfifo f; (cat f >got &)",
+       "$LAB runs --count 3 --csv f; sleep 0.2", 0,
+       "test -p f && head -n 1 got | grep -q '^seed,solved'"},
+      {"dev_full_reported_as_success", "", "",
+       "$LAB runs --count 3 --csv /dev/full 2>\"$E\"", 1, "grep -q 'No space left on device' \"$E\""},
+      {"dev_stdout_replaced_by_a_file", "", "",
+       "$LAB runs --count 3 --csv /dev/stdout 2>/dev/null | cat >got", 0,
+       "test -c /dev/null && head -n 1 got | grep -q '^seed,solved'"},
+      {"dev_stdout_and_dash_as_two_outputs", "", "",
+       "$LAB trace --csv - --svg /dev/stdout >out 2>\"$E\"", 2,
+       "grep -q 'cannot both go to standard output' \"$E\""},
+      {"dangling_link_replaced", "", "ln -s new.csv d.csv",
+       "$LAB runs --count 3 --csv d.csv", 0,
+       "test -L d.csv && head -n 1 new.csv | grep -q '^seed,solved'"},
+      {"dangling_link_and_its_target_as_two_files", "", "ln -s new.csv d.csv",
+       "$LAB runs --count 3 --csv d.csv --svg new.csv 2>\"$E\"", 2,
+       "grep -q 'name the same file' \"$E\" && ! test -e new.csv"},
+      {"owner_group_acl_and_xattr_lost", "root",
+       "echo old >f; chown nobody:nogroup f; chmod 0640 f; setfacl -m u:daemon:rw f;"
+       " setfattr -n user.test -v kept f",
+       "$LAB runs --count 3 --csv f", 0,
+       "test \"$(stat -c %U:%G f)\" = nobody:nogroup && getfacl -p f | grep -q '^user:daemon:rw-'"
+       " && getfattr --only-values -n user.test f | grep -q kept && head -n 1 f | grep -q '^seed'"},
+      {"setuid_kept_across_a_change_of_owner", "root",
+       "chmod 0777 .; echo old >f; chmod 4755 f",
+       "setpriv --reuid=nobody --regid=nogroup --clear-groups $LAB runs --count 3 --csv f", 0,
+       "test \"$(stat -c %U:%a f)\" = nobody:755"},
+      {"pending_files_left_by_sigpipe", "",
+       "", "$LAB trace --seed 2 --csv - --svg p.svg --html p.html 2>/dev/null | head -c10 >/dev/null",
+       0, "test \"$(ls -A)\" = ''"},
+      {"sigxfsz_ends_the_lab", "", "echo old >t.csv",
+       "(ulimit -f 20; exec $LAB trace --stop 1e-9 --max-generations 20000 --csv t.csv 2>\"$E\")", 1,
+       "grep -q 'File too large' \"$E\" && test \"$(cat t.csv)\" = old && test \"$(ls -A)\" = 't.csv'"},
+      {"directory_taken_as_a_file", "", "mkdir d",
+       "$LAB runs --count 3 --csv d 2>\"$E\"", 1, "grep -q 'Is a directory' \"$E\" && test -d d"},
+      {"long_name_refused", "", "",
+       "$LAB runs --count 3 --csv "
+       "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"
+       "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"
+       "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.csv", 0,
+       "test \"$(ls -A | wc -c)\" = 251"},
+      {"proc_file_said_not_to_exist", "", "",
+       "$LAB runs --count 3 --csv /proc/version 2>\"$E\"", 1,
+       "grep -q \"cannot create a file in '/proc'\" \"$E\""},
+      {"closed_directory_blamed_on_the_file", "setpriv",
+       "mkdir shut; chmod 0555 shut",
+       "setpriv --reuid=nobody --regid=nogroup --clear-groups $LAB runs --count 3 --csv shut/f.csv 2>\"$E\"",
+       1, "grep -q \"cannot create a file in 'shut' (Permission denied)\" \"$E\""},
+      {"sticky_directory_rename_reported", "root",
+       "mkdir s; chmod 1777 s; echo old >s/f; chmod 0666 s/f",
+       "setpriv --reuid=nobody --regid=nogroup --clear-groups $LAB runs --count 3 --csv s/f 2>\"$E\"", 1,
+       "grep -q \"cannot write 's/f'\" \"$E\" && test \"$(cat s/f)\" = old && test \"$(ls -A s)\" = f"},
+      {"raw_path_in_a_message", "", "",
+       "$LAB runs --count 3 --csv \"$(printf 'no/such\\ndir\\033[2J')\" 2>\"$E\"", 1,
+       "test \"$(wc -l <\"$E\")\" = 1 && grep -qF \"'no/such\\\\ndir\\\\x1b[2J'\" \"$E\""},
+  };
+  // clang-format on
+  const bool root = geteuid() == 0;
+  for (const Case& c : cases) {
+    const std::string needs = c.needs;
+    if ((needs == "root" && !root) ||
+        (!needs.empty() && needs != "root" &&
+         std::system(("command -v " + needs + " >/dev/null").c_str()) != 0) ||
+        (needs == "setpriv" && !root)) {
+      std::printf("skipped %s: it needs %s\n", c.name, c.needs);
+      continue;
+    }
+    const std::string d = fresh_directory(c.name);
+    if (root) std::system(("chmod 0777 '" + d + "'").c_str());
+    // The command's standard error and status go beside the directory, not
+    // into it, so that the checks see only what the lab left.
+    const std::string script = "cd '" + d + "' && LAB='" + GA_IK_LAB_PATH + "' && E='" + d +
+                               ".err' && " + (std::string(c.setup).empty() ? "true" : c.setup) +
+                               " && ( " + c.command + " ) </dev/null >/dev/null; echo $? >'" + d +
+                               ".status'; " + c.check;
+    const std::string file = temp_path("attack.sh");
+    {
+      std::FILE* out = std::fopen(file.c_str(), "w");
+      std::fputs(script.c_str(), out);
+      std::fclose(out);
+    }
+    const int result = std::system(("bash '" + file + "' >/dev/null 2>&1").c_str());
+    const std::string status = slurp(d + ".status");
+    EXPECT_EQ(std::atoi(status.c_str()), c.status) << c.name;
+    EXPECT_EQ(result, 0) << c.name << ": the check failed: " << c.check << "\n"
+                         << slurp(d + ".err");
   }
 }
 
