@@ -79,7 +79,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<Trac
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = draws_since(seed);
-  return {seed, solved, generations, evaluations_after(generations), draws, current[best], seconds};
+  return {seed, generations, evaluations_after(generations), draws, seconds, current[best], solved, {}};
 }
 
 Gene nearest_gene(double angle) {
@@ -114,7 +114,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const std::uint64_t budget = evaluation_budget(settings);
-  SeededRun run{seed, false, 0, 0, 0, {}, 0.0};
+  SeededRun run{seed, 0, 0, 0, 0.0, {}, false, {}};
   run.best.fitness = INFINITY;
   while (!run.solved && run.evaluations < budget) {
     Chromosome candidate = random_chromosome();

@@ -14,16 +14,20 @@
 namespace ga_ik::lab {
 
 // One seeded search: a run of the genetic algorithm after std::srand(seed),
-// bred without any console output, or a random search.
+// bred without any console output, or a random search. Every byte is a
+// member, so a run sent between processes sends no undefined byte.
 struct SeededRun {
   unsigned seed;
-  bool solved;                // whether the best reached the stop distance
   int generations;            // generation cycles run (0 for random search)
   std::uint64_t evaluations;  // reach errors computed: ten per scoring
   std::uint64_t draws;        // std::rand values taken, seeding excluded
-  Chromosome best;            // the fittest chromosome met
   double seconds;             // wall time of the search alone
+  Chromosome best;            // the fittest chromosome met
+  bool solved;                // whether the best reached the stop distance
+  bool unused[7];             // zero: what would be padding
 };
+static_assert(sizeof(SeededRun) == 4 + 4 + 8 + 8 + 8 + sizeof(Chromosome) + 8,
+              "a SeededRun has no padding");
 
 // Generation g's population (g = 0 is the first one).
 struct TraceRow {

@@ -28,7 +28,8 @@ Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned w
                            : random_search(job.seed, *job.settings);
       },
       [&](std::size_t done) { progress_show(bar, done); },
-      [&](std::size_t i) { return "seed " + std::to_string(jobs[i].seed); });
+      [&](std::size_t i) { return "seed " + std::to_string(jobs[i].seed); },
+      [](const std::string& note) { std::fprintf(stderr, "ga_ik_lab: %s\n", note.c_str()); });
 }
 
 ProgressBar progress_start(const char* label, unsigned long total) {

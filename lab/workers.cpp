@@ -1,6 +1,8 @@
 #include "lab/workers.h"
 
 #include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,10 +33,17 @@ struct Worker {
 
 // In a worker: computes the items it is sent until its pipe ends, then
 // ends without running the parent's exit handlers or flushing its buffers.
-[[noreturn]] void work(int to, int from, const WorkItems& items) {
+[[noreturn]] void work(int to, int from, const WorkItems& items, pid_t parent) {
+  // A worker dies with its parent, however the parent ends; one whose
+  // parent is already gone (it died before the call) ends at once.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
   // A signal ends a worker plainly: the parent's output files are the
   // parent's to clean up.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) std::signal(signal, SIG_DFL);
+  for (const int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+        SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS})
+    std::signal(signal, SIG_DFL);
   std::vector<unsigned char> result(items.size);
   std::uint64_t index = 0;
   while (read_all(to, &index, sizeof index)) {
@@ -84,13 +93,17 @@ struct Pool {
   std::size_t open = 0;  // workers whose results have not ended
 };
 
+// Ends every worker for good: their results are no longer wanted, and
+// SIGKILL ends a stopped worker too, where SIGTERM would wait until it went
+// on.
 void stop_all(Pool& pool) {
   for (Worker& worker : pool.workers) {
     close_fd(worker.to);
     close_fd(worker.from);
-    if (worker.pid <= 0) continue;
-    kill(worker.pid, SIGTERM);
-    waitpid(worker.pid, nullptr, 0);
+    if (worker.pid > 0) kill(worker.pid, SIGKILL);
+  }
+  for (Worker& worker : pool.workers) {
+    if (worker.pid > 0) waitpid(worker.pid, nullptr, 0);
     worker.pid = -1;
   }
 }
@@ -123,35 +136,54 @@ int reap(Worker& worker) {
   return status;
 }
 
+// Starts worker w; false, with errno set, when it cannot be.
+bool start_worker(Pool& pool, std::size_t w) {
+  int to[2], from[2];
+  if (pipe(to) != 0) return false;
+  if (pipe(from) != 0) {
+    const int error = errno;
+    for (const int fd : to) close(fd);
+    errno = error;
+    return false;
+  }
+  const pid_t parent = getpid();
+  Worker& worker = pool.workers[w];
+  worker.pid = fork();
+  if (worker.pid < 0) {
+    const int error = errno;
+    for (const int fd : {to[0], to[1], from[0], from[1]}) close(fd);
+    errno = error;
+    return false;
+  }
+  if (worker.pid == 0) {
+    close(to[1]);
+    close(from[0]);
+    for (std::size_t e = 0; e < w; ++e) {
+      close(pool.workers[e].to);
+      close(pool.workers[e].from);
+    }
+    work(to[0], from[1], pool.items, parent);
+  }
+  close(to[0]);
+  close(from[1]);
+  worker.to = to[1];
+  worker.from = from[0];
+  return true;
+}
+
+// Starts the workers; when the system lets fewer start (a limit on
+// processes, say), the work goes on with those that did, and a note says
+// so. Fails only when none starts.
 Status start_workers(Pool& pool) {
-  for (std::size_t w = 0; w < pool.workers.size(); ++w) {
-    int to[2], from[2];
-    if (pipe(to) != 0) return cannot(pool, "cannot start workers", errno);
-    if (pipe(from) != 0) {
-      const int error = errno;
-      for (const int fd : to) close(fd);
-      return cannot(pool, "cannot start workers", error);
-    }
-    Worker& worker = pool.workers[w];
-    worker.pid = fork();
-    if (worker.pid < 0) {
-      const int error = errno;
-      for (const int fd : {to[0], to[1], from[0], from[1]}) close(fd);
-      return cannot(pool, "cannot start workers", error);
-    }
-    if (worker.pid == 0) {
-      close(to[1]);
-      close(from[0]);
-      for (std::size_t e = 0; e < w; ++e) {
-        close(pool.workers[e].to);
-        close(pool.workers[e].from);
-      }
-      work(to[0], from[1], pool.items);
-    }
-    close(to[0]);
-    close(from[1]);
-    worker.to = to[1];
-    worker.from = from[0];
+  std::size_t started = 0;
+  while (started < pool.workers.size() && start_worker(pool, started)) ++started;
+  if (started == 0) return cannot(pool, "cannot start workers", errno);
+  if (started < pool.workers.size()) {
+    const int error = errno;
+    if (pool.items.note)
+      pool.items.note(std::to_string(started) + " of " + std::to_string(pool.workers.size()) +
+                      " workers started (" + strerror(error) + "); the work goes on with those");
+    pool.workers.resize(started);
   }
   pool.open = pool.workers.size();
   return done();
@@ -233,7 +265,12 @@ Status collect(Pool& pool) {
 }  // namespace
 
 unsigned online_cores() {
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  // The cores this process may run on (taskset, a batch scheduler's
+  // share), which may be fewer than the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+  if (cores < 1) cores = sysconf(_SC_NPROCESSORS_ONLN);
   if (cores < 1) return 1;
   return cores > static_cast<long>(kMaxJobs) ? kMaxJobs : static_cast<unsigned>(cores);
 }

@@ -21,18 +21,20 @@ namespace ga_ik::lab {
 // The most workers a command may ask for.
 inline constexpr unsigned kMaxJobs = 256;
 
-// The online cores of this machine, at least 1 and at most kMaxJobs.
+// The cores this process may run on, at least 1 and at most kMaxJobs.
 unsigned online_cores();
 
 // What a pool of workers computes: item(i, out) writes item i's result of
 // size bytes to out; progress(done) is called as results arrive; name(i)
-// names item i in a failure's message ("seed 14").
+// names item i in a failure's message ("seed 14"); note, when given, hears
+// of fewer workers than asked for.
 struct WorkItems {
   std::size_t count;
   std::size_t size;
   std::function<void(std::size_t, unsigned char*)> item;
   std::function<void(std::size_t)> progress;
   std::function<std::string(std::size_t)> name;
+  std::function<void(const std::string&)> note = {};
 };
 
 // Computes every item in up to jobs workers (in this process when jobs is
@@ -44,16 +46,21 @@ struct WorkItems {
 Result<std::vector<unsigned char>> run_items(const WorkItems& work, unsigned jobs);
 
 // run_items for results of a plain type.
+// REQUIRES: T has no padding, so that no undefined byte travels.
 template <class T, class Item, class Progress, class Name>
 Result<std::vector<T>> run_in_workers(std::size_t count, unsigned jobs, Item item,
-                                      Progress progress, Name name) {
+                                      Progress progress, Name name,
+                                      std::function<void(const std::string&)> note = {}) {
   static_assert(std::is_trivially_copyable_v<T>, "results travel as bytes");
-  const WorkItems work{count, sizeof(T),
+  const WorkItems work{count,
+                       sizeof(T),
                        [&](std::size_t i, unsigned char* out) {
                          const T result = item(i);
                          std::memcpy(out, &result, sizeof(T));
                        },
-                       progress, name};
+                       progress,
+                       name,
+                       std::move(note)};
   Result<std::vector<unsigned char>> bytes = run_items(work, jobs);
   if (!bytes) return Failure{bytes.error()};
   std::vector<T> results(count);
