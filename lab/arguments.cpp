@@ -193,7 +193,7 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
     if (Status set = apply_setting(*rule, value, sweep.settings); !set)
       return Failure{"--vary " + name + ": " + set.error()};
     for (const SweepValue& earlier : options.values)
-      if (earlier.text == sweep.text)
+      if (earlier.settings == sweep.settings)
         return Failure{"--vary " + name + " names " + quoted(value) + " twice"};
     options.values.push_back(sweep);
     more = end != std::string_view::npos;

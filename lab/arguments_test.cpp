@@ -123,9 +123,14 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
       {{"walk\nthis\x1b[2J"},                        "'walk\\nthis\\x1b[2J'"},
       {{"runs", "--count", "it's"},                  "'it\\'s'"},
       // Settings.
-      {{"runs", "--target", "2"},                    "--target needs two finite numbers"},
-      {{"runs", "--target", "nan,1"},                "--target needs two finite numbers"},
-      {{"runs", "--target", "inf,1"},                "--target needs two finite numbers"},
+      {{"runs", "--target", "2"},                    "--target needs two numbers"},
+      {{"runs", "--target", "nan,1"},                "--target needs two numbers"},
+      {{"runs", "--target", "inf,1"},                "--target needs two numbers"},
+      // Settings whose fitness would overflow float, or whose tip would
+      // round to zero.
+      {{"trace", "--links", "1e39,1e39", "--max-generations", "10"}, "--links needs two lengths"},
+      {{"runs", "--links", "5,1e-7"},                "--links needs two lengths L1,L2 from 0.000001"},
+      {{"runs", "--target", "2,1000001"},            "--target needs two numbers X,Y from -1000000"},
       {{"runs", "--links", "5,0"},                   "--links needs two lengths"},
       {{"runs", "--links", "5,-4"},                  "--links needs two lengths"},
       {{"runs", "--mutation", "0.02"},               "--mutation needs K/D"},
@@ -144,9 +149,18 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
       {{"sweep", "--vary", "speed=1,2"},             "--vary needs NAME=V1,V2"},
       {{"sweep", "--vary", "tail=1,12"},             "--vary tail: --tail needs a whole number"},
       {{"sweep", "--vary", "tail=1,1"},              "names '1' twice"},
+      // Values are compared as the settings they make, not as text.
+      {{"sweep", "--vary", "tail=1,01"},             "names '01' twice"},
+      {{"sweep", "--vary", "target=2,3;2.0,3"},      "names '2.0,3' twice"},
       {{"sweep", "--vary", "tail=1,2", "--tail", "3"}, "--vary tail and --tail both set tail"},
       {{"sweep", "--vary", "target=2,3;10,0"},       "with target '10,0': target (10, 0) is out"},
       {{"sweep", "--vary", "tail=1,2", "--count", "50001"}, "--count times the 2 values"},
+      // count * values would wrap around.
+      {{"sweep", "--vary", "tail=1,2", "--count", "9223372036854775808"},
+       "--count times the 2 values must be from 1 to 100000"},
+      // The nearest pair lies a little beyond the stop distance: enough
+      // digits to show it.
+      {{"trace", "--target", "9.05,0"},              "within 0.05 of target (9.05, 0): the nearest is 0.050000001 away"},
   };
   // clang-format on
   for (const Row& row : rows) {

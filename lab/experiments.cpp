@@ -79,7 +79,8 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<Trac
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = draws_since(seed);
-  return {seed, generations, evaluations_after(generations), draws, seconds, current[best], solved, {}};
+  return {seed,   generations, evaluations_after(generations), draws, seconds, current[best],
+          solved, {}};
 }
 
 Gene nearest_gene(double angle) {
@@ -91,6 +92,17 @@ Gene nearest_gene(double angle) {
 
 std::uint64_t evaluation_budget(const LabSettings& settings) {
   return evaluations_after(settings.max_generations);
+}
+
+// The nearest distance with as many digits as it takes to tell it from the
+// stop distance: the float nearest 0.05 lies just above the double 0.05.
+std::string apart(float nearest, double stop) {
+  const double value = static_cast<double>(nearest);
+  int precision = 1;
+  while (precision < 17 && general(value, precision) == general(stop, precision)) ++precision;
+  const std::string distinct = general(value, precision);
+  const std::string shortest = exact(nearest);
+  return distinct.size() > shortest.size() ? distinct : shortest;
 }
 
 }  // namespace
@@ -149,7 +161,7 @@ Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache)
   const GridResult& grid = cached_grid(cache, arm, settings.stop);
   if (grid.within > 0) return done();
   return Failure{"no pair of genes puts the tip within " + general(settings.stop) + " of " +
-                 target + ": the nearest is " + general(static_cast<double>(grid.best_error)) +
+                 target + ": the nearest is " + apart(grid.best_error, settings.stop) +
                  " away (give --max-generations to run anyway)"};
 }
 

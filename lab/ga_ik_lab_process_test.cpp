@@ -795,11 +795,11 @@ TEST(GaIkLab, WorkersFollowTheCoresTheProcessMayUse) {
 }
 
 TEST(GaIkLab, FewerWorkersThanAskedForStillDoTheWork) {
-  // A limit of three processes for the user nobody: the lab and two
-  // workers of the four asked for.
+  // A limit of three processes for a user of its own, which nothing else
+  // runs as: the lab and two workers of the four asked for.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  const std::string command = std::string("bash -c \"ulimit -u 3; exec setpriv --reuid=nobody ") +
-                              "--regid=nogroup --clear-groups '" + GA_IK_LAB_PATH +
+  const std::string command = std::string("bash -c \"ulimit -u 3; exec setpriv --reuid=61721 ") +
+                              "--regid=61721 --clear-groups '" + GA_IK_LAB_PATH +
                               "' runs --count 12 --jobs 4\"";
   const Outcome outcome = run_process("env", command, "</dev/null");
   EXPECT_EQ(outcome.status, 0) << outcome.err;

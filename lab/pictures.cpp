@@ -35,10 +35,14 @@ struct LogAxis {
   }
 };
 
+// Finite powers at most 40 decades apart whatever the values, so that every
+// loop over the ticks ends.
 LogAxis log_axis(double smallest, double largest, double from, double to) {
-  const double low = std::floor(std::log10(smallest));
-  double high = std::ceil(std::log10(largest));
-  if (high <= low) high = low + 1;
+  const double low_power = std::floor(std::log10(smallest));
+  const double high_power = std::ceil(std::log10(largest));
+  const double low = std::isfinite(low_power) ? std::clamp(low_power, -300.0, 300.0) : 0.0;
+  const double high =
+      std::isfinite(high_power) ? std::clamp(high_power, low + 1, low + 40) : low + 1;
   return {low, high, from, to};
 }
 
@@ -65,6 +69,7 @@ void draw_log_ticks_y(Svg& svg, const LogAxis& axis, double left, double right) 
 // most five parts.
 double nice_step(double largest) {
   double step = 1.0;
+  if (!std::isfinite(largest) || largest > 1e300) return largest > 0 ? 1e300 : 1.0;
   while (largest / step > 5) {
     for (const double factor : {2.0, 2.5, 2.0}) {
       step *= factor;

@@ -1,6 +1,7 @@
 #include "lab/settings.h"
 
 #include <climits>
+#include <cmath>
 #include <iterator>
 
 #include "lab/text.h"
@@ -26,7 +27,12 @@ std::string pair_csv(double a, double b) { return general(a, 15) + "," + general
 std::string pair_json(double a, double b) { return "[" + pair_csv(a, b) + "]"; }
 
 bool parse_target(std::string_view text, LabSettings& s) {
-  return read_pair(text, s.arm.target_x, s.arm.target_y);
+  double x = 0, y = 0;
+  if (!read_pair(text, x, y) || std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate)
+    return false;
+  s.arm.target_x = x;
+  s.arm.target_y = y;
+  return true;
 }
 std::string target_text(const LabSettings& s) { return pair_text(s.arm.target_x, s.arm.target_y); }
 std::string target_csv(const LabSettings& s) { return pair_csv(s.arm.target_x, s.arm.target_y); }
@@ -34,7 +40,8 @@ std::string target_json(const LabSettings& s) { return pair_json(s.arm.target_x,
 
 bool parse_links(std::string_view text, LabSettings& s) {
   double a = 0, b = 0;
-  if (!read_pair(text, a, b) || a <= 0 || b <= 0) return false;
+  const auto length = [](double l) { return l >= kMinLink && l <= kMaxCoordinate; };
+  if (!read_pair(text, a, b) || !length(a) || !length(b)) return false;
   s.arm.link1 = a;
   s.arm.link2 = b;
   return true;
@@ -99,10 +106,12 @@ std::string max_generations_text(const LabSettings& s) {
 // the parsers check.
 std::span<const SettingRule> rules() {
   static const SettingRule table[] = {
-      {"target", "X,Y", "the target point", "two finite numbers X,Y", ';', parse_target,
-       target_text, "target_x,target_y", target_csv, target_json},
-      {"links", "L1,L2", "the link lengths", "two lengths L1,L2 above 0", ';', parse_links,
-       links_text, "link1,link2", links_csv, links_json},
+      {"target", "X,Y", "the target point",
+       "two numbers X,Y from -" + fixed(kMaxCoordinate, 0) + " to " + fixed(kMaxCoordinate, 0), ';',
+       parse_target, target_text, "target_x,target_y", target_csv, target_json},
+      {"links", "L1,L2", "the link lengths",
+       "two lengths L1,L2 from " + fixed(kMinLink, 6) + " to " + fixed(kMaxCoordinate, 0), ';',
+       parse_links, links_text, "link1,link2", links_csv, links_json},
       {"mutation", "K/D", "a bit flips when rand() % D < K",
        "K/D with 0 <= K <= D and 1 <= D <= " + whole(kMaxMutationDivisor), ',', parse_mutation,
        mutation_text, "mutation", mutation_text, mutation_json},

@@ -31,9 +31,13 @@ constexpr Breeding breeding_of(const LabSettings& settings) {
           settings.elitism};
 }
 
-// The limits a value must keep.
+// The limits a value must keep. Lengths and coordinates within a million
+// keep the tip, every fitness and every selection probability finite in
+// float; links of at least a millionth keep the tip off float's zero.
 inline constexpr unsigned kMaxMutationDivisor = 1u << 16;
 inline constexpr unsigned kMaxTail = GENE_BITS;
+inline constexpr double kMaxCoordinate = 1e6;
+inline constexpr double kMinLink = 1e-6;
 
 // One setting: its option, what it means and what its values may be, and
 // how each kind of output writes it.

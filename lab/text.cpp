@@ -44,6 +44,14 @@ std::string exact(double value) {
   return general(value, 17);
 }
 
+std::string exact(float value) {
+  for (int precision = 1; precision < 9; ++precision) {
+    const std::string text = general(static_cast<double>(value), precision);
+    if (std::strtof(text.c_str(), nullptr) == value) return text;
+  }
+  return general(static_cast<double>(value), 9);
+}
+
 std::string whole(unsigned long long value) {
   char digits[24];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);

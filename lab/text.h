@@ -20,6 +20,9 @@ std::string general(double value, int precision = 6);
 // with as many digits as it takes, up to 17.
 std::string exact(double value);
 
+// The shortest decimal that reads back as exactly this float.
+std::string exact(float value);
+
 // A whole number in decimal.
 std::string whole(unsigned long long value);
 
