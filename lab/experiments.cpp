@@ -141,11 +141,11 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   return run;
 }
 
-const GridResult& cached_grid(GridCache& cache, const Arm& arm, double stop) {
+float nearest_error(GridCache& cache, const Arm& arm) {
   for (const GridCache::Entry& entry : cache.entries)
-    if (entry.arm == arm && entry.stop == stop) return entry.grid;
-  cache.entries.push_back({arm, stop, exhaustive_grid(arm, stop)});
-  return cache.entries.back().grid;
+    if (entry.arm == arm) return entry.nearest;
+  cache.entries.push_back({arm, exhaustive_grid(arm).best_error});
+  return cache.entries.back().nearest;
 }
 
 Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache) {
@@ -158,10 +158,11 @@ Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache)
     return Failure{target + " is out of reach: the tip reaches distances " + general(inner) +
                    " to " + general(outer) + " from the base"};
   if (bounded) return done();
-  const GridResult& grid = cached_grid(cache, arm, settings.stop);
-  if (grid.within > 0) return done();
+  // Some pair stops a run exactly when the nearest one does.
+  const float nearest = nearest_error(cache, arm);
+  if (reaches_target(nearest, settings.stop)) return done();
   return Failure{"no pair of genes puts the tip within " + general(settings.stop) + " of " +
-                 target + ": the nearest is " + apart(grid.best_error, settings.stop) +
+                 target + ": the nearest is " + apart(nearest, settings.stop) +
                  " away (give --max-generations to run anyway)"};
 }
 

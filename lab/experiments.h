@@ -72,17 +72,16 @@ struct GridResult {
 };
 GridResult exhaustive_grid(const Arm& arm = kGaIkArm, double stop = STOP_DISTANCE);
 
-// The grids already searched, so that settings that share an arm and a
-// stop distance search it once.
+// The nearest pair of genes of each arm already searched, so that settings
+// that share an arm search its grid once, whatever their stop distances.
 struct GridCache {
   struct Entry {
     Arm arm;
-    double stop;
-    GridResult grid;
+    float nearest;  // the grid's best reach error
   };
   std::vector<Entry> entries;
 };
-const GridResult& cached_grid(GridCache& cache, const Arm& arm, double stop);
+float nearest_error(GridCache& cache, const Arm& arm);
 
 // Whether runs with these settings can end: the target within reach, and
 // some pair of genes within the stop distance of it unless bounded (the user

@@ -180,6 +180,22 @@ TEST(ExhaustiveGrid, SeventeenPairsWithinTheStoppingDistance) {
   EXPECT_EQ(exhaustive_grid(kGaIkArm, std::nextafter(nearest, 0.0)).within, 0u);
 }
 
+TEST(GridCache, SearchesEachArmOnce) {
+  GridCache cache;
+  LabSettings settings;
+  settings.stop = 0.004;  // the nearest pair lies at 0.00478
+  EXPECT_FALSE(runs_can_end(settings, false, cache));
+  for (const double stop : {0.0047776513, 0.005, 0.05, 1.0}) {
+    settings.stop = stop;
+    EXPECT_TRUE(runs_can_end(settings, false, cache)) << stop;
+  }
+  EXPECT_EQ(cache.entries.size(), 1u);
+  settings.arm.target_x = 3;
+  EXPECT_TRUE(runs_can_end(settings, false, cache));
+  EXPECT_EQ(cache.entries.size(), 2u);
+  EXPECT_EQ(nearest_error(cache, kGaIkArm), exhaustive_grid().best_error);
+}
+
 TEST(RandomSearch, MeanNearThe38119OfAGeometricLaw) {
   // Each evaluation succeeds with chance 17 / 648025, so the count is
   // geometric with mean and standard deviation close to 38,119; over 100
