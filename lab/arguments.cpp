@@ -244,6 +244,10 @@ Status finish(Reading& reading) {
     if (Status read = read_sweep(reading.vary, reading.given, options); !read) return read;
   }
   if (Status counted = check_count(options); !counted) return counted;
+  if (!options.html.empty() && options.settings.max_generations > kMaxReplayGenerations)
+    return Failure{"--html replays at most " + whole(kMaxReplayGenerations) +
+                   " generations: give --max-generations " + whole(kMaxReplayGenerations) +
+                   " or fewer"};
   return check_files(options);
 }
 

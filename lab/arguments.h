@@ -45,6 +45,9 @@ struct LabOptions {
 // a random search some tens of milliseconds.
 inline constexpr unsigned long kMaxRuns = 100000;
 inline constexpr unsigned long kMaxCompare = 10000;
+// A replay page holds 65 bytes a generation; past about 8 million
+// generations a browser cannot read it whole.
+inline constexpr int kMaxReplayGenerations = 2000000;
 
 // Reads and checks the whole command line. Whether the settings' runs can
 // end is the experiments' to say (runs_can_end).

@@ -119,6 +119,8 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
       {{"trace", "--csv", "-", "--svg", "-"},        "both go to standard output"},
       {{"trace", "--html", "a", "--csv", "./a"},     "--csv and --html name the same file"},
       {{"runs", "--html", "a.html"},                 "--html is not one of runs's"},
+      {{"trace", "--html", "a.html", "--max-generations", "2000001"},
+       "--html replays at most 2000000 generations"},
       // Arguments are quoted, with control characters escaped.
       {{"walk\nthis\x1b[2J"},                        "'walk\\nthis\\x1b[2J'"},
       {{"runs", "--count", "it's"},                  "'it\\'s'"},

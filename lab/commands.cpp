@@ -62,8 +62,7 @@ Status command_runs(const LabOptions& options, OutputFiles& outputs) {
   return written;
 }
 
-void print_trace(std::FILE* out, const SeededRun& run, const std::vector<TraceRow>& rows,
-                 const LabSettings& settings) {
+void print_trace_head(std::FILE* out, const SeededRun& run, const LabSettings& settings) {
   std::fprintf(out, "seed %u: %d generations, %s\n%llu fitness evaluations, %llu rand draws\n",
                run.seed, run.generations, run.solved ? "solved" : "unsolved",
                static_cast<unsigned long long>(run.evaluations),
@@ -75,31 +74,85 @@ void print_trace(std::FILE* out, const SeededRun& run, const std::vector<TraceRo
                static_cast<double>(run.best.fitness));
   std::fprintf(out, "%10s %10s %10s %10s %10s %10s\n", "generation", "best", "mean", "worst",
                "theta1", "theta2");
-  // The generations that improved the best, and the last; the CSV has them all.
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const TraceRow& row = rows[i];
-    if (i != 0 && i + 1 != rows.size() && row.best >= rows[i - 1].best) continue;
-    std::fprintf(out, "%10d %10.6f %10.6f %10.6f %10.7g %10.7g\n", row.generation,
-                 static_cast<double>(row.best), row.mean, static_cast<double>(row.worst),
-                 static_cast<double>(row.theta1), static_cast<double>(row.theta2));
-  }
 }
+
+void print_trace_row(std::FILE* out, const TraceRow& row) {
+  std::fprintf(out, "%10d %10.6f %10.6f %10.6f %10.7g %10.7g\n", row.generation,
+               static_cast<double>(row.best), row.mean, static_cast<double>(row.worst),
+               static_cast<double>(row.theta1), static_cast<double>(row.theta2));
+}
+
+// Bytes gathered before they go to a file: a long trace is written as it
+// is made, never held whole.
+constexpr std::size_t kChunk = 1 << 20;
+
+// What a trace writes as it goes: its CSV and page in chunks, the summary
+// its picture draws, and the rows its table shows (the first, each that
+// improved the best, and the last), kept in a temporary file.
+struct TraceWriter {
+  const LabOptions& options;
+  OutputFiles& outputs;
+  std::string csv, csv_end, page;
+  ReplayStream stream;
+  TraceSummary summary;
+  std::FILE* table;
+  TraceRow last{};
+  bool any = false, last_shown = false;
+  Status csv_written = done(), page_written = done();
+
+  void flush(const std::string& path, std::string& text, Status& written) {
+    if (path.empty() || text.size() < kChunk) return;
+    if (written) written = outputs.append(path, text);
+    text.clear();
+  }
+
+  void add(const TraceRow& row, const Frame* frame) {
+    if (!options.csv.empty()) append_trace_row(csv, row, csv_end);
+    if (frame) page += replay_generation(stream, row, *frame);
+    if (!options.svg.empty()) add_generation(summary, row);
+    last_shown = !any || row.best < last.best;
+    if (last_shown) print_trace_row(table, row);
+    last = row;
+    any = true;
+    flush(options.csv, csv, csv_written);
+    flush(options.html, page, page_written);
+  }
+};
 
 Status command_trace(const LabOptions& options, OutputFiles& outputs) {
   const LabSettings& settings = options.settings;
-  std::vector<TraceRow> rows;
-  std::vector<Frame> frames;
   const unsigned seed = static_cast<unsigned>(options.seed);
-  const SeededRun run = trace_ga(seed, rows, settings, options.html.empty() ? nullptr : &frames);
-  print_trace(outputs.tables(), run, rows, settings);
+  std::FILE* table = std::tmpfile();
+  if (!table) return Failure{std::string("cannot make a temporary file: ") + std::strerror(errno)};
+  TraceWriter writer{options, outputs, "", "", "", {}, {}, table};
+  if (!options.csv.empty()) {
+    writer.csv = trace_csv_header();
+    writer.csv_end = trace_csv_end(seed, settings);
+  }
+  if (!options.html.empty()) writer.page = replay_head(seed, settings);
+  const SeededRun run =
+      trace_ga(seed, settings, !options.html.empty(),
+               [&](const TraceRow& row, const Frame* frame) { writer.add(row, frame); });
 
-  Status written = done();
-  if (!options.csv.empty()) written = outputs.write(options.csv, trace_csv(rows, seed, settings));
+  std::FILE* out = outputs.tables();
+  print_trace_head(out, run, settings);
+  // The generations that improved the best, and the last; the CSV has them all.
+  std::rewind(table);
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, table)) > 0;)
+    std::fwrite(buffer, 1, n, out);
+  std::fclose(table);
+  if (!writer.last_shown) print_trace_row(out, writer.last);
+
+  Status written = first_failure(writer.csv_written, writer.page_written);
+  if (!options.csv.empty() && writer.csv_written)
+    written = first_failure(written, outputs.write(options.csv, writer.csv));
   if (!options.svg.empty())
-    written = first_failure(written, outputs.write(options.svg, trace_figure(run, rows, settings)));
-  if (!options.html.empty())
-    written = first_failure(written,
-                            outputs.write(options.html, replay_page(run, rows, frames, settings)));
+    written = first_failure(
+        written, outputs.write(options.svg, trace_figure(run, writer.summary, settings)));
+  if (!options.html.empty() && writer.page_written)
+    written = first_failure(
+        written, outputs.write(options.html, writer.page + replay_end(writer.stream, run)));
   return written;
 }
 

@@ -56,9 +56,9 @@ Frame frame_of(const Population& population, std::size_t best, std::size_t elite
 }
 
 // The run itself, the same breeding as ga_ik's with the program's settings:
-// rows and frames, when given, receive every generation.
-SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<TraceRow>* rows,
-                    std::vector<Frame>* frames) {
+// sink, when given, receives every generation.
+SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
+                    bool frames) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const Breeding breeding = breeding_of(settings);
@@ -66,15 +66,18 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, std::vector<Trac
   Population next;
   std::size_t best = first_population(current, breeding.arm);
   int generations = 0;
-  if (rows) rows->push_back(row_of(current, best, 0));
-  if (frames) frames->push_back(frame_of(current, best, POPULATION_SIZE));
+  auto record = [&](std::size_t elite) {
+    if (!sink) return;
+    const Frame frame = frames ? frame_of(current, best, elite) : Frame{};
+    (*sink)(row_of(current, best, generations), frames ? &frame : nullptr);
+  };
+  record(POPULATION_SIZE);
   bool solved = reaches_target(current[best].fitness, settings.stop);
   while (!solved && generations < settings.max_generations) {
     const std::size_t elite = breed_generation(current, next, best, breeding);
     current = next;
     ++generations;
-    if (rows) rows->push_back(row_of(current, best, generations));
-    if (frames) frames->push_back(frame_of(current, best, elite));
+    record(elite);
     solved = reaches_target(current[best].fitness, settings.stop);
   }
   const double seconds = seconds_since(start);
@@ -108,14 +111,21 @@ std::string apart(float nearest, double stop) {
 }  // namespace
 
 SeededRun run_ga(unsigned seed, const LabSettings& settings) {
-  return breed_run(seed, settings, nullptr, nullptr);
+  return breed_run(seed, settings, nullptr, false);
+}
+
+SeededRun trace_ga(unsigned seed, const LabSettings& settings, bool frames, const TraceSink& sink) {
+  return breed_run(seed, settings, &sink, frames);
 }
 
 SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings,
                    std::vector<Frame>* frames) {
   rows.clear();
   if (frames) frames->clear();
-  return breed_run(seed, settings, &rows, frames);
+  return trace_ga(seed, settings, frames != nullptr, [&](const TraceRow& row, const Frame* frame) {
+    rows.push_back(row);
+    if (frames && frame) frames->push_back(*frame);
+  });
 }
 
 std::uint64_t evaluations_after(int generations) {

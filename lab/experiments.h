@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "genome/genome.h"
@@ -49,8 +50,14 @@ struct Frame {
 
 SeededRun run_ga(unsigned seed, const LabSettings& settings = {});
 
-// run_ga that also records every generation, and its population when
-// frames is given.
+// Receives every generation of a traced run as it is bred: its row, and
+// its population's frame when frames are asked for (nullptr otherwise).
+using TraceSink = std::function<void(const TraceRow&, const Frame*)>;
+
+// run_ga that hands every generation to sink as it goes, keeping none.
+SeededRun trace_ga(unsigned seed, const LabSettings& settings, bool frames, const TraceSink& sink);
+
+// trace_ga into vectors, for runs short enough to hold.
 SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings = {},
                    std::vector<Frame>* frames = nullptr);
 

@@ -59,7 +59,7 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   return svg_document(svg);
 }
 
-std::string trace_figure(const SeededRun& run, const std::vector<TraceRow>& rows,
+std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
                          const LabSettings& settings) {
   Svg svg{kArmPanelWidth + 520, kArmPanelHeight, ""};
   std::vector<ArmPose> poses = {found_pose(run.best, kFound)};
@@ -69,7 +69,7 @@ std::string trace_figure(const SeededRun& run, const std::vector<TraceRow>& rows
       {"", "blue: the best pose, fitness " + fixed(static_cast<double>(run.best.fitness), 3),
        "amber dashes: the exact poses",
        std::to_string(run.generations) + " generations, " + (run.solved ? "solved" : "unsolved")});
-  draw_fitness_panel(svg, kArmPanelWidth + 10, 0, 500, kArmPanelHeight, rows, settings.stop);
+  draw_fitness_panel(svg, kArmPanelWidth + 10, 0, 500, kArmPanelHeight, trace, settings.stop);
   return svg_document(svg);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lab/experiments.h"
+#include "lab/pictures.h"
 
 namespace ga_ik::lab {
 
@@ -13,7 +14,7 @@ namespace ga_ik::lab {
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings);
 
 // trace: the best pose and the fitness by generation.
-std::string trace_figure(const SeededRun& run, const std::vector<TraceRow>& rows,
+std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
                          const LabSettings& settings);
 
 // compare: the exact poses and their nearest genes, and the share of runs

@@ -260,58 +260,126 @@ void draw_generation_ticks(Svg& svg, const GenerationAxis& axis, double top, dou
   svg_text(svg, middle, bottom + 32, "generation", 11, "middle");
 }
 
-// Mean and worst averaged over each pixel column, which keeps a long run
-// readable; the best drawn exactly, as the steps it takes.
+// The bin of a generation: its own below kExactGenerations, then a
+// thousandth of a decade of generation + 1.
+int bin_key(int generation) {
+  if (generation < kExactGenerations) return generation;
+  return kExactGenerations +
+         static_cast<int>((std::log10(generation + 1.0) - std::log10(kExactGenerations + 1.0)) *
+                          1000.0);
+}
+
+// The pixel columns of a trace: for each, the range and average of the
+// mean and worst of the generations it holds.
+struct Column {
+  int count = 0;
+  double mean_sum = 0, mean_min = INFINITY, mean_max = -INFINITY;
+  double worst_sum = 0, worst_min = INFINITY, worst_max = -INFINITY;
+};
+
+void add_bin(Column& column, const FitnessBin& bin) {
+  column.count += bin.count;
+  column.mean_sum += bin.mean_sum;
+  column.worst_sum += bin.worst_sum;
+  column.mean_min = std::min(column.mean_min, bin.mean_min);
+  column.mean_max = std::max(column.mean_max, bin.mean_max);
+  column.worst_min = std::min(column.worst_min, bin.worst_min);
+  column.worst_max = std::max(column.worst_max, bin.worst_max);
+}
+
+// A band from low to high along the columns, as one closed polygon.
+template <class Low, class High>
+Points band(const std::vector<std::pair<double, const Column*>>& columns, Low low, High high) {
+  Points outline;
+  for (const auto& [x, column] : columns) outline.push_back({x, low(*column)});
+  for (auto it = columns.rbegin(); it != columns.rend(); ++it)
+    outline.push_back({it->first, high(*it->second)});
+  return outline;
+}
+
 template <class FitnessY>
-void draw_fitness_curves(Svg& svg, const std::vector<TraceRow>& rows, const GenerationAxis& axis,
+void draw_fitness_curves(Svg& svg, const TraceSummary& trace, const GenerationAxis& axis,
                          FitnessY fy) {
-  const std::size_t columns = static_cast<std::size_t>(axis.right - axis.left) + 1;
-  std::vector<double> mean_sum(columns, 0.0), worst_sum(columns, 0.0);
-  std::vector<int> counts(columns, 0);
-  for (const TraceRow& row : rows) {
-    const std::size_t c =
-        std::min(columns - 1, static_cast<std::size_t>(axis.at(row.generation) - axis.left));
-    mean_sum[c] += row.mean;
-    worst_sum[c] += static_cast<double>(row.worst);
-    ++counts[c];
-  }
+  const std::size_t count = static_cast<std::size_t>(axis.right - axis.left) + 1;
+  std::vector<Column> columns(count);
+  for (const FitnessBin& bin : trace.bins)
+    add_bin(columns[std::min(count - 1, static_cast<std::size_t>(axis.at(bin.first) - axis.left))],
+            bin);
+  std::vector<std::pair<double, const Column*>> drawn;
+  for (std::size_t c = 0; c < count; ++c)
+    if (columns[c].count > 0) drawn.push_back({axis.left + static_cast<double>(c), &columns[c]});
+  const Style band_style{"none", 0, "#e8a0a0", "", 0.35};
+  svg_polyline(svg,
+               band(
+                   drawn, [&](const Column& c) { return fy(c.worst_min); },
+                   [&](const Column& c) { return fy(c.worst_max); }),
+               band_style);
+  svg_polyline(svg,
+               band(
+                   drawn, [&](const Column& c) { return fy(c.mean_min); },
+                   [&](const Column& c) { return fy(c.mean_max); }),
+               {"none", 0, "#f2c27a", "", 0.45});
   Points mean, worst, best;
-  for (std::size_t c = 0; c < columns; ++c) {
-    if (counts[c] == 0) continue;
-    const double cx = axis.left + static_cast<double>(c);
-    mean.push_back({cx, fy(mean_sum[c] / counts[c])});
-    worst.push_back({cx, fy(worst_sum[c] / counts[c])});
+  for (const auto& [x, column] : drawn) {
+    mean.push_back({x, fy(column->mean_sum / column->count)});
+    worst.push_back({x, fy(column->worst_sum / column->count)});
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const double gx = axis.at(rows[i].generation);
-    const bool changed = i > 0 && rows[i].best != rows[i - 1].best;
-    if (changed) best.push_back({gx, fy(static_cast<double>(rows[i - 1].best))});
-    if (i == 0 || changed || i + 1 == rows.size())
-      best.push_back({gx, fy(static_cast<double>(rows[i].best))});
+  // The best as the steps it takes; within a bin wider than one generation
+  // (finer than a pixel) from its first value to its last.
+  for (std::size_t i = 0; i < trace.bins.size(); ++i) {
+    const FitnessBin& bin = trace.bins[i];
+    const bool changed = i > 0 && bin.best_first != trace.bins[i - 1].best_last;
+    const double x = axis.at(bin.first);
+    if (changed) best.push_back({x, fy(static_cast<double>(trace.bins[i - 1].best_last))});
+    if (i == 0 || changed || bin.best_last != bin.best_first)
+      best.push_back({x, fy(static_cast<double>(bin.best_first))});
+    if (bin.best_last != bin.best_first || i + 1 == trace.bins.size())
+      best.push_back({axis.at(bin.last), fy(static_cast<double>(bin.best_last))});
   }
-  svg_polyline(svg, worst, {"#e8a0a0", 1.0});
+  svg_polyline(svg, worst, {"#c06060", 1.0});
   svg_polyline(svg, mean, {"#e69a28", 1.0});
   svg_polyline(svg, best, {"#1f5fbf", 2.0});
 }
 
 }  // namespace
 
+void add_generation(TraceSummary& summary, const TraceRow& row) {
+  const double mean = row.mean, worst = static_cast<double>(row.worst);
+  if (!summary.bins.empty() && bin_key(summary.bins.back().first) == bin_key(row.generation)) {
+    FitnessBin& bin = summary.bins.back();
+    bin.last = row.generation;
+    ++bin.count;
+    bin.best_last = row.best;
+    bin.best_min = std::min(bin.best_min, row.best);
+    bin.best_max = std::max(bin.best_max, row.best);
+    bin.mean_sum += mean;
+    bin.mean_min = std::min(bin.mean_min, mean);
+    bin.mean_max = std::max(bin.mean_max, mean);
+    bin.worst_sum += worst;
+    bin.worst_min = std::min(bin.worst_min, worst);
+    bin.worst_max = std::max(bin.worst_max, worst);
+    return;
+  }
+  summary.bins.push_back({row.generation, row.generation, 1, row.best, row.best, row.best, row.best,
+                          mean, mean, mean, worst, worst, worst});
+}
+
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
-                        const std::vector<TraceRow>& rows, double stop) {
+                        const TraceSummary& trace, double stop) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, "fitness by generation");
   const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
   double smallest = stop, largest = stop;
-  for (const TraceRow& row : rows) {
-    smallest = std::min(smallest, static_cast<double>(row.best));
-    largest = std::max(largest, static_cast<double>(row.worst));
+  for (const FitnessBin& bin : trace.bins) {
+    smallest = std::min(smallest, static_cast<double>(bin.best_min));
+    largest = std::max(largest, bin.worst_max);
   }
   const LogAxis axis = log_axis(std::max(smallest, 1e-4), largest, bottom, top);
   auto fy = [&](double fitness) { return axis.at(std::max(fitness, 1e-4)); };
   draw_log_ticks_y(svg, axis, left, right);
   svg_text_upright(svg, 14, (top + bottom) / 2, "fitness: distance to the target (log)", 11);
   const GenerationAxis generations =
-      generation_axis(rows.empty() ? 0 : rows.back().generation, left, right);
+      generation_axis(trace.bins.empty() ? 0 : trace.bins.back().last, left, right);
   draw_generation_ticks(svg, generations, top, bottom);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
 
@@ -322,16 +390,18 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   svg_text(svg, left + 50, top + 14, "mean", 10, "start", "#e69a28");
   svg_text(svg, left + 90, top + 14, "best", 10, "start", "#1f5fbf");
 
-  if (rows.size() == 1) {
+  if (trace.bins.size() == 1 && trace.bins.front().count == 1) {
     // Solved in its first population: one generation, three points.
-    const TraceRow& row = rows.front();
+    const FitnessBin& bin = trace.bins.front();
     const double mx = generations.at(0);
-    svg_circle(svg, mx, fy(static_cast<double>(row.worst)), 4, {"none", 0, "#e8a0a0"});
-    svg_circle(svg, mx, fy(row.mean), 4, {"none", 0, "#e69a28"});
-    svg_circle(svg, mx, fy(static_cast<double>(row.best)), 5, {"none", 0, "#1f5fbf"});
+    svg_circle(svg, mx, fy(bin.worst_sum), 4, {"none", 0, "#e8a0a0"});
+    svg_circle(svg, mx, fy(bin.mean_sum), 4, {"none", 0, "#e69a28"});
+    svg_circle(svg, mx, fy(static_cast<double>(bin.best_first)), 5, {"none", 0, "#1f5fbf"});
     svg_text(svg, mx, bottom - 12, "solved in its first population (generation 0)", 11, "middle");
   } else {
-    draw_fitness_curves(svg, rows, generations, fy);
+    draw_fitness_curves(svg, trace, generations, fy);
+    svg_text(svg, left + 130, top + 14,
+             "bands: the range within each pixel column; lines: its average", 10, "start", kAxis);
   }
   svg_group_end(svg);
 }

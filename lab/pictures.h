@@ -29,11 +29,31 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
                     const std::vector<ArmPose>& poses, const Arm& arm, double stop,
                     const std::vector<std::string>& notes);
 
+// What the fitness panel draws of a run, in memory that does not grow with
+// it: every generation below kExactGenerations, then bins a thousandth of a
+// decade of generation + 1 wide (about 7,400 at most, finer than a pixel),
+// each with the first, last and range of its best and the sum and range
+// of its mean and worst.
+inline constexpr int kExactGenerations = 1000;
+struct FitnessBin {
+  int first, last, count;  // generations first to last, count of them
+  float best_first, best_last, best_min, best_max;
+  double mean_sum, mean_min, mean_max;
+  double worst_sum, worst_min, worst_max;
+};
+struct TraceSummary {
+  std::vector<FitnessBin> bins;
+};
+// Adds the next generation's row.
+void add_generation(TraceSummary& summary, const TraceRow& row);
+
 // Best, mean and worst fitness by generation on log scales (the generation
-// axis is logarithmic once a run is long), with the stop distance. A run
-// solved in its first population is a point.
+// axis is logarithmic once a run is long), with the stop distance: for
+// each pixel column the range of the mean and worst as bands and their
+// averages as lines, and the best as the steps it takes. A run solved in
+// its first population is a point.
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
-                        const std::vector<TraceRow>& rows, double stop);
+                        const TraceSummary& trace, double stop);
 
 // A histogram of the values in bins of equal width on a logarithmic axis,
 // with a count scale and the median marked.

@@ -39,10 +39,12 @@ TEST(FitnessPanel, LowerFitnessIsDrawnLower) {
   const std::vector<TraceRow> rows = {{0, 1.0f, 10.0f, 5.0, 3.0, 0.5f, 1.5f},
                                       {1, 0.1f, 10.0f, 4.0, 3.0, 0.5f, 1.5f},
                                       {2, 0.01f, 10.0f, 3.0, 3.0, 0.5f, 1.5f}};
+  TraceSummary trace;
+  for (const TraceRow& row : rows) add_generation(trace, row);
   Svg svg{600, 480, ""};
-  draw_fitness_panel(svg, 0, 0, 500, 480, rows, 0.05);
+  draw_fitness_panel(svg, 0, 0, 500, 480, trace, 0.05);
   const Points best = polyline_of(svg.body, "#1f5fbf");
-  const Points worst = polyline_of(svg.body, "#e8a0a0");
+  const Points worst = polyline_of(svg.body, "#c06060");
   ASSERT_GE(best.size(), 2u);
   ASSERT_FALSE(worst.empty());
   // Screen y grows downwards: the best ends below where it started, and

@@ -67,22 +67,47 @@ std::string replay_record(const TraceRow& row, const Frame& frame) {
 
 }  // namespace internal
 
-std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
-                        const std::vector<Frame>& frames, const LabSettings& settings) {
-  std::string records;
-  records.reserve(rows.size() * internal::kReplayRecordSize);
-  for (std::size_t g = 0; g < rows.size() && g < frames.size(); ++g)
-    records += internal::replay_record(rows[g], frames[g]);
+namespace {
+
+// The page around its data.
+std::string page_part(bool before, unsigned seed) {
+  std::string page = kReplayPage;
+  replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + whole(seed));
+  const std::size_t data = page.find("{{DATA}}");
+  return before ? page.substr(0, data) : page.substr(data + 8);
+}
+
+}  // namespace
+
+std::string replay_head(unsigned seed, const LabSettings& settings) {
   // Every value is a number the lab computed or checked: nothing in the
   // page comes from the command line as text.
-  const std::string data =
-      "{\"seed\":" + whole(run.seed) + ",\"generations\":" + std::to_string(run.generations) +
-      ",\"solved\":" + (run.solved ? "true" : "false") + "," + settings_json(settings) +
-      ",\"frames\":\"" + internal::base64(records) + "\"}";
-  std::string page = kReplayPage;
-  replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + whole(run.seed));
-  replace(page, "{{DATA}}", data);
-  return page;
+  return page_part(true, seed) + "{\"seed\":" + whole(seed) + "," + settings_json(settings) +
+         ",\"frames\":\"";
+}
+
+std::string replay_generation(ReplayStream& stream, const TraceRow& row, const Frame& frame) {
+  stream.pending += internal::replay_record(row, frame);
+  const std::size_t whole_groups = stream.pending.size() / 3 * 3;
+  const std::string encoded = internal::base64(stream.pending.substr(0, whole_groups));
+  stream.pending.erase(0, whole_groups);
+  return encoded;
+}
+
+std::string replay_end(ReplayStream& stream, const SeededRun& run) {
+  const std::string rest = internal::base64(stream.pending);
+  stream.pending.clear();
+  return rest + "\",\"generations\":" + std::to_string(run.generations) +
+         ",\"solved\":" + (run.solved ? "true" : "false") + "}" + page_part(false, run.seed);
+}
+
+std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
+                        const std::vector<Frame>& frames, const LabSettings& settings) {
+  ReplayStream stream;
+  std::string page = replay_head(run.seed, settings);
+  for (std::size_t g = 0; g < rows.size() && g < frames.size(); ++g)
+    page += replay_generation(stream, rows[g], frames[g]);
+  return page + replay_end(stream, run);
 }
 
 }  // namespace ga_ik::lab

@@ -79,21 +79,20 @@ void append_run_row(std::string& csv, const std::string& lead, const SeededRun& 
          (elbow_branch(theta2) == 0 ? "plus" : "minus") + "\n";
 }
 
-std::string trace_csv(const std::vector<TraceRow>& rows, unsigned seed,
-                      const LabSettings& settings) {
-  // Every row carries the seed and settings, so that traces of several runs
-  // concatenate and still tell one from another.
-  const std::string tail = "," + whole(seed) + settings_csv_values(settings) + "\n";
-  std::string csv = "generation,evaluations,best,mean,std,worst,theta1,theta2,seed" +
-                    settings_csv_header() + "\n";
-  for (const TraceRow& row : rows) {
-    csv += std::to_string(row.generation) + "," + whole(evaluations_after(row.generation)) + "," +
-           general(static_cast<double>(row.best), 9) + "," + general(row.mean, 17) + "," +
-           general(row.std, 17) + "," + general(static_cast<double>(row.worst), 9) + "," +
-           general(static_cast<double>(row.theta1), 9) + "," +
-           general(static_cast<double>(row.theta2), 9) + tail;
-  }
-  return csv;
+std::string trace_csv_header() {
+  return "generation,evaluations,best,mean,std,worst,theta1,theta2,seed" + settings_csv_header() +
+         "\n";
+}
+
+std::string trace_csv_end(unsigned seed, const LabSettings& settings) {
+  return "," + whole(seed) + settings_csv_values(settings) + "\n";
+}
+
+void append_trace_row(std::string& csv, const TraceRow& row, const std::string& end) {
+  csv += std::to_string(row.generation) + "," + whole(evaluations_after(row.generation)) + "," +
+         exact(static_cast<double>(row.best)) + "," + exact(row.mean) + "," + exact(row.std) + "," +
+         exact(static_cast<double>(row.worst)) + "," + exact(static_cast<double>(row.theta1)) +
+         "," + exact(static_cast<double>(row.theta2)) + end;
 }
 
 }  // namespace ga_ik::lab

@@ -40,8 +40,13 @@ std::string csv_field(const std::string& text);
 // Appends lead and the run's row; random search leaves generations empty.
 void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic);
 
-// The trace CSV: one row per generation, each with the seed and settings.
-std::string trace_csv(const std::vector<TraceRow>& rows, unsigned seed,
-                      const LabSettings& settings);
+// The trace CSV, one row per generation, made as the run goes: its head,
+// the end every row shares (the seed and settings, so that traces of
+// several runs concatenate and still tell one from another), and one row.
+// Every number is written in full, floats widened to double, so that best
+// <= mean <= worst holds in the file as in the run.
+std::string trace_csv_header();
+std::string trace_csv_end(unsigned seed, const LabSettings& settings);
+void append_trace_row(std::string& csv, const TraceRow& row, const std::string& end);
 
 }  // namespace ga_ik::lab

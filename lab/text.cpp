@@ -36,20 +36,16 @@ std::string general(double value, int precision) {
   });
 }
 
+// std::to_chars without a format gives the shortest text that reads back
+// as the same value, fixed or scientific, whichever is shorter.
 std::string exact(double value) {
-  for (int precision = 1; precision < 17; ++precision) {
-    const std::string text = general(value, precision);
-    if (std::strtod(text.c_str(), nullptr) == value) return text;
-  }
-  return general(value, 17);
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string exact(float value) {
-  for (int precision = 1; precision < 9; ++precision) {
-    const std::string text = general(static_cast<double>(value), precision);
-    if (std::strtof(text.c_str(), nullptr) == value) return text;
-  }
-  return general(static_cast<double>(value), 9);
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string whole(unsigned long long value) {
