@@ -240,7 +240,10 @@ void print_sweep(std::FILE* out, const LabOptions& options, const std::vector<Sw
     const Summary s = evaluations_of(value.runs);
     const std::string interval =
         s.has_median_interval ? shown(s.median_low, 0) + " to " + shown(s.median_high, 0) : "-";
-    std::fprintf(out, "%-11.11s %12s %11s %19s %11s %10s\n", value.label.c_str(),
+    // A value too long for its column gets a line of its own, never cut.
+    const bool long_label = value.label.size() > 11;
+    if (long_label) std::fprintf(out, "%s\n", value.label.c_str());
+    std::fprintf(out, "%-11s %12s %11s %19s %11s %10s\n", long_label ? "" : value.label.c_str(),
                  (whole(s.count - s.censored) + " of " + whole(s.count)).c_str(),
                  shown(s.median, 1).c_str(), interval.c_str(), shown(s.mean, 1).c_str(),
                  shown(s.p90, 0).c_str());

@@ -640,13 +640,13 @@ TEST(GaIkLab, AttacksOnOutputPathsLoseNothing) {
       {"dangling_link_and_its_target_as_two_files", "", "ln -s new.csv d.csv",
        "$LAB runs --count 3 --csv d.csv --svg new.csv 2>\"$E\"", 2,
        "grep -q 'name the same file' \"$E\" && ! test -e new.csv"},
-      {"owner_group_acl_and_xattr_lost", "root",
+      {"owner_group_acl_and_xattr_lost", "root setfacl setfattr",
        "echo old >f; chown nobody:nogroup f; chmod 0640 f; setfacl -m u:daemon:rw f;"
        " setfattr -n user.test -v kept f",
        "$LAB runs --count 3 --csv f", 0,
        "test \"$(stat -c %U:%G f)\" = nobody:nogroup && getfacl -p f | grep -q '^user:daemon:rw-'"
        " && getfattr --only-values -n user.test f | grep -q kept && head -n 1 f | grep -q '^seed'"},
-      {"setuid_kept_across_a_change_of_owner", "root",
+      {"setuid_kept_across_a_change_of_owner", "root setpriv",
        "chmod 0777 .; echo old >f; chmod 4755 f",
        "setpriv --reuid=nobody --regid=nogroup --clear-groups $LAB runs --count 3 --csv f", 0,
        "test \"$(stat -c %U:%a f)\" = nobody:755"},
@@ -667,11 +667,11 @@ TEST(GaIkLab, AttacksOnOutputPathsLoseNothing) {
       {"proc_file_said_not_to_exist", "", "",
        "$LAB runs --count 3 --csv /proc/version 2>\"$E\"", 1,
        "grep -q \"cannot create a file in '/proc'\" \"$E\""},
-      {"closed_directory_blamed_on_the_file", "setpriv",
+      {"closed_directory_blamed_on_the_file", "root setpriv",
        "mkdir shut; chmod 0555 shut",
        "setpriv --reuid=nobody --regid=nogroup --clear-groups $LAB runs --count 3 --csv shut/f.csv 2>\"$E\"",
        1, "grep -q \"cannot create a file in 'shut' (Permission denied)\" \"$E\""},
-      {"sticky_directory_rename_reported", "root",
+      {"sticky_directory_rename_reported", "root setpriv",
        "mkdir s; chmod 1777 s; echo old >s/f; chmod 0666 s/f",
        "setpriv --reuid=nobody --regid=nogroup --clear-groups $LAB runs --count 3 --csv s/f 2>\"$E\"", 1,
        "grep -q \"cannot write 's/f'\" \"$E\" && test \"$(cat s/f)\" = old && test \"$(ls -A s)\" = f"},
@@ -682,12 +682,17 @@ TEST(GaIkLab, AttacksOnOutputPathsLoseNothing) {
   // clang-format on
   const bool root = geteuid() == 0;
   for (const Case& c : cases) {
-    const std::string needs = c.needs;
-    if ((needs == "root" && !root) ||
-        (!needs.empty() && needs != "root" &&
-         std::system(("command -v " + needs + " >/dev/null").c_str()) != 0) ||
-        (needs == "setpriv" && !root)) {
-      std::printf("skipped %s: it needs %s\n", c.name, c.needs);
+    // What a case needs: root, and the programs it names. CI has them all.
+    std::string missing;
+    std::istringstream needs(c.needs);
+    for (std::string need; needs >> need;) {
+      const bool found =
+          need == "root" ? root : std::system(("command -v " + need + " >/dev/null").c_str()) == 0;
+      if (!found) missing += " " + need;
+    }
+    if (!missing.empty()) {
+      if (std::getenv("CI")) ADD_FAILURE() << c.name << " needs" << missing;
+      std::printf("skipped %s: it needs%s\n", c.name, missing.c_str());
       continue;
     }
     const std::string d = fresh_directory(c.name);
@@ -821,6 +826,15 @@ TEST(GaIkLab, WorkersSendNoUndefinedByte) {
       "</dev/null");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
+}
+
+TEST(GaIkLab, LongSweepValuesAreNeverCut) {
+  // Two targets whose first eleven characters agree.
+  const Outcome outcome = run_lab("sweep --count 3 --vary 'target=2.000000001,3;2.000000002,3'");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("\n2.000000001,3\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\n2.000000002,3\n"), std::string::npos) << outcome.out;
+  for (const std::string& line : lines_of(outcome.out)) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace
