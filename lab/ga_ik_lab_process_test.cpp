@@ -599,7 +599,11 @@ TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
     kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
+#ifdef GA_IK_SANITIZED
+    // AddressSanitizer reports a SIGSEGV itself and exits instead.
+    if (signal != SIGSEGV)
+#endif
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
     EXPECT_EQ(listing(d), "out.csv\n") << strsignal(signal);
     EXPECT_EQ(slurp(csv), "old") << strsignal(signal);
   }
