@@ -32,6 +32,7 @@ constexpr OptionRule kOptions[] = {
     {"--seed", "S", kAll},
     {"--jobs", "J", kRuns | kCompare | kSweep},
     {"--vary", "NAME=V1,V2,...", kSweep},
+    {"--baseline", "V", kSweep},
     {"--csv", "FILE", kAll},
     {"--svg", "FILE", kAll},
     {"--html", "FILE", kTrace},
@@ -117,6 +118,8 @@ Result<Given> read_option(int argc, const char* const* argv, int& i, std::string
 struct Reading {
   LabOptions options;
   std::string vary;
+  std::string baseline;
+  bool has_baseline = false;
   bool help = false;
   std::vector<std::string> given;  // the options named so far
 };
@@ -152,6 +155,9 @@ Status apply_option(const Given& given, Reading& reading) {
     reading.help = true;
   } else if (name == "--vary") {
     reading.vary = given.value;
+  } else if (name == "--baseline") {
+    reading.baseline = given.value;
+    reading.has_baseline = true;
   } else if (name == "--csv" || name == "--svg" || name == "--html") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
     // /dev/stdout is standard output, so that two outputs there are seen
@@ -203,6 +209,22 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
   return done();
 }
 
+// The sweep value --baseline names, as the settings it makes.
+Status find_baseline(Reading& reading) {
+  LabOptions& options = reading.options;
+  if (!reading.has_baseline) return done();
+  LabSettings named = options.settings;
+  if (Status set = apply_setting(*find_setting(options.vary), reading.baseline, named); !set)
+    return Failure{"--baseline: " + set.error()};
+  for (std::size_t v = 0; v < options.values.size(); ++v) {
+    if (options.values[v].settings == named) {
+      options.baseline = v;
+      return done();
+    }
+  }
+  return Failure{"--baseline " + quoted(reading.baseline) + " is not one of the values of --vary"};
+}
+
 Status check_count(LabOptions& options) {
   if (options.command == Command::trace) {
     options.count = 1;
@@ -242,6 +264,7 @@ Status finish(Reading& reading) {
   if (options.command == Command::sweep) {
     if (reading.vary.empty()) return Failure{"sweep needs --vary NAME=V1,V2,..."};
     if (Status read = read_sweep(reading.vary, reading.given, options); !read) return read;
+    if (Status found = find_baseline(reading); !found) return found;
   }
   if (Status counted = check_count(options); !counted) return counted;
   if (!options.html.empty() && options.settings.max_generations > kMaxReplayGenerations)
@@ -325,7 +348,9 @@ std::string lab_usage() {
          ")\n"
          "  --vary NAME=V,...  sweep: the setting varied and its values, as in\n"
          "                     mutation=1/100,2/100 tail=1,5 elitism=on,off\n"
-         "                     target=2,3;6,1 (pairs separated by ';')\n"
+         "                     'target=2,3;6,1' (pairs separated by ';', quoted)\n"
+         "  --baseline V       sweep: the value the others are compared with, seed by\n"
+         "                     seed; default the first\n"
          "  --csv FILE         runs, compare, sweep: one row per run; trace: one row\n"
          "                     per generation; \"-\" writes it to standard output\n"
          "  --svg FILE         a picture of the results; \"-\": standard output\n"

@@ -38,6 +38,7 @@ struct LabOptions {
   bool bounded = false;  // --max-generations was given, as an option or a sweep's values
   std::string vary;      // the setting a sweep varies
   std::vector<SweepValue> values;
+  std::size_t baseline = 0;    // the value the others are compared with, seed by seed
   std::string csv, svg, html;  // empty: not written; "-": standard output
 };
 

@@ -20,7 +20,8 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-TraceRow row_of(const Population& population, std::size_t best, int generation) {
+TraceRow row_of(const Population& population, std::size_t best, int generation,
+                std::uint64_t evaluations) {
   double sum = 0.0;
   for (const Chromosome& member : population) sum += static_cast<double>(member.fitness);
   const double mean = sum / static_cast<double>(POPULATION_SIZE);
@@ -29,6 +30,7 @@ TraceRow row_of(const Population& population, std::size_t best, int generation) 
     squares +=
         (static_cast<double>(member.fitness) - mean) * (static_cast<double>(member.fitness) - mean);
   return {generation,
+          evaluations,
           population[best].fitness,
           population[worst_index(population)].fitness,
           mean,
@@ -42,6 +44,29 @@ TraceRow row_of(const Population& population, std::size_t best, int generation) 
 std::uint16_t gene_steps(const Gene& gene) {
   return static_cast<std::uint16_t>(decode_gene(gene) * static_cast<float>(kGeneScale));
 }
+
+// The chromosomes a run has scored, one bit for each pair of gene numbers.
+class Seen {
+ public:
+  Seen() : bits_(std::size_t{1} << (2 * GENE_BITS - 6)) {}
+  // Marks the chromosome; whether it was new.
+  bool mark(const Chromosome& member) {
+    const std::size_t key =
+        std::size_t{gene_steps(member.first)} << GENE_BITS | gene_steps(member.second);
+    const std::uint64_t bit = std::uint64_t{1} << (key % 64);
+    const bool fresh = (bits_[key / 64] & bit) == 0;
+    bits_[key / 64] |= bit;
+    return fresh;
+  }
+  std::uint64_t count_new(const Population& population) {
+    std::uint64_t fresh = 0;
+    for (const Chromosome& member : population) fresh += mark(member) ? 1 : 0;
+    return fresh;
+  }
+
+ private:
+  std::vector<std::uint64_t> bits_;
+};
 
 Frame frame_of(const Population& population, std::size_t best, std::size_t elite) {
   Frame frame{};
@@ -65,25 +90,37 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
   Population current;
   Population next;
   std::size_t best = first_population(current, breeding.arm);
-  int generations = 0;
+  int generations = 0, since_start = 0;
+  std::uint64_t evaluations = POPULATION_SIZE;
+  Seen seen;
+  std::uint64_t distinct = seen.count_new(current);
   auto record = [&](std::size_t elite) {
     if (!sink) return;
     const Frame frame = frames ? frame_of(current, best, elite) : Frame{};
-    (*sink)(row_of(current, best, generations), frames ? &frame : nullptr);
+    (*sink)(row_of(current, best, generations, evaluations), frames ? &frame : nullptr);
   };
   record(POPULATION_SIZE);
   bool solved = reaches_target(current[best].fitness, settings.stop);
   while (!solved && generations < settings.max_generations) {
-    const std::size_t elite = breed_generation(current, next, best, breeding);
-    current = next;
-    ++generations;
+    std::size_t elite = POPULATION_SIZE;
+    if (settings.restart > 0 && since_start == settings.restart) {
+      // A fresh start, scored like the first: its draws and evaluations count.
+      best = first_population(current, breeding.arm);
+      since_start = 0;
+    } else {
+      elite = breed_generation(current, next, best, breeding);
+      current = next;
+      ++generations;
+      ++since_start;
+    }
+    evaluations += POPULATION_SIZE;
+    distinct += seen.count_new(current);
     record(elite);
     solved = reaches_target(current[best].fitness, settings.stop);
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = draws_since(seed);
-  return {seed,   generations, evaluations_after(generations), draws, seconds, current[best],
-          solved, {}};
+  return {seed, generations, evaluations, distinct, draws, seconds, current[best], solved, {}};
 }
 
 Gene nearest_gene(double angle) {
@@ -136,13 +173,15 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const std::uint64_t budget = evaluation_budget(settings);
-  SeededRun run{seed, 0, 0, 0, 0.0, {}, false, {}};
+  SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, {}};
   run.best.fitness = INFINITY;
+  Seen seen;
   while (!run.solved && run.evaluations < budget) {
     Chromosome candidate = random_chromosome();
     candidate.fitness =
         reach_error(decode_gene(candidate.first), decode_gene(candidate.second), settings.arm);
     ++run.evaluations;
+    run.distinct += seen.mark(candidate) ? 1 : 0;
     if (candidate.fitness < run.best.fitness) run.best = candidate;
     run.solved = reaches_target(candidate.fitness, settings.stop);
   }
@@ -193,6 +232,17 @@ GridResult exhaustive_grid(const Arm& arm, double stop) {
     }
   }
   return grid;
+}
+
+std::vector<unsigned> grid_pairs_within(const Arm& arm, double stop) {
+  std::vector<unsigned> pairs;
+  for (unsigned i = 0; i <= kLargestValidNumber; ++i)
+    for (unsigned j = 0; j <= kLargestValidNumber; ++j)
+      if (reaches_target(reach_error(static_cast<float>(i) / kGeneScale,
+                                     static_cast<float>(j) / kGeneScale, arm),
+                         stop))
+        pairs.push_back(i << GENE_BITS | j);
+  return pairs;
 }
 
 ClosedForm closed_form(const Arm& arm) {

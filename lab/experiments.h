@@ -21,18 +21,20 @@ struct SeededRun {
   unsigned seed;
   int generations;            // generation cycles run (0 for random search)
   std::uint64_t evaluations;  // reach errors computed: ten per scoring
+  std::uint64_t distinct;     // of those, chromosomes the run scored for the first time
   std::uint64_t draws;        // std::rand values taken, seeding excluded
   double seconds;             // wall time of the search alone
   Chromosome best;            // the fittest chromosome met
   bool solved;                // whether the best reached the stop distance
   bool unused[7];             // zero: what would be padding
 };
-static_assert(sizeof(SeededRun) == 4 + 4 + 8 + 8 + 8 + sizeof(Chromosome) + 8,
+static_assert(sizeof(SeededRun) == 4 + 4 + 8 + 8 + 8 + 8 + sizeof(Chromosome) + 8,
               "a SeededRun has no padding");
 
 // Generation g's population (g = 0 is the first one).
 struct TraceRow {
   int generation;
+  std::uint64_t evaluations;  // reach errors computed so far, restarts included
   float best, worst;
   double mean, std;      // of the ten fitness values, the deviation over ten
   float theta1, theta2;  // the best member's angles
@@ -63,7 +65,7 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
 
 // Random search after std::srand(seed): random valid chromosomes scored one
 // by one until one is within the stop distance, or until as many
-// evaluations as a run of max_generations makes.
+// evaluations as a run of max_generations without restarts makes.
 SeededRun random_search(unsigned seed, const LabSettings& settings = {});
 
 // The reach errors a run of the genetic algorithm has computed after the
@@ -78,6 +80,10 @@ struct GridResult {
   float best_theta1, best_theta2, best_error;
 };
 GridResult exhaustive_grid(const Arm& arm = kGaIkArm, double stop = STOP_DISTANCE);
+
+// The pairs of valid genes whose reach error stops a run, each as its gene
+// numbers (first << 10 | second), in order.
+std::vector<unsigned> grid_pairs_within(const Arm& arm, double stop);
 
 // The nearest pair of genes of each arm already searched, so that settings
 // that share an arm search its grid once, whatever their stop distances.

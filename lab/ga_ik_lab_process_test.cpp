@@ -98,7 +98,7 @@ TEST(GaIkLab, TraceWritesEveryGenerationAsCsv) {
   std::getline(lines, line);
   EXPECT_EQ(line,
             "generation,evaluations,best,mean,std,worst,theta1,theta2,"
-            "seed,target_x,target_y,link1,link2,mutation,tail,elitism,stop");
+            "seed,target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart");
   int rows = 0;
   double best = 0.0;
   while (std::getline(lines, line)) {
@@ -115,7 +115,7 @@ TEST(GaIkLab, TraceWritesEveryGenerationAsCsv) {
     EXPECT_TRUE(best <= mean && mean <= worst) << line;
     EXPECT_TRUE(std >= 0 && std <= worst - best) << line;
     EXPECT_TRUE(theta1 >= 0 && theta1 <= 6.28125 && theta2 >= 0 && theta2 <= 6.28125) << line;
-    EXPECT_STREQ(settings, "5,2,3,5,4,2/100,5,on,0.05") << line;
+    EXPECT_STREQ(settings, "5,2,3,5,4,2/100,5,on,0.05,none") << line;
     ++rows;
   }
   EXPECT_EQ(rows, generations + 1);
@@ -165,7 +165,7 @@ TEST(GaIkLab, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
     std::size_t rows;
   };
   const char* run =
-      "seed,solved,generations,evaluations,draws,seconds,theta1,theta2,fitness,branch";
+      "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch";
   const Case cases[] = {
       {"runs --count 7 --seed 4", "", 7},
       {"compare --count 4 --seed 4", "search,", 8},
@@ -185,7 +185,7 @@ TEST(GaIkLab, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
       ASSERT_EQ(fields.size(), columns) << c.command << ": " << lines[i];
       const std::string& branch = fields.back();
       EXPECT_TRUE(branch == "plus" || branch == "minus") << lines[i];
-      const std::string& solved = fields[columns - 9];
+      const std::string& solved = fields[columns - 10];
       EXPECT_TRUE(solved == "0" || solved == "1") << lines[i];
     }
   }
@@ -836,8 +836,8 @@ TEST(GaIkLab, LongSweepValuesAreNeverCut) {
   // Two targets whose first eleven characters agree.
   const Outcome outcome = run_lab("sweep --count 3 --vary 'target=2.000000001,3;2.000000002,3'");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find("\n2.000000001,3\n"), std::string::npos) << outcome.out;
-  EXPECT_NE(outcome.out.find("\n2.000000002,3\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\n2.000000001,3 "), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\n2.000000002,3 "), std::string::npos) << outcome.out;
   for (const std::string& line : lines_of(outcome.out)) EXPECT_LE(line.size(), 80u) << line;
 }
 

@@ -36,9 +36,9 @@ double text_y(const std::string& body, const std::string& text) {
 
 TEST(FitnessPanel, LowerFitnessIsDrawnLower) {
   // Three generations: the best falls from 1 to 0.01, the worst stays at 10.
-  const std::vector<TraceRow> rows = {{0, 1.0f, 10.0f, 5.0, 3.0, 0.5f, 1.5f},
-                                      {1, 0.1f, 10.0f, 4.0, 3.0, 0.5f, 1.5f},
-                                      {2, 0.01f, 10.0f, 3.0, 3.0, 0.5f, 1.5f}};
+  const std::vector<TraceRow> rows = {{0, 10, 1.0f, 10.0f, 5.0, 3.0, 0.5f, 1.5f},
+                                      {1, 20, 0.1f, 10.0f, 4.0, 3.0, 0.5f, 1.5f},
+                                      {2, 30, 0.01f, 10.0f, 3.0, 3.0, 0.5f, 1.5f}};
   TraceSummary trace;
   for (const TraceRow& row : rows) add_generation(trace, row);
   Svg svg{600, 480, ""};

@@ -32,7 +32,7 @@ TEST(ReplayRecord, BytesInTheOrderThePageReadsThem) {
   }
   frame.elite = 4;
   frame.best = 7;
-  const TraceRow row{3, 0.25f, 8.5f, 2.0, 1.0, 0.5f, 1.5f};  // best, worst, mean distinct
+  const TraceRow row{3, 40, 0.25f, 8.5f, 2.0, 1.0, 0.5f, 1.5f};  // best, worst, mean distinct
   const std::string bytes = internal::replay_record(row, frame);
   ASSERT_EQ(bytes.size(), internal::kReplayRecordSize);
   // Gene numbers, ten bits each, least significant bit first: member 0's
@@ -58,12 +58,13 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
   settings.tail = 3;
   settings.elitism = false;
   settings.stop = 0.125;
-  const SeededRun run{42, 0, 10, 200, 0.0, {}, false, {}};
+  const SeededRun run{42, 0, 10, 10, 200, 0.0, {}, false, {}};
   const std::string page = replay_page(run, {}, {}, settings);
-  EXPECT_NE(page.find("{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
-                      "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"frames\":\"\","
-                      "\"generations\":0,\"solved\":false}"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
+                "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"frames\":\"\","
+                "\"generations\":0,\"solved\":false}"),
+      std::string::npos)
       << page;
 }
 

@@ -102,6 +102,24 @@ std::string max_generations_text(const LabSettings& s) {
   return whole(static_cast<unsigned long long>(s.max_generations));
 }
 
+bool parse_restart(std::string_view text, LabSettings& s) {
+  unsigned long g = 0;
+  if (text == "none") {
+    s.restart = 0;
+    return true;
+  }
+  if (!read_whole(text, g) || g < 1 || g > INT_MAX) return false;
+  s.restart = static_cast<int>(g);
+  return true;
+}
+std::string restart_text(const LabSettings& s) {
+  return s.restart > 0 ? whole(static_cast<unsigned long long>(s.restart)) : "";
+}
+std::string restart_csv(const LabSettings& s) { return s.restart > 0 ? restart_text(s) : "none"; }
+std::string restart_json(const LabSettings& s) {
+  return s.restart > 0 ? whole(static_cast<unsigned long long>(s.restart)) : "null";
+}
+
 // The table, made on first use: its limits are written from the constants
 // the parsers check.
 std::span<const SettingRule> rules() {
@@ -122,6 +140,11 @@ std::span<const SettingRule> rules() {
        parse_elitism, elitism_text, "elitism", elitism_text, elitism_json},
       {"stop", "D", "a run stops once the best fitness is at most D", "a finite number above 0",
        ',', parse_stop, stop_text, "stop", stop_csv, stop_csv},
+      {"restart", "G",
+       "a run unsolved after G generations starts again from a fresh first population, its "
+       "evaluations and draws counted on",
+       "a whole number from 1 to " + whole(INT_MAX) + " or none", ',', parse_restart, restart_text,
+       "restart", restart_csv, restart_json},
       {"max-generations", "G", "a run that reaches G generations ends unsolved",
        "a whole number from 1 to " + whole(INT_MAX), ',', parse_max_generations,
        max_generations_text, nullptr, nullptr, nullptr},
@@ -152,7 +175,8 @@ Status apply_setting(const SettingRule& rule, std::string_view text, LabSettings
 std::string settings_text(const LabSettings& settings, std::string_view varied) {
   std::string text;
   for (const SettingRule& rule : rules()) {
-    if (!rule.columns || rule.name == varied) continue;
+    // A setting that is off by default (restart) is named only when on.
+    if (!rule.columns || rule.name == varied || rule.text(settings).empty()) continue;
     if (!text.empty()) text += ", ";
     text += rule.name;
     text += " " + rule.text(settings);

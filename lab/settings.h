@@ -21,6 +21,7 @@ struct LabSettings {
   bool elitism = true;
   double stop = STOP_DISTANCE;
   int max_generations = 1000000;  // a run that gets this far ends unsolved
+  int restart = 0;  // a run unsolved after this many generations starts afresh; 0: never
 
   friend bool operator==(const LabSettings&, const LabSettings&) = default;
 };

@@ -1,5 +1,12 @@
-// Summaries of samples of run lengths, some of which may be censored: a run
-// that ended unsolved says only that the search needs more than it had.
+// The statistics of samples of run lengths, one function per estimator.
+//
+// A run that ended unsolved says only that the search needs more than it
+// had: its length is censored. Run lengths are summarized by the
+// product-limit (Kaplan-Meier) estimator, which is the sample's order
+// statistics when every run had the same budget and stays right when
+// censored runs stopped at different values (rand draws, seconds).
+// Distributions come from Boost.Math; the bootstrap draws from its own
+// seeded generator, never from std::rand.
 #pragma once
 
 #include <cstddef>
@@ -7,37 +14,153 @@
 
 namespace ga_ik::lab {
 
-// A value of a summary; when censored the true value is above it.
+// A value of a summary; when censored the true value lies above it.
 struct Statistic {
   double value;
   bool censored;
 };
 
-struct Summary {
-  std::size_t count, censored;  // values, and how many of them are censored
-  Statistic min, median, mean, p90, max;
-  Statistic q1, q3;  // the lower and upper quartiles, nearest rank
-  // A distribution-free 95% interval for the median, from two order
-  // statistics; absent (has_median_interval false) below six values.
-  bool has_median_interval;
-  Statistic median_low, median_high;
-  // A 95% interval for the mean from a seeded bootstrap (the same sample
-  // gives the same interval); absent when a value is censored.
-  bool has_mean_interval;
-  double mean_low, mean_high;
+// One run length, censored when the run ended unsolved.
+struct Observation {
+  double value;
+  bool censored;
 };
 
-// Summarizes values; censored[i] marks value i as a lower bound. Censored
-// values rank above every uncensored one (they are the budget every run
-// had). The quartiles and the 90th percentile are nearest ranks, the median the middle or
-// the mean of the two middle values. The bootstrap draws from std::rand,
-// after seeding it.
-Summary summarize(const std::vector<double>& values, const std::vector<bool>& censored);
+// The product-limit estimate: at each distinct solved value t, the
+// estimated chance that a run needs more than t, with Greenwood's sum for
+// its variance.
+struct SurvivalStep {
+  double time;
+  double survival;   // S(t), just after t
+  double greenwood;  // the sum of d / (n (n - d)) up to t
+};
+struct Survival {
+  std::vector<SurvivalStep> steps;
+  std::vector<double> times;  // every distinct observed value, solved or not, in order
+  std::size_t count = 0;
+};
+Survival product_limit(const std::vector<Observation>& sample);
+
+// The q-quantile of the estimate: the first value where 1 - S reaches q,
+// the midpoint to the next observed value where S equals 1 - q exactly.
+// Censored at the largest observed value when the estimate never reaches q.
+Statistic survival_quantile(const Survival& survival, double q);
+
+// The 95% interval of the median from the estimate's pointwise log-log
+// interval (Brookmeyer and Crowley's inversion): from where its upper curve
+// falls to 1/2 to where its lower curve does. An end the curve never
+// reaches is censored at the largest observed value.
+struct Interval {
+  Statistic low, high;
+};
+Interval median_interval(const Survival& survival);
+
+struct Summary {
+  std::size_t count = 0, censored = 0;  // runs, and how many of them ended unsolved
+  Statistic min{}, q1{}, median{}, q3{}, p90{}, max{};
+  // The mean of the observed values: a lower bound when any is censored.
+  Statistic mean{};
+  // The median's 95% interval; absent below two solved runs.
+  bool has_median_interval = false;
+  Interval median_ci{};
+  // The mean's 95% interval, a BCa bootstrap; absent when a value is censored.
+  bool has_mean_interval = false;
+  double mean_low = 0, mean_high = 0;
+};
+
+// Summarizes a sample. min is the smallest solved value (censored at the
+// smallest value when none is solved), max the largest value, censored when
+// any run is.
+Summary summarize(const std::vector<Observation>& sample);
 Summary summarize(const std::vector<double>& values);
+
+// The exact (Clopper-Pearson) 95% interval of a success chance from
+// successes of trials.
+struct Proportion {
+  double low, high;
+};
+Proportion success_interval(std::size_t successes, std::size_t trials);
+
+// The expected running time: the evaluations of all runs, solved or not,
+// over the number solved, the cost of a solution with independent restarts
+// at the budget. With a 95% bootstrap interval; infinite when none is
+// solved.
+struct ExpectedTime {
+  double value, low, high;
+};
+ExpectedTime expected_running_time(const std::vector<Observation>& sample);
+
+// The expected running time with a restart at every c evaluations,
+// E[min(T, c)] / P(T <= c), for each solved value c up to the smallest
+// unsolved one, and the c that makes it least.
+struct RestartPoint {
+  double cutoff, ert;
+};
+std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample);
+RestartPoint best_restart(const std::vector<RestartPoint>& curve);
+
+// A per-seed comparison of two samples run on the same seeds, b against a:
+// how often b took longer, shorter or the same, the median of the ratios
+// b / a with its order-statistic interval, their geometric mean with a t
+// interval, the Wilcoxon signed-rank test of the paired differences (normal
+// approximation, ties corrected, zero differences dropped) and Spearman's
+// correlation of the two. Unsolved runs count at their budget.
+struct Paired {
+  std::size_t longer = 0, shorter = 0, tied = 0;
+  double median_ratio = 0;
+  bool has_median_interval = false;
+  double median_low = 0, median_high = 0;
+  double geometric_ratio = 0, geometric_low = 0, geometric_high = 0;
+  double wilcoxon_p = 1;
+  double spearman = 0;
+};
+Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b);
 
 // The ranks (1-based) of the order statistics that bound a 95% interval of
 // the median of n values: the largest l with P(B < l) <= 0.025 for B
 // binomial(n, 1/2), and n + 1 - l. l is 0 when n is too small (below six).
 std::size_t median_interval_rank(std::size_t n);
+
+// The Kolmogorov-Smirnov test of a sample of whole numbers against the law
+// cdf: the largest distance of the empirical distribution from it, and its
+// asymptotic p-value.
+struct Fit {
+  double statistic, p;
+};
+template <class Cdf>
+Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf);
+Fit kolmogorov_smirnov_p(double distance, std::size_t n);
+
+// Pearson's chi-square test that counts are equally likely: the statistic
+// on counts.size() - 1 degrees of freedom and its p-value.
+Fit chi_square_uniform(const std::vector<std::size_t>& counts);
+
+// The half-width of the 95% Dvoretzky-Kiefer-Wolfowitz band around the
+// empirical distribution of n values: sqrt(ln(2 / 0.05) / (2 n)).
+double dkw_half_width(std::size_t n);
+
+}  // namespace ga_ik::lab
+
+#include <algorithm>
+
+namespace ga_ik::lab {
+
+template <class Cdf>
+Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf) {
+  std::sort(sample.begin(), sample.end());
+  const double n = static_cast<double>(sample.size());
+  double distance = 0.0;
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    // Ties step once, at the last of them; just below a whole number the
+    // law stands where it stood at the one before.
+    if (i + 1 < sample.size() && sample[i + 1] == sample[i]) continue;
+    const double at = cdf(sample[i]), before = cdf(sample[i] - 1);
+    std::size_t first = i;
+    while (first > 0 && sample[first - 1] == sample[i]) --first;
+    distance = std::max({distance, std::abs(static_cast<double>(i + 1) / n - at),
+                         std::abs(before - static_cast<double>(first) / n)});
+  }
+  return kolmogorov_smirnov_p(distance, sample.size());
+}
 
 }  // namespace ga_ik::lab

@@ -14,11 +14,18 @@ namespace ga_ik::lab {
 // censored.
 std::string shown(const Statistic& s, int digits);
 
-// "N of M solved".
-std::string solved_text(const std::vector<SeededRun>& runs);
 std::size_t solved_count(const std::vector<SeededRun>& runs);
 
-// The summary of the runs' evaluations, unsolved runs censored.
+// "N of M solved".
+std::string solved_text(const std::vector<SeededRun>& runs);
+
+// What a run-length row measures.
+enum class Measure { generations, evaluations, distinct, draws, milliseconds };
+
+// The runs' values of a measure, unsolved runs censored.
+std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
+
+// The summary of the runs' evaluations.
 Summary evaluations_of(const std::vector<SeededRun>& runs);
 
 // The head of a summary table, and one row: min, median, mean, p90, max.
@@ -27,12 +34,25 @@ Summary evaluations_of(const std::vector<SeededRun>& runs);
 void print_summary_header(std::FILE* out);
 void print_summary(std::FILE* out, const char* label, const Summary& s, bool times);
 
-// The 95% intervals of a summary's median and mean, one line each.
-void print_intervals(std::FILE* out, const char* label, const Summary& s);
+// The rows of the runs' measures: generations (for the genetic algorithm),
+// evaluations, distinct evaluations, rand draws and time per run.
+void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, bool genetic);
+
+// The lines below a table for one search: the solved share with its
+// exact interval, the median and mean of the evaluations with theirs, the
+// expected running time, and, with restarts, the best cut-off.
+void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
+                  bool restarts);
+
+// Which interval each line gives.
+void print_interval_note(std::FILE* out);
+
+// What "> x" and "-" in a table mean, once, when they appear.
+void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing);
 
 // The per-run CSV's columns, after any leading ones of the command.
 inline constexpr const char* kRunColumns =
-    "seed,solved,generations,evaluations,draws,seconds,theta1,theta2,fitness,branch";
+    "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch";
 
 // A field quoted for CSV when it holds a comma or a quote.
 std::string csv_field(const std::string& text);

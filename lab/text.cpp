@@ -1,5 +1,6 @@
 #include "lab/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,14 @@ std::string general(double value, int precision) {
   return printed([&](char* out, std::size_t size) {
     return std::snprintf(out, size, "%.*g", precision, value);
   });
+}
+
+std::string rounded(double value, int digits) {
+  if (value == 0 || !std::isfinite(value)) return general(value);
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
+  const int decimals = std::max(0, digits - 1 - magnitude);
+  const double unit = std::pow(10.0, magnitude + 1 - digits);
+  return fixed(decimals > 0 ? value : std::round(value / unit) * unit, decimals);
 }
 
 // std::to_chars without a format gives the shortest text that reads back

@@ -16,6 +16,10 @@ std::string fixed(double value, int digits);
 // "%.*g" writes it: general(0.05) is "0.05", general(1e6) is "1e+06".
 std::string general(double value, int precision = 6);
 
+// value rounded to digits significant digits and written without an
+// exponent: rounded(12802.6, 3) is "12800", rounded(0.35217, 3) "0.352".
+std::string rounded(double value, int digits);
+
 // The shortest decimal that reads back as exactly this double: general()
 // with as many digits as it takes, up to 17.
 std::string exact(double value);
