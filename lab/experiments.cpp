@@ -60,7 +60,8 @@ class Seen {
   }
   std::uint64_t count_new(const Population& population) {
     std::uint64_t fresh = 0;
-    for (const Chromosome& member : population) fresh += mark(member) ? 1 : 0;
+    for (const Chromosome& member : population)
+      if (mark(member)) ++fresh;
     return fresh;
   }
 
@@ -181,7 +182,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
     candidate.fitness =
         reach_error(decode_gene(candidate.first), decode_gene(candidate.second), settings.arm);
     ++run.evaluations;
-    run.distinct += seen.mark(candidate) ? 1 : 0;
+    if (seen.mark(candidate)) ++run.distinct;
     if (candidate.fitness < run.best.fitness) run.best = candidate;
     run.solved = reaches_target(candidate.fitness, settings.stop);
   }

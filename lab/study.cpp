@@ -44,11 +44,6 @@ void print_pose(std::FILE* out, const char* branch, const ClosedFormPose& pose) 
 
 // The grid and the closed form, below the comparison's table.
 void print_exact(std::FILE* out, const GridResult& grid, const LabSettings& settings) {
-  if (grid.within > 0)
-    std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations\n",
-                 static_cast<unsigned long long>(grid.pairs),
-                 static_cast<unsigned long long>(grid.within),
-                 static_cast<double>(grid.pairs) / static_cast<double>(grid.within));
   std::fprintf(out, "\nexhaustive grid: %llu pairs of valid genes, %llu within %s\n",
                static_cast<unsigned long long>(grid.pairs),
                static_cast<unsigned long long>(grid.within), general(settings.stop).c_str());
@@ -114,7 +109,7 @@ void print_compare(std::FILE* out, const Study& study) {
   print_interval_note(out);
   print_censoring_note(out, any_unsolved(study.runs) || any_unsolved(study.random), false);
   if (grid.within > 0) {
-    std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations, under any budget\n",
+    std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations under any budget\n",
                  static_cast<unsigned long long>(grid.pairs),
                  static_cast<unsigned long long>(grid.within),
                  static_cast<double>(grid.pairs) / static_cast<double>(grid.within));

@@ -88,9 +88,14 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
                   bool restarts) {
   const std::size_t solved = solved_count(runs);
   const Proportion share = success_interval(solved, runs.size());
+  // Enough decimals that the two ends differ, as 99.96% and 100.00% do.
+  int digits = 1;
+  while (digits < 4 && share.low < share.high &&
+         fixed(100 * share.low, digits) == fixed(100 * share.high, digits))
+    ++digits;
   std::fprintf(out, "%s, %s of %s solved (95%% interval %s%% to %s%%)\n", label,
-               whole(solved).c_str(), whole(runs.size()).c_str(), fixed(100 * share.low, 1).c_str(),
-               fixed(100 * share.high, 1).c_str());
+               whole(solved).c_str(), whole(runs.size()).c_str(),
+               fixed(100 * share.low, digits).c_str(), fixed(100 * share.high, digits).c_str());
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
   const Summary s = summarize(sample);
   if (s.has_median_interval)
