@@ -1,8 +1,10 @@
 #include "lab/figures.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "lab/pictures.h"
+#include "lab/statistics.h"
 #include "lab/tables.h"
 #include "lab/text.h"
 
@@ -11,11 +13,25 @@ namespace ga_ik::lab {
 namespace {
 
 // Colours told apart by most eyes (Okabe and Ito), for the curves of a sweep.
+// Yellow last: it reads poorly on white.
 constexpr const char* kPalette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7",
-                                    "#56b4e9", "#d55e00", "#f0e442", "#000000"};
-constexpr const char* kFound = "#1f5fbf";
-constexpr const char* kRandom = "#e69a28";
-constexpr const char* kNearest = "#2e8b57";
+                                    "#d55e00", "#56b4e9", "#000000", "#f0e442"};
+constexpr const char* kFound = "#0072b2";
+constexpr const char* kRandom = "#e69f00";
+constexpr const char* kNearest = "#009e73";
+
+// A sweep value as a number, for the sweep's axis: N, K/D as a fraction, a
+// stop distance; NaN for pairs (target, links) and words (elitism, none).
+double numeric_value(const std::string& label) {
+  if (label.find(",") != std::string::npos) return std::nan("");
+  const std::size_t slash = label.find('/');
+  double a = 0, b = 0;
+  if (slash != std::string::npos)
+    return read_real(label.substr(0, slash), a) && read_real(label.substr(slash + 1), b) && b != 0
+               ? a / b
+               : std::nan("");
+  return read_real(label, a) ? a : std::nan("");
+}
 
 Curve curve_of(const std::string& label, const char* color, const std::vector<SeededRun>& runs) {
   Curve curve{label, color, {}, {}};
@@ -38,24 +54,33 @@ std::string seeds_text(const std::vector<SeededRun>& runs) {
 }  // namespace
 
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings) {
-  Svg svg{kArmPanelWidth + 520, kArmPanelHeight, ""};
+  Svg svg{kArmPanelWidth + 520, 2 * kArmPanelHeight, ""};
   std::vector<ArmPose> poses;
-  std::vector<double> generations;
   int branches[2] = {0, 0};
   for (const SeededRun& run : runs) {
+    if (!run.solved) continue;  // an unsolved run's best is no solution
     poses.push_back(found_pose(run.best, kFound));
     ++branches[elbow_branch(poses.back().theta2)];
-    generations.push_back(run.generations);
   }
   for (const ArmPose& pose : closed_form_poses(closed_form(settings.arm))) poses.push_back(pose);
-  draw_arm_panel(svg, 0, 0, "poses found by " + whole(runs.size()) + " runs", poses, settings.arm,
-                 settings.stop,
+  const std::size_t solved = solved_count(runs);
+  draw_arm_panel(svg, 0, 0, "poses found by the " + whole(solved) + " solved runs", poses,
+                 settings.arm, settings.stop,
                  {"", "blue: the poses found", "amber dashes: the exact poses",
-                  "elbow theta2 = +acos: " + std::to_string(branches[0]) + " runs",
-                  "elbow theta2 = -acos: " + std::to_string(branches[1]) + " runs",
-                  "dots: equal tips, with counts"});
-  draw_histogram_panel(svg, kArmPanelWidth + 10, 0, 500, kArmPanelHeight,
-                       "generations to a solution", "generations", generations);
+                  "+acos elbow (theta2 = +acos c): " + std::to_string(branches[0]),
+                  "-acos elbow (theta2 = -acos c): " + std::to_string(branches[1]),
+                  "dots: the tips, sized by how many;", "a number beside a dot counts them,",
+                  "a dot without one holds one tip"});
+  draw_histogram_panel(svg, kArmPanelWidth + 10, 0, 500, kArmPanelHeight, "generations of the runs",
+                       "generations", observations(runs, Measure::generations));
+  const double budget = static_cast<double>(evaluations_after(settings.max_generations));
+  Curve curve = curve_of("genetic algorithm", kFound, runs);
+  curve.budget = solved < runs.size() ? budget : 0;
+  draw_ecdf_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+                  "runs solved by n evaluations", {curve}, 0.0);
+  const std::vector<Observation> sample = observations(runs, Measure::evaluations);
+  draw_restart_panel(svg, kArmPanelWidth + 10, kArmPanelHeight, 500, kArmPanelHeight,
+                     restart_curve(sample), expected_running_time(sample).value);
   return svg_document(svg);
 }
 
@@ -89,10 +114,16 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
                   "blue: the GA's pose, seed " + whole(ga.front().seed)});
   const double p =
       grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0;
-  draw_ecdf_panel(
-      svg, kArmPanelWidth + 10, 0, 550, kArmPanelHeight,
-      "runs solved by n evaluations, seeds " + seeds_text(ga),
-      {curve_of("genetic algorithm", kFound, ga), curve_of("random search", kRandom, random)}, p);
+  const bool bounded = solved_count(ga) < ga.size() || solved_count(random) < random.size();
+  const double budget =
+      bounded ? static_cast<double>(evaluations_after(settings.max_generations)) : 0.0;
+  Curve genetic = curve_of("genetic algorithm", kFound, ga);
+  Curve searched = curve_of("random search", kRandom, random);
+  genetic.budget = searched.budget = budget;
+  draw_ecdf_panel(svg, kArmPanelWidth + 10, 0, 550, kArmPanelHeight,
+                  "runs solved by n evaluations, seeds " + seeds_text(ga), {genetic, searched}, p,
+                  "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
+                      ", the pairs within " + general(settings.stop));
   return svg_document(svg);
 }
 
@@ -104,9 +135,15 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
     const std::vector<SeededRun>& runs = values[v].runs;
     curves.push_back(
         curve_of(vary + " " + values[v].label, kPalette[v % std::size(kPalette)], runs));
+    if (solved_count(runs) < runs.size() && !runs.empty()) {
+      // Every run of a value shares its budget; an unsolved one ran it all.
+      for (const SeededRun& run : runs)
+        if (!run.solved) curves.back().budget = static_cast<double>(run.evaluations);
+    }
     const Summary s = evaluations_of(runs);
     rows.push_back({values[v].label, s.q1, s.median, s.q3,
-                    static_cast<double>(s.censored) / static_cast<double>(s.count)});
+                    static_cast<double>(s.censored) / static_cast<double>(s.count),
+                    numeric_value(values[v].label)});
   }
   draw_ecdf_panel(svg, 0, 0, 570, 480, "runs solved by n evaluations", curves, 0.0);
   const std::size_t count = values.empty() ? 0 : values.front().runs.size();

@@ -8,6 +8,7 @@
 
 #include "fitness/fitness.h"
 #include "lab/internal/ticks.h"
+#include "lab/statistics.h"
 #include "lab/text.h"
 
 namespace ga_ik::lab {
@@ -19,7 +20,9 @@ constexpr double kMargin = 48.0;  // room for axis labels inside a panel
 const char* const kAxis = "#555555";
 const char* const kGrid = "#dddddd";
 const char* const kTarget = "#cc0000";
-const char* const kLaw = "#8a5a00";  // random search's exact law
+const char* const kLaw = "#8a5a00";         // random search's exact law
+const char* const kSolvedEdge = "#0072b2";  // Okabe and Ito's blue
+const char* const kSolvedFill = "#8fc3e6";
 
 void draw_title(Svg& svg, double width, std::string_view title) {
   svg_text(svg, width / 2, 18, title, 14, "middle");
@@ -408,49 +411,64 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
 
 void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
                           std::string_view title, std::string_view x_label,
-                          const std::vector<double>& values) {
+                          const std::vector<Observation>& sample) {
   // Counts like these have a long tail, so the bins are equal on a log scale:
-  // four to a decade, from 1 (a value of 0 counts as 1) to the largest.
+  // four to a decade, from 1 (a value of 0 counts as 1) to the largest. The
+  // unsolved runs, which have no length, get a bar of their own.
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
-  const double left = kMargin, right = width - 16, top = 30, bottom = height - kMargin;
+  std::size_t unsolved = 0;
+  for (const Observation& o : sample) unsolved += o.censored ? 1 : 0;
+  const double extra = unsolved > 0 ? 56 : 0;  // room for the unsolved bar
+  const double left = kMargin, right = width - 16 - extra, top = 30, bottom = height - kMargin;
   double largest = 1.0;
-  for (const double value : values) largest = std::max(largest, value);
+  for (const Observation& o : sample)
+    if (!o.censored) largest = std::max(largest, o.value);
   const LogAxis axis = log_axis(1.0, largest * 1.000001, left, right);
   const int per_decade = 4;
   const int bins = per_decade * static_cast<int>(axis.high - axis.low);
-  std::vector<int> counts(static_cast<std::size_t>(bins), 0);
-  for (const double value : values) {
-    const double position = (std::log10(std::max(value, 1.0)) - axis.low) * per_decade;
+  std::vector<std::size_t> counts(static_cast<std::size_t>(bins), 0);
+  for (const Observation& o : sample) {
+    if (o.censored) continue;
+    const double position = (std::log10(std::max(o.value, 1.0)) - axis.low) * per_decade;
     ++counts[static_cast<std::size_t>(std::clamp(static_cast<int>(position), 0, bins - 1))];
   }
-  const int tallest = std::max(1, *std::max_element(counts.begin(), counts.end()));
-  const double step = nice_step(tallest);
-  const double ceiling = step * std::ceil(tallest / step);
+  const std::size_t tallest =
+      std::max<std::size_t>({1, unsolved, *std::max_element(counts.begin(), counts.end())});
+  const double step = nice_step(static_cast<double>(tallest));
+  const double ceiling = step * std::ceil(static_cast<double>(tallest) / step);
   auto hy = [&](double count) { return bottom - (bottom - top) * count / ceiling; };
   for (double c = 0; c <= ceiling; c += step) {
-    svg_line(svg, left, hy(c), right, hy(c), {kGrid, 1.0});
-    svg_text(svg, left - 6, hy(c) + 4, general(c), 10, "end", kAxis);
+    svg_line(svg, left, hy(c), right + extra, hy(c), {kGrid, 1.0});
+    svg_text(svg, left - 6, hy(c) + 4, general(c), 11, "end", kAxis);
   }
   const double bar = (right - left) / bins;
   for (int i = 0; i < bins; ++i) {
-    const int count = counts[static_cast<std::size_t>(i)];
+    const double count = static_cast<double>(counts[static_cast<std::size_t>(i)]);
     if (count > 0)
       svg_rect(svg, left + i * bar + 1, hy(count), bar - 2, bottom - hy(count),
-               {"#1f5fbf", 0.5, "#7fa6e0"});
+               {kSolvedEdge, 0.5, kSolvedFill});
   }
   for (double power = axis.low; power <= axis.high; ++power)
     svg_text(svg, axis.at(std::pow(10.0, power)), bottom + 16,
-             internal::tick_label(std::pow(10.0, power)), 10, "middle", kAxis);
-  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
-  if (!values.empty()) {
-    const double median = summarize(values).median.value;
-    const double mx = axis.at(std::max(median, 1.0));
-    svg_line(svg, mx, top, mx, bottom, {kTarget, 1.5, "none", "4 3"});
-    svg_text(svg, mx + 4, top + 14, "median " + general(median), 10, "start", kTarget);
+             internal::tick_label(std::pow(10.0, power)), 11, "middle", kAxis);
+  svg_rect(svg, left, top, right - left + extra, bottom - top, {kAxis, 1.0});
+  if (unsolved > 0) {
+    const double ux = right + 10, count = static_cast<double>(unsolved);
+    svg_rect(svg, ux, hy(count), extra - 20, bottom - hy(count), {kTarget, 0.5, "#f4b6b6"});
+    svg_text(svg, ux + (extra - 20) / 2, hy(count) - 18, "unsolved", 11, "middle", kTarget);
+    svg_text(svg, ux + (extra - 20) / 2, hy(count) - 5, whole(unsolved), 11, "middle", kTarget);
   }
-  svg_text(svg, (left + right) / 2, bottom + 32, std::string(x_label) + " (log)", 11, "middle");
-  svg_text_upright(svg, 12, (top + bottom) / 2, "runs", 11);
+  if (!sample.empty()) {
+    const Statistic median = summarize(sample).median;
+    const double mx = median.censored ? right : axis.at(std::max(median.value, 1.0));
+    svg_line(svg, mx, top, mx, bottom, {kTarget, 1.5, "none", "4 3"});
+    svg_text(svg, mx + (median.censored ? -4 : 4), top + 14,
+             "median " + std::string(median.censored ? "> " : "") + fixed(median.value, 1), 11,
+             median.censored ? "end" : "start", kTarget);
+  }
+  svg_text(svg, (left + right) / 2, bottom + 34, std::string(x_label) + " (log)", 12, "middle");
+  svg_text_upright(svg, 12, (top + bottom) / 2, "runs", 12);
   svg_group_end(svg);
 }
 
@@ -465,16 +483,18 @@ struct EcdfView {
 };
 
 // The exact law of random search, each evaluation succeeding with chance
-// p, dashed, and its expectation 1 / p marked.
-void draw_random_law(Svg& svg, const EcdfView& view, double p) {
+// p, dashed up to the budget, and its expectation 1 / p marked.
+void draw_random_law(Svg& svg, const EcdfView& view, double p, double budget) {
   const LogAxis& axis = view.axis;
   Points law;
-  const double edge = std::pow(10.0, axis.high);
+  const double edge = budget > 0 ? budget : std::pow(10.0, axis.high);
   for (int i = 0; i <= 200; ++i) {
-    const double n = std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0);
-    law.push_back({axis.at(std::min(n, edge)), view.sy(-std::expm1(n * std::log1p(-p)))});
+    const double n = std::min(edge, std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0));
+    law.push_back({axis.at(n), view.sy(-std::expm1(n * std::log1p(-p)))});
+    if (n >= edge) break;
   }
   svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
+  if (1.0 / p > edge) return;  // past the budget: no run gets there
   const double ex = axis.at(1.0 / p);
   svg_line(svg, ex, view.top, ex, view.bottom, {kLaw, 1.0, "none", "2 3"});
   // Two short lines beside the foot of the mark, where the curves are
@@ -482,24 +502,25 @@ void draw_random_law(Svg& svg, const EcdfView& view, double p) {
   const bool right_half = ex > (axis.from + axis.to) / 2;
   const double lx = ex + (right_half ? -4 : 4);
   const char* anchor = right_half ? "end" : "start";
-  svg_text(svg, lx, view.bottom - 20, "random search", 10, anchor, kLaw);
-  svg_text(svg, lx, view.bottom - 8, "expects " + internal::tick_label(std::round(1.0 / p)), 10,
-           anchor, kLaw);
+  svg_text(svg, lx, view.bottom - 22, "random search", 11, anchor, kLaw);
+  svg_text(svg, lx, view.bottom - 8, "expects " + grouped(1.0 / p), 11, anchor, kLaw);
 }
 
-// One search's step curve; returns the number of solved runs.
+// One search's step curve with its 95% DKW band, ending at its budget;
+// returns the number of solved runs.
 std::size_t draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) {
   std::vector<double> solved;
   for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
     if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
   std::sort(solved.begin(), solved.end());
   const double total = static_cast<double>(std::max<std::size_t>(curve.evaluations.size(), 1));
-  Points steps = {{view.axis.from, view.sy(0)}};
+  const double end = curve.budget > 0 ? view.axis.at(curve.budget) : view.axis.to;
+  Points steps = {{view.axis.from, 0.0}};
   // Steps closer than half a pixel are one step, which keeps the file of
-  // thousands of runs small.
+  // thousands of runs small. Shares first, turned into y below.
   for (std::size_t i = 0; i < solved.size(); ++i) {
     const double sx = view.axis.at(solved[i]);
-    const double after = view.sy(static_cast<double>(i + 1) / total);
+    const double after = static_cast<double>(i + 1) / total;
     if (steps.size() > 1 && sx - steps.back().first < 0.5) {
       steps.back().second = after;
       continue;
@@ -507,51 +528,128 @@ std::size_t draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) 
     steps.push_back({sx, steps.back().second});
     steps.push_back({sx, after});
   }
-  steps.push_back({view.axis.to, view.sy(static_cast<double>(solved.size()) / total)});
-  svg_polyline(svg, steps, {curve.color, 2.0});
+  steps.push_back({end, static_cast<double>(solved.size()) / total});
+  const double band = dkw_half_width(curve.evaluations.size());
+  Points outline, line;
+  for (const auto& [sx, share] : steps)
+    outline.push_back({sx, view.sy(std::min(1.0, share + band))});
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    outline.push_back({it->first, view.sy(std::max(0.0, it->second - band))});
+  for (const auto& [sx, share] : steps) line.push_back({sx, view.sy(share)});
+  svg_polyline(svg, outline, {"none", 0, curve.color, "", 0.08});
+  svg_polyline(svg, line, {curve.color, 2.0});
+  const double unsolved = 1 - static_cast<double>(solved.size()) / total;
+  if (curve.budget > 0 && unsolved > 0)
+    svg_text(svg, end - 4, view.sy(1 - unsolved) - 6, fixed(100 * unsolved, 0) + "% unsolved", 11,
+             "end", curve.color);
   return solved.size();
 }
 
 }  // namespace
 
 void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
-                     std::string_view title, const std::vector<Curve>& curves, double p) {
+                     std::string_view title, const std::vector<Curve>& curves, double p,
+                     std::string_view p_text) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
-  const double left = kMargin + 8, right = width - 16, top = 30, bottom = height - kMargin;
-  double smallest = 1e300, largest = 1.0;
-  for (const Curve& curve : curves)
+  // The legend goes below the axis, off the data: two entries a line when
+  // they fit, else one.
+  std::vector<std::pair<std::string, std::pair<const char*, const char*>>> legend;
+  for (const Curve& curve : curves) {
+    std::size_t solved = 0;
+    for (const bool s : curve.solved) solved += s ? 1 : 0;
+    legend.push_back(
+        {curve.label + ": " + whole(solved) + " of " + whole(curve.evaluations.size()) + " solved",
+         {curve.color, ""}});
+  }
+  if (p > 0) legend.push_back({"random search's exact law 1 - (1 - p)^n", {kLaw, "5 3"}});
+  if (!p_text.empty()) legend.push_back({std::string(p_text), {nullptr, ""}});
+  legend.push_back({"shaded: 95% bands (DKW)", {nullptr, ""}});
+  double widest = 0;
+  for (const auto& entry : legend)
+    widest = std::max(widest, 6.2 * static_cast<double>(entry.first.size()) + 40);
+  const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
+  const double legend_rows =
+      std::ceil(static_cast<double>(legend.size()) / static_cast<double>(per_line));
+  const double left = kMargin + 8, right = width - 16, top = 30;
+  const double bottom = height - kMargin - 16 * legend_rows;
+  double smallest = 1e300, largest = 1.0, budget = 0;
+  for (const Curve& curve : curves) {
+    budget = std::max(budget, curve.budget);
     for (const double value : curve.evaluations) {
       smallest = std::min(smallest, std::max(value, 1.0));
       largest = std::max(largest, value);
     }
-  if (p > 0) largest = std::max(largest, 3.0 / p);
+  }
+  if (p > 0 && budget == 0) largest = std::max(largest, 3.0 / p);
   if (smallest > largest) smallest = 1.0;
   const EcdfView view{log_axis(smallest, largest, left, right), top, bottom};
   draw_log_ticks_x(svg, view.axis, top, bottom);
   for (int quarter = 0; quarter <= 4; ++quarter) {
     const double share = quarter / 4.0;
     svg_line(svg, left, view.sy(share), right, view.sy(share), {kGrid, 1.0});
-    svg_text(svg, left - 6, view.sy(share) + 4, general(100 * share) + "%", 10, "end", kAxis);
+    svg_text(svg, left - 6, view.sy(share) + 4, general(100 * share) + "%", 11, "end", kAxis);
   }
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
-  svg_text(svg, (left + right) / 2, bottom + 32, "fitness evaluations (log)", 11, "middle");
-  svg_text_upright(svg, 12, (top + bottom) / 2, "share of runs solved within n evaluations", 11);
-
-  double legend_y = top + 16;
-  auto legend = [&](const std::string& label, const char* color, const char* dash) {
-    svg_line(svg, left + 10, legend_y - 4, left + 34, legend_y - 4, {color, 2.0, "none", dash});
-    svg_text(svg, left + 40, legend_y, label, 10);
-    legend_y += 15;
-  };
-  if (p > 0) draw_random_law(svg, view, p);
-  for (const Curve& curve : curves) {
-    const std::size_t solved = draw_ecdf_curve(svg, view, curve);
-    legend(curve.label + ": " + std::to_string(solved) + " of " +
-               std::to_string(curve.evaluations.size()) + " solved",
-           curve.color, "");
+  svg_text(svg, (left + right) / 2, bottom + 34, "fitness evaluations (log)", 12, "middle");
+  svg_text_upright(svg, 12, (top + bottom) / 2, "share of runs solved within n evaluations", 12);
+  if (budget > 0) {
+    const double bx = view.axis.at(budget);
+    svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
+    svg_text_upright(svg, bx + 12, (top + bottom) / 2, "budget " + grouped(budget), 11);
   }
-  if (p > 0) legend("random search, exact law 1 - (1 - p)^n", kLaw, "5 3");
+  if (p > 0) draw_random_law(svg, view, p, budget);
+  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve);
+  const double column = (width - 16) / 2;
+  for (std::size_t i = 0; i < legend.size(); ++i) {
+    const auto& [label, style] = legend[i];
+    const double lx = 8 + column * static_cast<double>(i % per_line);
+    const double ly = bottom + 54 + 16 * static_cast<double>(i / per_line);
+    if (style.first)
+      svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
+    svg_text(svg, lx + 30, ly, label, 11);
+  }
+  svg_group_end(svg);
+}
+
+void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
+                        const std::vector<RestartPoint>& curve, double without) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, "expected evaluations with a restart every c");
+  const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
+  double low_c = 1e300, high_c = 1, low_e = std::isfinite(without) ? without : 1e300, high_e = 1;
+  for (const RestartPoint& point : curve) {
+    low_c = std::min(low_c, point.cutoff);
+    high_c = std::max(high_c, point.cutoff);
+    low_e = std::min(low_e, point.ert);
+    high_e = std::max(high_e, std::min(point.ert, 1e12));
+  }
+  if (std::isfinite(without)) high_e = std::max(high_e, without);
+  if (low_c > high_c) low_c = 1;
+  if (low_e > high_e) low_e = 1;
+  const LogAxis cx = log_axis(low_c, high_c, left, right);
+  const LogAxis ey = log_axis(low_e, high_e, bottom, top);
+  draw_log_ticks_x(svg, cx, top, bottom);
+  draw_log_ticks_y(svg, ey, left, right);
+  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
+  svg_text(svg, (left + right) / 2, bottom + 34, "cut-off c in evaluations (log)", 12, "middle");
+  svg_text_upright(svg, 14, (top + bottom) / 2, "expected evaluations a solution (log)", 12);
+  Points line;
+  for (const RestartPoint& point : curve)
+    if (std::isfinite(point.ert)) line.push_back({cx.at(point.cutoff), ey.at(point.ert)});
+  svg_polyline(svg, line, {kSolvedEdge, 1.5});
+  if (std::isfinite(without)) {
+    svg_line(svg, left, ey.at(without), right, ey.at(without), {kAxis, 1.0, "none", "5 3"});
+    svg_text(svg, right - 4, ey.at(without) - 6, "without restarts " + grouped(without), 11, "end",
+             kAxis);
+  }
+  const RestartPoint best = best_restart(curve);
+  if (std::isfinite(best.ert)) {
+    svg_circle(svg, cx.at(best.cutoff), ey.at(best.ert), 5, {"black", 1.0, kTarget});
+    svg_text(svg, cx.at(best.cutoff), ey.at(best.ert) + 20,
+             "least: " + grouped(best.ert) + " at c = " + grouped(best.cutoff), 11, "middle",
+             kTarget);
+  }
   svg_group_end(svg);
 }
 
@@ -560,31 +658,48 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                       const std::vector<SweepRow>& rows) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
-  const double left = kMargin + 16, right = width - 16, top = 44, bottom = height - kMargin;
+  const double left = kMargin + 16, right = width - 24, top = 44, bottom = height - kMargin;
   double smallest = 1e300, largest = 1.0;
+  bool numeric = !rows.empty();
+  double low_x = 1e300, high_x = -1e300;
   for (const SweepRow& row : rows) {
     smallest = std::min(smallest, std::max(row.low.value, 1.0));
     largest = std::max(largest, row.high.value);
+    numeric = numeric && std::isfinite(row.position);
+    low_x = std::min(low_x, row.position);
+    high_x = std::max(high_x, row.position);
   }
   if (smallest > largest) smallest = 1.0;
   const LogAxis axis = log_axis(smallest, largest, bottom, top);
   draw_log_ticks_y(svg, axis, left, right);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
-  svg_text(svg, (left + right) / 2, bottom + 34, setting, 11, "middle");
-  svg_text_upright(svg, 14, (top + bottom) / 2, "fitness evaluations (log)", 11);
-  svg_text(svg, right, top - 6, "dot: median; bar: quartiles; open: unsolved", 10, "end", kAxis);
-  const double step = (right - left) / static_cast<double>(std::max<std::size_t>(rows.size(), 1));
+  // Numeric values where they stand: on a log axis when they span a factor
+  // of four, else a linear one; others evenly spaced.
+  const bool log_x = numeric && low_x > 0 && high_x >= 4 * low_x;
+  const double inset = 30;
+  auto position = [&](std::size_t i) {
+    const double step = (right - left) / static_cast<double>(std::max<std::size_t>(rows.size(), 1));
+    if (!numeric || high_x == low_x) return left + step * (static_cast<double>(i) + 0.5);
+    const double t = log_x ? (std::log(rows[i].position) - std::log(low_x)) /
+                                 (std::log(high_x) - std::log(low_x))
+                           : (rows[i].position - low_x) / (high_x - low_x);
+    return left + inset + t * (right - left - 2 * inset);
+  };
+  svg_text(svg, (left + right) / 2, bottom + 34, std::string(setting) + (log_x ? " (log)" : ""), 12,
+           "middle");
+  svg_text_upright(svg, 14, (top + bottom) / 2, "fitness evaluations (log)", 12);
+  svg_text(svg, right, top - 6, "dot: median; bar: quartiles; open: unsolved", 11, "end", kAxis);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const SweepRow& row = rows[i];
-    const double cx = left + step * (static_cast<double>(i) + 0.5);
+    const double cx = position(i);
     const double low = axis.at(std::max(row.low.value, 1.0));
     const double high = axis.at(std::max(row.high.value, 1.0));
-    svg_line(svg, cx, low, cx, high, {"#1f5fbf", 6.0, "none", row.high.censored ? "3 2" : ""});
+    svg_line(svg, cx, low, cx, high, {kSolvedEdge, 6.0, "none", row.high.censored ? "3 2" : ""});
     svg_circle(svg, cx, axis.at(std::max(row.median.value, 1.0)), 5,
                {"black", 1.0, row.median.censored ? "white" : kTarget});
-    svg_text(svg, cx, bottom + 16, row.label, 10, "middle");
+    svg_text(svg, cx, bottom + 16, row.label, 11, "middle");
     if (row.unsolved > 0)
-      svg_text(svg, cx, high - 8, fixed(100 * row.unsolved, 0) + "% unsolved", 9, "middle",
+      svg_text(svg, cx, high - 8, fixed(100 * row.unsolved, 0) + "% unsolved", 11, "middle",
                kTarget);
   }
   svg_group_end(svg);

@@ -55,39 +55,53 @@ void add_generation(TraceSummary& summary, const TraceRow& row);
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
                         const TraceSummary& trace, double stop);
 
-// A histogram of the values in bins of equal width on a logarithmic axis,
-// with a count scale and the median marked.
+// A histogram of run lengths in bins of equal width on a logarithmic axis,
+// with a count scale, the unsolved runs as a bar of their own beside the
+// axis, and the median marked as the table gives it ("> x" when unsolved
+// runs hide it).
 void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
                           std::string_view title, std::string_view x_label,
-                          const std::vector<double>& values);
+                          const std::vector<Observation>& sample);
 
 // One search's evaluations to a solution; unsolved runs never count as
-// solved.
+// solved. budget is the evaluations a run may make (0: unbounded).
 struct Curve {
   std::string label;
   const char* color;
   std::vector<double> evaluations;
   std::vector<bool> solved;
+  double budget = 0;
 };
 // The share of runs solved within n evaluations against n on a log axis,
-// one step curve per search. With a success chance p above 0, the exact
-// curve of random search, 1 - (1 - p)^n, is drawn dashed beside them and
-// its expectation 1 / p marked.
+// one step curve per search with its 95% DKW band, each ending at its
+// budget, which is marked, with its unsolved share beside it. With a
+// success chance p above 0 (p_text says what it is), the exact curve of
+// random search, 1 - (1 - p)^n, is drawn dashed up to the budget and its
+// expectation 1 / p marked.
 void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
-                     std::string_view title, const std::vector<Curve>& curves, double p);
+                     std::string_view title, const std::vector<Curve>& curves, double p,
+                     std::string_view p_text = "");
 
-// One value of a sweep: the quartiles and median of its evaluations and
-// the share of its runs that ended unsolved.
+// One value of a sweep: the quartiles and median of its evaluations, the
+// share of its runs that ended unsolved, and, for a numeric setting, where
+// it stands on the axis.
 struct SweepRow {
   std::string label;
   Statistic low, median, high;
   double unsolved;
+  double position;  // the value as a number; NaN for a setting that has none
 };
 // Median and quartiles against the value, on a log scale, the unsolved
-// share written above each value.
+// share written above each value. Numeric values stand on a numeric axis,
+// logarithmic when they span a factor of four or more.
 void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                       std::string_view title, std::string_view setting,
                       const std::vector<SweepRow>& rows);
+
+// The expected running time with a restart every c evaluations against c,
+// both on log axes, with the best cut-off and the time without restarts.
+void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
+                        const std::vector<RestartPoint>& curve, double without);
 
 // The closed-form poses, thin and dashed, for any arm panel.
 std::vector<ArmPose> closed_form_poses(const ClosedForm& exact);

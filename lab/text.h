@@ -27,6 +27,10 @@ std::string exact(double value);
 // The shortest decimal that reads back as exactly this float.
 std::string exact(float value);
 
+// A number rounded to a whole one with its thousands grouped, as people
+// write them: grouped(38119.1) is "38,119".
+std::string grouped(double value);
+
 // A whole number in decimal.
 std::string whole(unsigned long long value);
 
