@@ -20,23 +20,55 @@ namespace {
 // The commands an option belongs to, as bits.
 enum : unsigned { kRuns = 1, kTrace = 2, kCompare = 4, kSweep = 8, kAll = 15 };
 
-// An option of the command line that is not a setting.
+// An option of the command line that is not a setting, and what --help
+// says of it.
 struct OptionRule {
   std::string_view name;
   const char* value;  // the value's name in --help; nullptr for a flag
   unsigned commands;
+  std::string (*help)();
 };
 
+std::string count_help() {
+  return "runs (per search, per sweep value), default " + whole(LabOptions{}.count) + "; at most " +
+         whole(kMaxRuns) + " (compare: " + whole(kMaxCompare) + "; sweep: all values together)";
+}
+std::string seed_help() {
+  return "the first seed, 0 to " + whole(UINT_MAX) + ", default " + whole(LabOptions{}.seed);
+}
+std::string jobs_help() {
+  return "worker processes, 1 to " + whole(kMaxJobs) + ", default the online cores (" +
+         whole(online_cores()) + ")";
+}
+std::string vary_help() {
+  return "sweep: the setting varied and its values, as in mutation=1/100,2/100 "
+         "tail=1,5 elitism=on,off 'target=2,3;6,1' (pairs separated by ';', quoted)";
+}
+std::string baseline_help() {
+  return "sweep: the value the others are compared with, seed by seed; default the first";
+}
+std::string csv_help() {
+  return "runs, compare, sweep: one row per run; trace: one row per generation; \"-\" "
+         "writes it to standard output";
+}
+std::string svg_help() { return "a picture of the results; \"-\": standard output"; }
+std::string html_help() {
+  return "trace: a page that replays the run generation by generation, for any browser, "
+         "offline; \"-\" as above; at most " +
+         whole(kMaxReplayGenerations) + " generations";
+}
+std::string help_help() { return "this text"; }
+
 constexpr OptionRule kOptions[] = {
-    {"--count", "N", kRuns | kCompare | kSweep},
-    {"--seed", "S", kAll},
-    {"--jobs", "J", kRuns | kCompare | kSweep},
-    {"--vary", "NAME=V1,V2,...", kSweep},
-    {"--baseline", "V", kSweep},
-    {"--csv", "FILE", kAll},
-    {"--svg", "FILE", kAll},
-    {"--html", "FILE", kTrace},
-    {"--help", nullptr, kAll},
+    {"--count", "N", kRuns | kCompare | kSweep, count_help},
+    {"--seed", "S", kAll, seed_help},
+    {"--jobs", "J", kRuns | kCompare | kSweep, jobs_help},
+    {"--vary", "NAME=V1,V2,...", kSweep, vary_help},
+    {"--baseline", "V", kSweep, baseline_help},
+    {"--csv", "FILE", kAll, csv_help},
+    {"--svg", "FILE", kAll, svg_help},
+    {"--html", "FILE", kTrace, html_help},
+    {"--help", nullptr, kAll, help_help},
 };
 
 // An option as the command line names it: a rule of its own or a setting's.
@@ -73,9 +105,9 @@ unsigned command_bit(Command command) {
 
 Result<Command> parse_command(std::string_view word) {
   const std::pair<std::string_view, Command> commands[] = {
-      {"runs", Command::runs},        {"trace", Command::trace}, {"compare", Command::compare},
-      {"sweep", Command::sweep},      {"--help", Command::help}, {"-h", Command::help},
-      {"--version", Command::version}};
+      {"runs", Command::runs},   {"trace", Command::trace},      {"compare", Command::compare},
+      {"sweep", Command::sweep}, {"help", Command::help},        {"--help", Command::help},
+      {"-h", Command::help},     {"--version", Command::version}};
   for (const auto& [name, command] : commands)
     if (word == name) return command;
   return Failure{"unknown command " + quoted(word) + "; see --help"};
@@ -91,7 +123,7 @@ struct Given {
 // argument (i then moves past it).
 Result<Given> read_option(int argc, const char* const* argv, int& i, std::string_view command,
                           unsigned bit, const std::vector<std::string>& given) {
-  const std::string_view word = argv[i];
+  const std::string_view word = std::string_view(argv[i]) == "-h" ? "--help" : argv[i];
   if (word.substr(0, 2) != "--")
     return Failure{"unexpected argument " + quoted(word) + "; options start with --"};
   const std::size_t equals = word.find('=');
@@ -297,7 +329,7 @@ std::string wrapped(const std::string& head, std::string_view text) {
 }
 
 std::string settings_usage() {
-  std::string out = "settings (every command; the defaults are ga_ik's):\n";
+  std::string out = "settings (the defaults are ga_ik's):\n";
   const LabSettings defaults;
   for (const SettingRule& rule : setting_rules()) {
     std::string head = "  " + setting_option(rule);
@@ -305,7 +337,10 @@ std::string settings_usage() {
     head.resize(23, ' ');
     std::string text(rule.meaning);
     // A default stays on one line with its value.
-    if (rule.value) text += ", " + rule.need + ", default\x1f" + rule.text(defaults);
+    if (rule.value) {
+      const std::string value = rule.text(defaults);
+      text += ", " + rule.need + ", default\x1f" + (value.empty() ? "none" : value);
+    }
     std::string lines = wrapped(head, text);
     for (char& c : lines)
       if (c == '\x1f') c = ' ';
@@ -314,57 +349,82 @@ std::string settings_usage() {
   return out;
 }
 
+std::string options_usage(unsigned bit) {
+  std::string out = "options:\n";
+  for (const OptionRule& rule : kOptions) {
+    if ((rule.commands & bit) == 0) continue;
+    std::string head = "  " + std::string(rule.name);
+    if (rule.value) head += std::string(" ") + rule.value;
+    head += "  ";
+    head.resize(std::max<std::size_t>(head.size(), 21), ' ');
+    out += wrapped(head, rule.help());
+  }
+  out += "  --version          the lab's version\n";
+  return out;
+}
+
+// One line for each command, and what it does at more length.
+struct CommandHelp {
+  Command command;
+  const char* name;
+  const char* line;
+  const char* text;
+};
+constexpr CommandHelp kCommands[] = {
+    {Command::runs, "runs", "N runs: generations, evaluations, rand draws and time",
+     "N runs of the genetic algorithm on the seeds S to S+N-1: the run lengths\n"
+     "(generations, evaluations, distinct evaluations, rand draws, time), the\n"
+     "solved share, the median and mean with their intervals, the expected\n"
+     "running time and the best cut-off for restarts.\n"},
+    {Command::trace, "trace", "one run, generation by generation",
+     "One run of the genetic algorithm from seed S, generation by generation: the\n"
+     "generations that improved the best, and every one in the CSV and the page.\n"},
+    {Command::compare, "compare",
+     "evaluations to a solution, the GA beside random search, with the\n"
+     "           exhaustive grid and the closed form",
+     "The genetic algorithm beside random search on the same seeds, random\n"
+     "search's fit to its exact law, the exhaustive grid of gene pairs and the\n"
+     "closed-form poses of the arm.\n"},
+    {Command::sweep, "sweep", "N runs for each value of one setting, on the same seeds",
+     "N runs for each value of one setting on the same seeds, each value set\n"
+     "against a baseline seed by seed.\n"},
+};
+
 }  // namespace
 
-std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }
-
-std::string lab_usage() {
+std::string lab_usage(Command topic) {
+  const unsigned bit = command_bit(topic);
+  for (const CommandHelp& help : kCommands) {
+    if (help.command != topic) continue;
+    return "usage: ga_ik_lab " + std::string(help.name) + " [OPTIONS]\n\n" + help.text + "\n" +
+           options_usage(bit) + "\n" + settings_usage() +
+           "\nA value follows its option or an '=' (--count=5); a value that starts\n"
+           "with \"--\" takes the '=' form; \"--\" ends the options. Exit status: 0, 1\n"
+           "when a file or standard output cannot be written, 2 for a bad command line.\n";
+  }
+  std::string lines;
+  for (const CommandHelp& help : kCommands) {
+    std::string name = "  " + std::string(help.name);
+    name.resize(11, ' ');
+    lines += name + help.line + "\n";
+  }
   return "usage: ga_ik_lab COMMAND [OPTIONS]\n"
+         "       ga_ik_lab help COMMAND   (or COMMAND --help): one command's options\n"
          "\n"
          "The genetic algorithm of ga_ik from given seeds, beside random search, the\n"
          "exhaustive grid of gene pairs and the closed-form solution of the arm.\n"
          "N runs take the seeds S, S+1, ..., S+N-1. The population is always ten\n"
          "chromosomes of two ten-bit genes, as in ga_ik.\n"
          "\n"
-         "commands:\n"
-         "  runs     N runs: generations, evaluations, rand draws and time\n"
-         "  trace    one run, generation by generation\n"
-         "  compare  evaluations to a solution, the GA beside random search, with the\n"
-         "           exhaustive grid and the closed form\n"
-         "  sweep    N runs for each value of one setting, on the same seeds\n"
-         "\n"
-         "options:\n"
-         "  --count N          runs (per search, per sweep value), default " +
-         whole(LabOptions{}.count) +
-         "; at most\n"
-         "                     " +
-         whole(kMaxRuns) + " (compare: " + whole(kMaxCompare) +
-         "; sweep: all values together)\n"
-         "  --seed S           the first seed, 0 to " +
-         whole(UINT_MAX) + ", default " + whole(LabOptions{}.seed) +
-         "\n"
-         "  --jobs J           worker processes, 1 to " +
-         whole(kMaxJobs) + ", default the online cores (" + whole(online_cores()) +
-         ")\n"
-         "  --vary NAME=V,...  sweep: the setting varied and its values, as in\n"
-         "                     mutation=1/100,2/100 tail=1,5 elitism=on,off\n"
-         "                     'target=2,3;6,1' (pairs separated by ';', quoted)\n"
-         "  --baseline V       sweep: the value the others are compared with, seed by\n"
-         "                     seed; default the first\n"
-         "  --csv FILE         runs, compare, sweep: one row per run; trace: one row\n"
-         "                     per generation; \"-\" writes it to standard output\n"
-         "  --svg FILE         a picture of the results; \"-\": standard output\n"
-         "  --html FILE        trace: a page that replays the run generation by\n"
-         "                     generation, for any browser, offline; \"-\" as above\n"
-         "  --help             this text\n"
-         "  --version          the lab's version\n"
-         "\n" +
-         settings_usage() +
+         "commands:\n" +
+         lines + "\n" + options_usage(kAll) + "\n" + settings_usage() +
          "\n"
          "A value follows its option or an '=' (--count=5); a value that starts\n"
-         "with \"--\" takes the '=' form. Exit status: 0, 1 when a file or standard\n"
-         "output cannot be written, 2 for a bad command line.\n";
+         "with \"--\" takes the '=' form; \"--\" ends the options. Exit status: 0, 1\n"
+         "when a file or standard output cannot be written, 2 for a bad command line.\n";
 }
+
+std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }
 
 Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
   if (argc < 2) return Failure{"missing command (runs, trace, compare or sweep); see --help"};
@@ -374,12 +434,24 @@ Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
   LabOptions& options = reading.options;
   options.jobs = online_cores();
   options.command = command.value();
+  if (options.command == Command::help && std::string_view(argv[1]) == "help" && argc == 3) {
+    Result<Command> topic = parse_command(argv[2]);
+    if (!topic || topic.value() == Command::version)
+      return Failure{"help knows runs, trace, compare and sweep, not " + quoted(argv[2])};
+    options.topic = topic.value();
+    return options;
+  }
   if (options.command == Command::help || options.command == Command::version) {
     if (argc > 2)
       return Failure{"unexpected argument " + quoted(argv[2]) + " after " + std::string(argv[1])};
     return options;
   }
   for (int i = 2; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") {
+      // The options end: this command takes no other arguments.
+      if (i + 1 < argc) return Failure{"unexpected argument " + quoted(argv[i + 1])};
+      break;
+    }
     Result<Given> given =
         read_option(argc, argv, i, argv[1], command_bit(options.command), reading.given);
     if (!given) return Failure{given.error()};
@@ -388,6 +460,7 @@ Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
       return Failure{applied.error()};
   }
   if (reading.help) {
+    options.topic = options.command;
     options.command = Command::help;
     return options;
   }

@@ -6,7 +6,7 @@
 //   ga_ik_lab compare [--count N] [--seed S] [--jobs J] [SETTINGS] [--csv F] [--svg F]
 //   ga_ik_lab sweep   --vary NAME=V1,V2,... [--count N] [--seed S] [--jobs J] [SETTINGS]
 //                     [--csv F] [--svg F]
-//   ga_ik_lab --help | --version
+//   ga_ik_lab help [COMMAND] | COMMAND --help | -h | --version
 //
 // An option's value is the next argument or follows an '=' (--count=5); an
 // argument that starts with "--" is never taken as a value, so a file named
@@ -31,6 +31,7 @@ struct SweepValue {
 
 struct LabOptions {
   Command command = Command::help;
+  Command topic = Command::help;  // help: the command it is about; help itself for all
   unsigned long count = 100;
   unsigned long seed = 1;
   unsigned jobs = 1;  // worker processes; the parser's default is the online cores
@@ -54,8 +55,8 @@ inline constexpr int kMaxReplayGenerations = 2000000;
 // end is the experiments' to say (runs_can_end).
 Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv);
 
-// The text of --help.
-std::string lab_usage();
+// The text of --help: of one command, or of all for Command::help.
+std::string lab_usage(Command topic = Command::help);
 
 // The text of --version.
 std::string lab_version();

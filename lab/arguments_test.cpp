@@ -202,4 +202,36 @@ TEST(LabArguments, HelpGivesEveryOptionItsDefaultAndLimitsInEightyColumns) {
   }
 }
 
+TEST(LabArguments, EachCommandHasItsOwnHelpWithItsOwnOptions) {
+  for (const auto& words : {std::vector<const char*>{"help", "trace"},
+                            {"trace", "--help"},
+                            {"trace", "-h"},
+                            {"trace", "--seed", "3", "-h"}}) {
+    const Result<LabOptions> help = parse(words);
+    ASSERT_TRUE(help) << help.error();
+    EXPECT_EQ(help.value().command, Command::help);
+    EXPECT_EQ(help.value().topic, Command::trace);
+  }
+  const std::string trace = lab_usage(Command::trace), runs = lab_usage(Command::runs);
+  EXPECT_NE(trace.find("usage: ga_ik_lab trace"), std::string::npos);
+  EXPECT_NE(trace.find("--html FILE"), std::string::npos);
+  EXPECT_EQ(trace.find("--count"), std::string::npos);
+  EXPECT_EQ(runs.find("--html"), std::string::npos);
+  EXPECT_EQ(runs.find("--vary"), std::string::npos);
+  EXPECT_NE(lab_usage(Command::sweep).find("--baseline V"), std::string::npos);
+  for (const Command topic :
+       {Command::help, Command::runs, Command::trace, Command::compare, Command::sweep}) {
+    const std::string usage = lab_usage(topic);
+    for (std::size_t start = 0; start < usage.size();) {
+      const std::size_t end = usage.find('\n', start);
+      EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  // "--" ends the options, and no command takes other arguments.
+  EXPECT_TRUE(parse({"runs", "--count", "2", "--"}));
+  EXPECT_FALSE(parse({"runs", "--", "--count"}));
+  EXPECT_FALSE(parse({"help", "walk"}));
+}
+
 }  // namespace

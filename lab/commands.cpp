@@ -167,7 +167,7 @@ Status command_trace(const LabOptions& options, OutputFiles& outputs) {
 Status run_command(const LabOptions& options, OutputFiles& outputs) {
   switch (options.command) {
     case Command::help:
-      std::fputs(lab_usage().c_str(), stdout);
+      std::fputs(lab_usage(options.topic).c_str(), stdout);
       return done();
     case Command::version:
       std::fputs(lab_version().c_str(), stdout);
