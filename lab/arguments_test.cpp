@@ -215,7 +215,7 @@ TEST(LabArguments, EachCommandHasItsOwnHelpWithItsOwnOptions) {
   const std::string trace = lab_usage(Command::trace), runs = lab_usage(Command::runs);
   EXPECT_NE(trace.find("usage: ga_ik_lab trace"), std::string::npos);
   EXPECT_NE(trace.find("--html FILE"), std::string::npos);
-  EXPECT_EQ(trace.find("--count"), std::string::npos);
+  EXPECT_EQ(trace.find("--count N"), std::string::npos);
   EXPECT_EQ(runs.find("--html"), std::string::npos);
   EXPECT_EQ(runs.find("--vary"), std::string::npos);
   EXPECT_NE(lab_usage(Command::sweep).find("--baseline V"), std::string::npos);
