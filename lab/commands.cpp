@@ -77,8 +77,8 @@ void print_trace_head(std::FILE* out, const SeededRun& run, const LabSettings& s
                static_cast<unsigned long long>(run.draws));
   std::fprintf(out, "%s\n", settings_text(settings).c_str());
   std::fprintf(out, "best: theta1 %.7g, theta2 %.7g, fitness %.6f\n\n",
-               static_cast<double>(decode_gene(run.best.first)),
-               static_cast<double>(decode_gene(run.best.second)),
+               static_cast<double>(angle_of(run.best.first)),
+               static_cast<double>(angle_of(run.best.second)),
                static_cast<double>(run.best.fitness));
   std::fprintf(out, "%10s %10s %10s %10s %10s %10s\n", "generation", "best", "mean", "worst",
                "theta1", "theta2");

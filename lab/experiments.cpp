@@ -81,6 +81,16 @@ Frame frame_of(const Population& population, std::size_t best, std::size_t elite
   return frame;
 }
 
+}  // namespace
+
+BestPair best_pair_of(const Chromosome& chromosome) {
+  return {gene_steps(chromosome.first), gene_steps(chromosome.second), chromosome.fitness};
+}
+
+float angle_of(std::uint16_t steps) { return static_cast<float>(steps) / kGeneScale; }
+
+namespace {
+
 // The run itself, the same breeding as ga_ik's with the program's settings:
 // sink, when given, receives every generation.
 SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
@@ -121,7 +131,8 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = draws_since(seed);
-  return {seed, generations, evaluations, distinct, draws, seconds, current[best], solved, {}};
+  return {seed,   generations, evaluations, distinct, draws, seconds, best_pair_of(current[best]),
+          solved, {}};
 }
 
 Gene nearest_gene(double angle) {
@@ -175,7 +186,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   std::srand(seed);
   const std::uint64_t budget = evaluation_budget(settings);
   SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, {}};
-  run.best.fitness = INFINITY;
+  float best_fitness = INFINITY;
   Seen seen;
   while (!run.solved && run.evaluations < budget) {
     Chromosome candidate = random_chromosome();
@@ -183,7 +194,10 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
         reach_error(decode_gene(candidate.first), decode_gene(candidate.second), settings.arm);
     ++run.evaluations;
     if (seen.mark(candidate)) ++run.distinct;
-    if (candidate.fitness < run.best.fitness) run.best = candidate;
+    if (candidate.fitness < best_fitness) {
+      best_fitness = candidate.fitness;
+      run.best = best_pair_of(candidate);
+    }
     run.solved = reaches_target(candidate.fitness, settings.stop);
   }
   run.seconds = seconds_since(start);

@@ -14,9 +14,22 @@
 
 namespace ga_ik::lab {
 
+// The best chromosome a search met: its genes' numbers (their angles in
+// steps of 1/128) and its fitness.
+struct BestPair {
+  std::uint16_t first, second;
+  float fitness;
+
+  friend bool operator==(const BestPair&, const BestPair&) = default;
+};
+BestPair best_pair_of(const Chromosome& chromosome);
+// The angle of a gene number, as decode_gene gives it.
+float angle_of(std::uint16_t steps);
+
 // One seeded search: a run of the genetic algorithm after std::srand(seed),
 // bred without any console output, or a random search. Every byte is a
-// member, so a run sent between processes sends no undefined byte.
+// member, so a run sent between processes sends no undefined byte, and a
+// study holds 56 bytes a run.
 struct SeededRun {
   unsigned seed;
   int generations;            // generation cycles run (0 for random search)
@@ -24,12 +37,11 @@ struct SeededRun {
   std::uint64_t distinct;     // of those, chromosomes the run scored for the first time
   std::uint64_t draws;        // std::rand values taken, seeding excluded
   double seconds;             // wall time of the search alone
-  Chromosome best;            // the fittest chromosome met
+  BestPair best;              // the fittest chromosome met
   bool solved;                // whether the best reached the stop distance
   bool unused[7];             // zero: what would be padding
 };
-static_assert(sizeof(SeededRun) == 4 + 4 + 8 + 8 + 8 + 8 + sizeof(Chromosome) + 8,
-              "a SeededRun has no padding");
+static_assert(sizeof(SeededRun) == 56, "a SeededRun has no padding");
 
 // Generation g's population (g = 0 is the first one).
 struct TraceRow {

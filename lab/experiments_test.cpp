@@ -36,7 +36,7 @@ TEST(LabRun, SameRunAsTheConsoleProgram) {
     const SeededRun run = run_ga(seed);
     EXPECT_TRUE(run.solved);
     EXPECT_EQ(run.generations, solved.generations) << "seed " << seed;
-    EXPECT_EQ(run.best, solved.population[solved.best]) << "seed " << seed;
+    EXPECT_EQ(run.best, best_pair_of(solved.population[solved.best])) << "seed " << seed;
     EXPECT_EQ(run.evaluations, 10u * (static_cast<unsigned>(solved.generations) + 1))
         << "seed " << seed;
     roomy.max_generations = solved.generations + 1;
@@ -120,7 +120,7 @@ TEST(LabRun, TraceRecordsEveryGenerationOfTheSameRun) {
     }
   }
   EXPECT_EQ(rows.back().best, plain.best.fitness);
-  EXPECT_EQ(rows.back().theta1, decode_gene(plain.best.first));
+  EXPECT_EQ(rows.back().theta1, angle_of(plain.best.first));
 }
 
 TEST(DrawsSince, CountsTheValuesTakenAfterSeeding) {

@@ -42,9 +42,9 @@ Curve curve_of(const std::string& label, const char* color, const std::vector<Se
   return curve;
 }
 
-ArmPose found_pose(const Chromosome& best, const char* color) {
-  return {static_cast<double>(decode_gene(best.first)),
-          static_cast<double>(decode_gene(best.second)), color, false};
+ArmPose found_pose(const BestPair& best, const char* color) {
+  return {static_cast<double>(angle_of(best.first)), static_cast<double>(angle_of(best.second)),
+          color, false};
 }
 
 std::string seeds_text(const std::vector<SeededRun>& runs) {

@@ -57,9 +57,8 @@ void print_exact(std::FILE* out, const GridResult& grid, const LabSettings& sett
 }
 
 // The key of a pair of genes: their numbers, first gene high.
-unsigned pair_key(const Chromosome& c) {
-  return static_cast<unsigned>(decode_gene(c.first) * static_cast<float>(kGeneScale)) << 10 |
-         static_cast<unsigned>(decode_gene(c.second) * static_cast<float>(kGeneScale));
+unsigned pair_key(const BestPair& best) {
+  return static_cast<unsigned>(best.first) << GENE_BITS | best.second;
 }
 
 // Random search against its exact law: the KS test of its solved run

@@ -142,8 +142,8 @@ std::string csv_field(const std::string& text) {
 }
 
 void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic) {
-  const double theta1 = static_cast<double>(decode_gene(run.best.first));
-  const double theta2 = static_cast<double>(decode_gene(run.best.second));
+  const double theta1 = static_cast<double>(angle_of(run.best.first));
+  const double theta2 = static_cast<double>(angle_of(run.best.second));
   csv += lead;
   csv += whole(run.seed) + "," + (run.solved ? "1" : "0") + "," +
          (genetic ? std::to_string(run.generations) : "") + "," + whole(run.evaluations) + "," +
