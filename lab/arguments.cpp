@@ -1,5 +1,7 @@
 #include "lab/arguments.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <iterator>
 #include <string_view>
@@ -18,7 +20,10 @@ namespace ga_ik::lab {
 namespace {
 
 // The commands an option belongs to, as bits.
-enum : unsigned { kRuns = 1, kTrace = 2, kCompare = 4, kSweep = 8, kAll = 15 };
+enum : unsigned { kRuns = 1, kTrace = 2, kCompare = 4, kSweep = 8, kReport = 16, kRunning = 15 };
+// Options every command that runs takes, and the report's outputs.
+constexpr unsigned kAll = kRunning;
+constexpr unsigned kOutputs = kRunning | kReport;
 
 // An option of the command line that is not a setting, and what --help
 // says of it.
@@ -31,7 +36,13 @@ struct OptionRule {
 
 std::string count_help() {
   return "runs (per search, per sweep value), default " + whole(LabOptions{}.count) + "; at most " +
-         whole(kMaxRuns) + " (compare: " + whole(kMaxCompare) + "; sweep: all values together)";
+         whole(max_runs()) +
+         " in all (sweep: all values together; compare: both searches), which this "
+         "machine's memory holds at 224 bytes a run";
+}
+std::string shard_help() {
+  return "run the K-th of N contiguous parts of the seeds, 1 <= K <= N, as an array job "
+         "does ($SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT); report joins the parts";
 }
 std::string seed_help() {
   return "the first seed, 0 to " + whole(UINT_MAX) + ", default " + whole(LabOptions{}.seed);
@@ -45,7 +56,8 @@ std::string vary_help() {
          "tail=1,5 elitism=on,off 'target=2,3;6,1' (pairs separated by ';', quoted)";
 }
 std::string baseline_help() {
-  return "sweep: the value the others are compared with, seed by seed; default the first";
+  return "sweep, report: the value the others are compared with, seed by seed; default "
+         "the first";
 }
 std::string csv_help() {
   return "runs, compare, sweep: one row per run; trace: one row per generation; \"-\" "
@@ -63,12 +75,13 @@ constexpr OptionRule kOptions[] = {
     {"--count", "N", kRuns | kCompare | kSweep, count_help},
     {"--seed", "S", kAll, seed_help},
     {"--jobs", "J", kRuns | kCompare | kSweep, jobs_help},
+    {"--shard", "K/N", kRuns | kCompare | kSweep, shard_help},
     {"--vary", "NAME=V1,V2,...", kSweep, vary_help},
-    {"--baseline", "V", kSweep, baseline_help},
-    {"--csv", "FILE", kAll, csv_help},
-    {"--svg", "FILE", kAll, svg_help},
+    {"--baseline", "V", kSweep | kReport, baseline_help},
+    {"--csv", "FILE", kOutputs, csv_help},
+    {"--svg", "FILE", kOutputs, svg_help},
     {"--html", "FILE", kTrace, html_help},
-    {"--help", nullptr, kAll, help_help},
+    {"--help", nullptr, kOutputs, help_help},
 };
 
 // An option as the command line names it: a rule of its own or a setting's.
@@ -98,6 +111,10 @@ unsigned command_bit(Command command) {
       return kCompare;
     case Command::sweep:
       return kSweep;
+    case Command::report:
+      return kReport;
+    case Command::help:
+      return kOutputs;
     default:
       return 0;
   }
@@ -105,9 +122,9 @@ unsigned command_bit(Command command) {
 
 Result<Command> parse_command(std::string_view word) {
   const std::pair<std::string_view, Command> commands[] = {
-      {"runs", Command::runs},   {"trace", Command::trace},      {"compare", Command::compare},
-      {"sweep", Command::sweep}, {"help", Command::help},        {"--help", Command::help},
-      {"-h", Command::help},     {"--version", Command::version}};
+      {"runs", Command::runs},   {"trace", Command::trace},   {"compare", Command::compare},
+      {"sweep", Command::sweep}, {"report", Command::report}, {"help", Command::help},
+      {"--help", Command::help}, {"-h", Command::help},       {"--version", Command::version}};
   for (const auto& [name, command] : commands)
     if (word == name) return command;
   return Failure{"unknown command " + quoted(word) + "; see --help"};
@@ -174,6 +191,17 @@ Status set_number(const Given& given, LabOptions& options) {
   return done();
 }
 
+Status set_shard(std::string_view text, LabOptions& options) {
+  const std::size_t slash = text.find('/');
+  unsigned long k = 0, n = 0;
+  if (slash == std::string_view::npos || !read_whole(text.substr(0, slash), k) ||
+      !read_whole(text.substr(slash + 1), n) || n < 1 || k < 1 || k > n)
+    return Failure{"--shard needs K/N with 1 <= K <= N, not " + quoted(text)};
+  options.shard = k;
+  options.shards = n;
+  return done();
+}
+
 Status apply_option(const Given& given, Reading& reading) {
   LabOptions& options = reading.options;
   const std::string_view name = given.option.name;
@@ -190,6 +218,10 @@ Status apply_option(const Given& given, Reading& reading) {
   } else if (name == "--baseline") {
     reading.baseline = given.value;
     reading.has_baseline = true;
+    options.has_baseline = true;
+    options.baseline_text = given.value;
+  } else if (name == "--shard") {
+    return set_shard(given.value, options);
   } else if (name == "--csv" || name == "--svg" || name == "--html") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
     // /dev/stdout is standard output, so that two outputs there are seen
@@ -261,15 +293,31 @@ Status check_count(LabOptions& options) {
   if (options.command == Command::trace) {
     options.count = 1;
   } else {
-    const unsigned long values = options.command == Command::sweep ? options.values.size() : 1;
-    const unsigned long limit = options.command == Command::compare ? kMaxCompare : kMaxRuns;
+    const unsigned long values = options.command == Command::sweep     ? options.values.size()
+                                 : options.command == Command::compare ? 2
+                                                                       : 1;
+    const unsigned long limit = max_runs();
     if (options.count == 0 || options.count > limit / values)
-      return Failure{values > 1 ? "--count times the " + whole(values) +
-                                      " values must be from 1 to " + whole(limit)
-                                : "--count must be from 1 to " + whole(limit)};
+      return Failure{values > 1
+                         ? "--count times the " + whole(values) +
+                               (options.command == Command::compare ? " searches" : " values") +
+                               " must be from 1 to " + whole(limit)
+                         : "--count must be from 1 to " + whole(limit)};
   }
   if (options.seed + options.count - 1 > UINT_MAX)
-    return Failure{"seeds " + whole(options.seed) + " and on run past " + whole(UINT_MAX)};
+    return Failure{"seeds " + whole(options.seed) + " to " +
+                   whole(options.seed + options.count - 1) + " run past " + whole(UINT_MAX) +
+                   ", the last seed"};
+  if (options.shards > 1) {
+    // Part K of N: the seeds from (K - 1) count / N to K count / N.
+    const unsigned long from = (options.shard - 1) * options.count / options.shards;
+    const unsigned long to = options.shard * options.count / options.shards;
+    if (from == to)
+      return Failure{"--shard " + whole(options.shard) + "/" + whole(options.shards) +
+                     " holds no seed of " + whole(options.count)};
+    options.seed += from;
+    options.count = to - from;
+  }
   return done();
 }
 
@@ -293,6 +341,11 @@ Status check_files(const LabOptions& options) {
 
 Status finish(Reading& reading) {
   LabOptions& options = reading.options;
+  if (options.command == Command::report) {
+    if (options.files.empty())
+      return Failure{"report needs the CSV files to read, or - for standard input"};
+    return check_files(options);
+  }
   if (options.command == Command::sweep) {
     if (reading.vary.empty()) return Failure{"sweep needs --vary NAME=V1,V2,..."};
     if (Status read = read_sweep(reading.vary, reading.given, options); !read) return read;
@@ -338,8 +391,7 @@ std::string settings_usage() {
     std::string text(rule.meaning);
     // A default stays on one line with its value.
     if (rule.value) {
-      const std::string value = rule.text(defaults);
-      text += ", " + rule.need + ", default\x1f" + (value.empty() ? "none" : value);
+      text += ", " + rule.need + ", default\x1f" + rule.csv(defaults);
     }
     std::string lines = wrapped(head, text);
     for (char& c : lines)
@@ -424,6 +476,14 @@ std::string lab_usage(Command topic) {
          "when a file or standard output cannot be written, 2 for a bad command line.\n";
 }
 
+unsigned long max_runs() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  const unsigned long memory =
+      pages > 0 && page > 0 ? static_cast<unsigned long>(pages) * static_cast<unsigned long>(page)
+                            : 0;
+  return std::clamp(memory / 4 / 224, 100000ul, 4294967296ul);
+}
+
 std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }
 
 Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
@@ -447,10 +507,17 @@ Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
     return options;
   }
   for (int i = 2; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--") {
-      // The options end: this command takes no other arguments.
-      if (i + 1 < argc) return Failure{"unexpected argument " + quoted(argv[i + 1])};
+    const std::string_view word = argv[i];
+    if (word == "--") {
+      // The options end: only report takes other arguments, its files.
+      if (options.command != Command::report && i + 1 < argc)
+        return Failure{"unexpected argument " + quoted(argv[i + 1])};
+      for (++i; i < argc; ++i) options.files.emplace_back(argv[i]);
       break;
+    }
+    if (options.command == Command::report && (word == "-" || word.substr(0, 1) != "-")) {
+      options.files.emplace_back(word);
+      continue;
     }
     Result<Given> given =
         read_option(argc, argv, i, argv[1], command_bit(options.command), reading.given);

@@ -6,6 +6,7 @@
 //   ga_ik_lab compare [--count N] [--seed S] [--jobs J] [SETTINGS] [--csv F] [--svg F]
 //   ga_ik_lab sweep   --vary NAME=V1,V2,... [--count N] [--seed S] [--jobs J] [SETTINGS]
 //                     [--csv F] [--svg F]
+//   ga_ik_lab report  [--baseline V] [--csv F] [--svg F] FILE...
 //   ga_ik_lab help [COMMAND] | COMMAND --help | -h | --version
 //
 // An option's value is the next argument or follows an '=' (--count=5); an
@@ -21,7 +22,7 @@
 
 namespace ga_ik::lab {
 
-enum class Command { help, version, runs, trace, compare, sweep };
+enum class Command { help, version, runs, trace, compare, sweep, report };
 
 // One value of a sweep: its text as given and the settings it makes.
 struct SweepValue {
@@ -41,12 +42,17 @@ struct LabOptions {
   std::vector<SweepValue> values;
   std::size_t baseline = 0;    // the value the others are compared with, seed by seed
   std::string csv, svg, html;  // empty: not written; "-": standard output
+  // --shard K/N: the K-th of N contiguous parts of the seeds (1 <= K <= N).
+  unsigned long shard = 1, shards = 1;
+  std::vector<std::string> files;  // report: the CSV files read, "-" for standard input
+  bool has_baseline = false;
+  std::string baseline_text;  // report: --baseline as given
 };
 
-// The largest amounts of work worth waiting for: a run takes milliseconds,
-// a random search some tens of milliseconds.
-inline constexpr unsigned long kMaxRuns = 100000;
-inline constexpr unsigned long kMaxCompare = 10000;
+// The most runs one command holds (count times the values, twice for
+// compare): a run takes 56 bytes and the statistics copy a few more, so a
+// quarter of this machine's memory at 4 times that; at least 100,000.
+unsigned long max_runs();
 // A replay page holds 65 bytes a generation; past about 8 million
 // generations a browser cannot read it whole.
 inline constexpr int kMaxReplayGenerations = 2000000;

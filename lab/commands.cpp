@@ -11,6 +11,7 @@
 #include "lab/jobs.h"
 #include "lab/outputs.h"
 #include "lab/replay.h"
+#include "lab/report.h"
 #include "lab/statistics.h"
 #include "lab/study.h"
 #include "lab/tables.h"
@@ -49,7 +50,7 @@ Result<Study> run_study(const LabOptions& options) {
   };
   if (options.command == Command::sweep) {
     for (std::size_t v = 0; v < options.values.size(); ++v)
-      study.values.push_back({options.values[v].text, part(v)});
+      study.values.push_back({options.values[v].text, options.values[v].settings, part(v)});
   } else {
     study.runs = part(0);
     if (options.command == Command::compare) study.random = part(1);
@@ -57,17 +58,20 @@ Result<Study> run_study(const LabOptions& options) {
   return study;
 }
 
-// runs, compare and sweep: the study's table, CSV and picture.
-Status command_study(const LabOptions& options, OutputFiles& outputs) {
-  Result<Study> made = run_study(options);
-  if (!made) return Failure{made.error()};
-  const Study& study = made.value();
+Status write_study(const Study& study, const LabOptions& options, OutputFiles& outputs) {
   print_study(outputs.tables(), study);
   Status written = done();
   if (!options.csv.empty()) written = outputs.write(options.csv, study_csv(study));
   if (!options.svg.empty())
     written = first_failure(written, outputs.write(options.svg, study_figure(study)));
   return written;
+}
+
+// runs, compare and sweep: the study's table, CSV and picture.
+Status command_study(const LabOptions& options, OutputFiles& outputs) {
+  Result<Study> made = run_study(options);
+  if (!made) return Failure{made.error()};
+  return write_study(made.value(), options, outputs);
 }
 
 void print_trace_head(std::FILE* out, const SeededRun& run, const LabSettings& settings) {
@@ -178,6 +182,8 @@ Status run_command(const LabOptions& options, OutputFiles& outputs) {
     case Command::compare:
     case Command::sweep:
       return command_study(options, outputs);
+    case Command::report:
+      break;  // read before the outputs open: see run_lab
   }
   return done();
 }
@@ -200,11 +206,21 @@ Status check_runs_can_end(const LabOptions& options) {
 }
 
 int run_lab(const LabOptions& options) {
-  if (options.command != Command::help && options.command != Command::version)
+  if (options.command != Command::help && options.command != Command::version &&
+      options.command != Command::report)
     if (Status can = check_runs_can_end(options); !can) return report_failure(can.error(), 2);
+  // A report's files are read whole first: rows no command could have made
+  // are a bad command line, like a bad setting.
+  Result<Study> reported = Failure{""};
+  if (options.command == Command::report) {
+    reported = read_study(options);
+    if (!reported) return report_failure(reported.error(), 2);
+  }
   Result<OutputFiles> outputs = OutputFiles::open({options.csv, options.svg, options.html});
   if (!outputs) return report_failure(outputs.error(), 1);
-  const Status status = run_command(options, outputs.value());
+  const Status status = options.command == Command::report
+                            ? write_study(reported.value(), options, outputs.value())
+                            : run_command(options, outputs.value());
   // Without a file standard output is the whole result: a failure to write
   // it is a failure of the command.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)

@@ -25,6 +25,7 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
 // One value of a sweep and its runs.
 struct SweepRuns {
   std::string label;
+  LabSettings settings;
   std::vector<SeededRun> runs;
 };
 // sweep: the share of runs solved by n evaluations for every value, and the

@@ -54,8 +54,8 @@ TEST(GaIkLab, BadArgumentsGetOneLineAndStatusTwoAndWriteNothing) {
       "runs --count",
       "runs --count 0 --svg '" + svg + "'",
       "runs --count many --svg '" + svg + "'",
-      "runs --count 1000000 --svg '" + svg + "'",
-      "compare --count 20000 --svg '" + svg + "'",
+      "runs --count 99999999999 --svg '" + svg + "'",
+      "compare --count 99999999999 --svg '" + svg + "'",
       "trace --seed -1 --csv '" + csv + "'",
       "trace --frobnicate --csv '" + csv + "'",
       "trace --csv '" + csv + "' --seed",
@@ -98,7 +98,8 @@ TEST(GaIkLab, TraceWritesEveryGenerationAsCsv) {
   std::getline(lines, line);
   EXPECT_EQ(line,
             "generation,evaluations,best,mean,std,worst,theta1,theta2,"
-            "seed,target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart");
+            "seed,target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,"
+            "max_generations");
   int rows = 0;
   double best = 0.0;
   while (std::getline(lines, line)) {
@@ -115,7 +116,7 @@ TEST(GaIkLab, TraceWritesEveryGenerationAsCsv) {
     EXPECT_TRUE(best <= mean && mean <= worst) << line;
     EXPECT_TRUE(std >= 0 && std <= worst - best) << line;
     EXPECT_TRUE(theta1 >= 0 && theta1 <= 6.28125 && theta2 >= 0 && theta2 <= 6.28125) << line;
-    EXPECT_STREQ(settings, "5,2,3,5,4,2/100,5,on,0.05,none") << line;
+    EXPECT_STREQ(settings, "5,2,3,5,4,2/100,5,on,0.05,none,1000000") << line;
     ++rows;
   }
   EXPECT_EQ(rows, generations + 1);
@@ -165,7 +166,8 @@ TEST(GaIkLab, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
     std::size_t rows;
   };
   const char* run =
-      "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch";
+      "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch,"
+      "target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,max_generations";
   const Case cases[] = {
       {"runs --count 7 --seed 4", "", 7},
       {"compare --count 4 --seed 4", "search,", 8},
@@ -183,9 +185,9 @@ TEST(GaIkLab, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const std::vector<std::string> fields = csv_fields(lines[i]);
       ASSERT_EQ(fields.size(), columns) << c.command << ": " << lines[i];
-      const std::string& branch = fields.back();
+      const std::string& branch = fields[columns - 11];
       EXPECT_TRUE(branch == "plus" || branch == "minus") << lines[i];
-      const std::string& solved = fields[columns - 10];
+      const std::string& solved = fields[columns - 20];
       EXPECT_TRUE(solved == "0" || solved == "1") << lines[i];
     }
   }
@@ -470,7 +472,7 @@ TEST(GaIkLab, ReplayOfAFiftyThousandGenerationRunStaysUnderFiveMegabytes) {
 }
 
 TEST(GaIkLab, UnwritablePathIsFoundBeforeTheWork) {
-  const Outcome outcome = run_lab("runs --count 100000 --svg /nonexistent-dir/picture.svg");
+  const Outcome outcome = run_lab("runs --count 1000000 --svg /nonexistent-dir/picture.svg");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err,

@@ -26,12 +26,13 @@ std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const Lab
 Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers);
 
 // A progress bar on standard error while it is a terminal, redrawn at most
-// ten times a second, in fewer than 80 columns.
+// ten times a second, in fewer than 80 columns: runs done, runs a second
+// and the time left.
 struct ProgressBar {
   bool live;
   const char* label;
   unsigned long total;
-  std::chrono::steady_clock::time_point drawn;
+  std::chrono::steady_clock::time_point started, drawn;
 };
 ProgressBar progress_start(const char* label, unsigned long total);
 void progress_show(ProgressBar& bar, unsigned long done);

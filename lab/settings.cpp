@@ -23,7 +23,8 @@ bool read_pair(std::string_view text, double& a, double& b) {
 }
 
 std::string pair_text(double a, double b) { return general(a) + "," + general(b); }
-std::string pair_csv(double a, double b) { return general(a, 15) + "," + general(b, 15); }
+// Files carry every number so that it reads back as the same double.
+std::string pair_csv(double a, double b) { return exact(a) + "," + exact(b); }
 std::string pair_json(double a, double b) { return "[" + pair_csv(a, b) + "]"; }
 
 bool parse_target(std::string_view text, LabSettings& s) {
@@ -90,7 +91,7 @@ bool parse_stop(std::string_view text, LabSettings& s) {
   return true;
 }
 std::string stop_text(const LabSettings& s) { return general(s.stop); }
-std::string stop_csv(const LabSettings& s) { return general(s.stop, 15); }
+std::string stop_csv(const LabSettings& s) { return exact(s.stop); }
 
 bool parse_max_generations(std::string_view text, LabSettings& s) {
   unsigned long g = 0;
@@ -98,8 +99,12 @@ bool parse_max_generations(std::string_view text, LabSettings& s) {
   s.max_generations = static_cast<int>(g);
   return true;
 }
-std::string max_generations_text(const LabSettings& s) {
+std::string max_generations_csv(const LabSettings& s) {
   return whole(static_cast<unsigned long long>(s.max_generations));
+}
+// Named in a table's head only when it is not the default.
+std::string max_generations_text(const LabSettings& s) {
+  return s.max_generations == LabSettings{}.max_generations ? "" : max_generations_csv(s);
 }
 
 bool parse_restart(std::string_view text, LabSettings& s) {
@@ -147,7 +152,7 @@ std::span<const SettingRule> rules() {
        "restart", restart_csv, restart_json},
       {"max-generations", "G", "a run that reaches G generations ends unsolved",
        "a whole number from 1 to " + whole(INT_MAX), ',', parse_max_generations,
-       max_generations_text, nullptr, nullptr, nullptr},
+       max_generations_text, "max_generations", max_generations_csv, max_generations_csv},
   };
   return table;
 }
@@ -173,15 +178,21 @@ Status apply_setting(const SettingRule& rule, std::string_view text, LabSettings
 }
 
 std::string settings_text(const LabSettings& settings, std::string_view varied) {
-  std::string text;
+  // Lines of at most 79 columns, broken after a comma.
+  std::string text, line;
   for (const SettingRule& rule : rules()) {
-    // A setting that is off by default (restart) is named only when on.
+    // Some settings are named only when they are not the default.
     if (!rule.columns || rule.name == varied || rule.text(settings).empty()) continue;
-    if (!text.empty()) text += ", ";
-    text += rule.name;
-    text += " " + rule.text(settings);
+    const std::string part = std::string(rule.name) + " " + rule.text(settings);
+    if (!line.empty() && line.size() + 2 + part.size() > 79) {
+      text += line + ",\n";
+      line.clear();
+    } else if (!line.empty()) {
+      line += ", ";
+    }
+    line += part;
   }
-  return text;
+  return text + line;
 }
 
 std::string settings_csv_header() {

@@ -49,10 +49,10 @@ struct SettingRule {
   std::string need;          // what a value must be, for --help and errors
   char separator;            // between the values of a sweep: ';' for pairs of numbers
   bool (*parse)(std::string_view text, LabSettings& settings);
-  std::string (*text)(const LabSettings& settings);  // as tables and --vary write it
-  // The trace CSV's columns and their values at full precision, and the
-  // replay page's value; columns is nullptr for the bound on a run's
-  // length, which no table, file or page repeats.
+  // As tables and --vary write it; empty where a table's head leaves it out.
+  std::string (*text)(const LabSettings& settings);
+  // The CSV files' columns and their values at full precision, and the
+  // replay page's value.
   const char* columns;
   std::string (*csv)(const LabSettings& settings);
   std::string (*json)(const LabSettings& settings);

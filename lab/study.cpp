@@ -217,20 +217,22 @@ std::string study_csv(const Study& study) {
   std::string csv;
   switch (study.command) {
     case Command::compare:
-      csv = "search," + std::string(kRunColumns) + "\n";
-      for (const SeededRun& run : study.runs) append_run_row(csv, "ga,", run, true);
-      for (const SeededRun& run : study.random) append_run_row(csv, "random,", run, false);
+      csv = run_csv_header("search,");
+      for (const SeededRun& run : study.runs) append_run_row(csv, "ga,", run, true, study.settings);
+      for (const SeededRun& run : study.random)
+        append_run_row(csv, "random,", run, false, study.settings);
       break;
     case Command::sweep:
-      csv = "setting,value," + std::string(kRunColumns) + "\n";
+      csv = run_csv_header("setting,value,");
       for (const SweepRuns& value : study.values) {
         const std::string lead = study.vary + "," + csv_field(value.label) + ",";
-        for (const SeededRun& run : value.runs) append_run_row(csv, lead, run, true);
+        for (const SeededRun& run : value.runs)
+          append_run_row(csv, lead, run, true, value.settings);
       }
       break;
     default:
-      csv = std::string(kRunColumns) + "\n";
-      for (const SeededRun& run : study.runs) append_run_row(csv, "", run, true);
+      csv = run_csv_header("");
+      for (const SeededRun& run : study.runs) append_run_row(csv, "", run, true, study.settings);
   }
   return csv;
 }

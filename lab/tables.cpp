@@ -141,7 +141,12 @@ std::string csv_field(const std::string& text) {
   return out + "\"";
 }
 
-void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic) {
+std::string run_csv_header(const std::string& lead) {
+  return lead + kRunColumns + settings_csv_header() + "\n";
+}
+
+void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic,
+                    const LabSettings& settings) {
   const double theta1 = static_cast<double>(angle_of(run.best.first));
   const double theta2 = static_cast<double>(angle_of(run.best.second));
   csv += lead;
@@ -150,7 +155,7 @@ void append_run_row(std::string& csv, const std::string& lead, const SeededRun& 
          whole(run.distinct) + "," + whole(run.draws) + "," + fixed(run.seconds, 6) + "," +
          general(theta1, 9) + "," + general(theta2, 9) + "," +
          general(static_cast<double>(run.best.fitness), 9) + "," +
-         (elbow_branch(theta2) == 0 ? "plus" : "minus") + "\n";
+         (elbow_branch(theta2) == 0 ? "plus" : "minus") + settings_csv_values(settings) + "\n";
 }
 
 std::string trace_csv_header() {

@@ -50,15 +50,22 @@ void print_interval_note(std::FILE* out);
 // What "> x" and "-" in a table mean, once, when they appear.
 void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing);
 
-// The per-run CSV's columns, after any leading ones of the command.
+// The per-run CSV's columns, after any leading ones of the command and
+// before the settings' columns.
 inline constexpr const char* kRunColumns =
     "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch";
+
+// The whole head of a per-run CSV with the given leading columns ("" for
+// none, "search," or "setting,value,").
+std::string run_csv_header(const std::string& lead);
 
 // A field quoted for CSV when it holds a comma or a quote.
 std::string csv_field(const std::string& text);
 
-// Appends lead and the run's row; random search leaves generations empty.
-void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic);
+// Appends lead, the run's row and the settings it ran with; random search
+// leaves generations empty.
+void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic,
+                    const LabSettings& settings);
 
 // The trace CSV, one row per generation, made as the run goes: its head,
 // the end every row shares (the seed and settings, so that traces of
