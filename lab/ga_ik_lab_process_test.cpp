@@ -843,4 +843,52 @@ TEST(GaIkLab, LongSweepValuesAreNeverCut) {
   for (const std::string& line : lines_of(outcome.out)) EXPECT_LE(line.size(), 80u) << line;
 }
 
+TEST(GaIkLab, ReportOfSlicesIsTheTableOfOneCommand) {
+  // Two slices of each command, the later one first; a header repeated.
+  const std::string commands[] = {
+      "runs --count 30 --seed 5", "compare --count 8 --seed 3",
+      "sweep --count 10 --vary 'mutation=2/100,5/100' --baseline 5/100"};
+  for (const std::string& command : commands) {
+    const std::string whole = temp_path("whole.csv"), a = temp_path("a.csv"),
+                      b = temp_path("b.csv");
+    const Outcome one = run_lab(command + " --csv '" + whole + "'");
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(run_lab(command + " --shard 1/2 --csv '" + a + "'").status, 0);
+    ASSERT_EQ(run_lab(command + " --shard 2/2 --csv '" + b + "'").status, 0);
+    const std::string baseline =
+        command.find("--baseline") != std::string::npos ? " --baseline 5/100" : "";
+    const Outcome report = run_lab("report" + baseline + " '" + b + "' '" + a + "'");
+    ASSERT_EQ(report.status, 0) << command << ": " << report.err;
+    EXPECT_EQ(without_times(report.out), without_times(one.out)) << command;
+  }
+}
+
+TEST(GaIkLab, ReportRefusesRowsNoCommandMade) {
+  const std::string good = temp_path("good.csv");
+  ASSERT_EQ(run_lab("runs --count 4 --csv '" + good + "'").status, 0);
+  struct Case {
+    const char* name;
+    std::string make;  // a shell command writing bad.csv from good.csv
+    const char* error;
+  };
+  const std::string bad = temp_path("bad.csv");
+  const std::string in = "'" + good + "'", out = "'" + bad + "'";
+  const Case cases[] = {
+      {"unknown_columns", "sed '1s/seed/grain/' " + in + " >" + out, "line 1: unknown columns"},
+      {"broken_row", "sed '3s/,plus,/,sideways,/;3s/,minus,/,sideways,/' " + in + " >" + out,
+       "line 3: a broken row"},
+      {"short_row", "sed '4s/,[^,]*$//' " + in + " >" + out, "line 4: a broken row"},
+      {"seed_twice", "cat " + in + " " + in + " >" + out, "seed 1 twice"},
+      {"settings_differ", "sed '3s/,on,/,off,/' " + in + " >" + out, "settings that differ"},
+      {"seeds_missing", "sed '3d' " + in + " >" + out, "lacks seed 2"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(std::system(c.make.c_str()), 0) << c.name;
+    const Outcome outcome = run_lab("report '" + bad + "'");
+    EXPECT_EQ(outcome.status, 2) << c.name;
+    EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << c.name;
+  }
+}
+
 }  // namespace
