@@ -84,8 +84,9 @@ void print_trace_head(std::FILE* out, const SeededRun& run, const LabSettings& s
                static_cast<double>(angle_of(run.best.first)),
                static_cast<double>(angle_of(run.best.second)),
                static_cast<double>(run.best.fitness));
-  std::fprintf(out, "The first generation, each that improved the best, and the last; the CSV\n"
-                    "has every one.\n");
+  std::fprintf(out,
+               "The first generation, each that improved the best, and the last; the CSV\n"
+               "has every one.\n");
   std::fprintf(out, "%10s %10s %10s %10s %10s %10s\n", "generation", "best", "mean", "worst",
                "theta1", "theta2");
 }

@@ -891,4 +891,17 @@ TEST(GaIkLab, ReportRefusesRowsNoCommandMade) {
   }
 }
 
+TEST(GaIkLab, TablesOfAHundredThousandRunsFitEightyColumns) {
+  // Short budgets make the runs quick; the counts are as wide as they get.
+  for (const std::string command :
+       {"runs --count 100000 --max-generations 2", "compare --count 50000 --max-generations 1",
+        "sweep --count 50000 --stop 0.004 --vary 'max-generations=3,4'",
+        "sweep --count 3 --vary 'target=2.000000000001,3;-2.00000000000001,3.000000000001'"}) {
+    const Outcome outcome = run_lab(command);
+    ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+    for (const std::string& line : lines_of(outcome.out))
+      EXPECT_LE(line.size(), 80u) << command << ": " << line;
+  }
+}
+
 }  // namespace

@@ -141,8 +141,8 @@ void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& ro
 void print_pairs(std::FILE* out, const Study& study) {
   const SweepRuns& base = study.values[study.baseline];
   std::fprintf(out,
-               "\nagainst %s %s, seed by seed (b/a: a value's evaluations over the\n"
-               "baseline's on the same seed; unsolved runs count at their budget):\n",
+               "\nagainst %s %s, seed by seed\n(b/a: a value's evaluations over the "
+               "baseline's on the same seed; unsolved\nruns count at their budget):\n",
                study.vary.c_str(), base.label.c_str());
   std::vector<double> a;
   for (const SeededRun& run : base.runs) a.push_back(static_cast<double>(run.evaluations));
