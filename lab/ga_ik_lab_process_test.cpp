@@ -601,11 +601,12 @@ TEST(GaIkLab, SignalRemovesThePendingFileAndKeepsTheOldOne) {
     kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    bool by_the_signal = WIFSIGNALED(status) && WTERMSIG(status) == signal;
 #ifdef GA_IK_SANITIZED
     // AddressSanitizer reports a SIGSEGV itself and exits instead.
-    if (signal != SIGSEGV)
+    by_the_signal = by_the_signal || signal == SIGSEGV;
 #endif
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
+    EXPECT_TRUE(by_the_signal) << strsignal(signal);
     EXPECT_EQ(listing(d), "out.csv\n") << strsignal(signal);
     EXPECT_EQ(slurp(csv), "old") << strsignal(signal);
   }
