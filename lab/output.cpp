@@ -118,18 +118,15 @@ std::string temp_name(const std::string& directory, int attempt) {
          whole(static_cast<unsigned long long>(attempt));
 }
 
-// A named new file, where the file system has no O_TMPFILE.
-Status create_named(PendingFile& file, mode_t mode) {
+// Tries short names beside the target until make(name) takes one, each
+// known to the signal handler while it is tried; the name taken.
+template <class Make>
+Result<std::string> claim_name(const PendingFile& file, Make make) {
   const std::string directory = directory_of(file.target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = temp_name(directory, attempt);
     track(name, true);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      file.fd = fd;
-      file.temp = name;
-      return done();
-    }
+    if (make(name)) return name;
     const int error = errno;
     track(name, false);
     if (error != EEXIST) return cannot_create(file, error);
@@ -137,23 +134,27 @@ Status create_named(PendingFile& file, mode_t mode) {
   return cannot_create(file, EEXIST);
 }
 
+// A named new file, where the file system has no O_TMPFILE.
+Status create_named(PendingFile& file, mode_t mode) {
+  Result<std::string> name = claim_name(file, [&](const std::string& path) {
+    file.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    return file.fd >= 0;
+  });
+  if (!name) return Failure{name.error()};
+  file.temp = name.value();
+  return done();
+}
+
 // Gives the unnamed file a name beside the target.
 Status link_unnamed(PendingFile& file) {
-  const std::string directory = directory_of(file.target);
   const std::string source = "/proc/self/fd/" + whole(static_cast<unsigned long long>(file.fd));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = temp_name(directory, attempt);
-    track(name, true);
-    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      file.temp = name;
-      file.unnamed = false;
-      return done();
-    }
-    const int error = errno;
-    track(name, false);
-    if (error != EEXIST) return cannot_create(file, error);
-  }
-  return cannot_create(file, EEXIST);
+  Result<std::string> name = claim_name(file, [&](const std::string& path) {
+    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+  if (!name) return Failure{name.error()};
+  file.temp = name.value();
+  file.unnamed = false;
+  return done();
 }
 
 // The old file's mode, owner, group, ACLs and extended attributes on the
