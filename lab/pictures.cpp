@@ -276,8 +276,8 @@ int bin_key(int generation) {
 // mean and worst of the generations it holds.
 struct Column {
   int count = 0;
-  double mean_sum = 0, mean_min = INFINITY, mean_max = -INFINITY;
-  double worst_sum = 0, worst_min = INFINITY, worst_max = -INFINITY;
+  double mean_sum = 0, mean_min = HUGE_VAL, mean_max = -HUGE_VAL;
+  double worst_sum = 0, worst_min = HUGE_VAL, worst_max = -HUGE_VAL;
 };
 
 void add_bin(Column& column, const FitnessBin& bin) {
