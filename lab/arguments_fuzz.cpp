@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const LabOptions& options = parsed.value();
-  if (options.command == Command::help || options.command == Command::version) return 0;
-  require(options.count >= 1 && options.count <= kMaxRuns);
+  if (options.command == Command::help || options.command == Command::version ||
+      options.command == Command::report)
+    return 0;
+  require(options.count >= 1 && options.count <= max_runs());
+  require(options.shard >= 1 && options.shard <= options.shards);
   require(options.seed + options.count - 1 <= 4294967295ul);
   require(options.jobs >= 1 && options.jobs <= kMaxJobs);
   require(options.command != Command::sweep || !options.values.empty());
