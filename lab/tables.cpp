@@ -90,12 +90,16 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
   const Proportion share = success_interval(solved, runs.size());
   // Enough decimals that the two ends differ, as 99.96% and 100.00% do.
   int digits = 1;
-  while (digits < 4 && share.low < share.high &&
+  while (digits < 8 && share.low < share.high &&
          fixed(100 * share.low, digits) == fixed(100 * share.high, digits))
     ++digits;
-  std::fprintf(out, "%s, %s of %s solved (95%% interval %s%% to %s%%)\n", label,
-               whole(solved).c_str(), whole(runs.size()).c_str(),
-               fixed(100 * share.low, digits).c_str(), fixed(100 * share.high, digits).c_str());
+  const std::string head =
+      std::string(label) + ", " + whole(solved) + " of " + whole(runs.size()) + " solved";
+  const std::string interval = "(95% interval " + fixed(100 * share.low, digits) + "% to " +
+                               fixed(100 * share.high, digits) + "%)";
+  // The interval on a line of its own when both do not fit in 80 columns.
+  std::fprintf(out, "%s%s%s\n", head.c_str(), head.size() + interval.size() < 80 ? " " : "\n  ",
+               interval.c_str());
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
   const Summary s = summarize(sample);
   if (s.has_median_interval)
