@@ -193,7 +193,14 @@ void print_sweep(std::FILE* out, const Study& study) {
   print_table(out, rows);
   std::fprintf(out,
                "\nevaluations to a solution; ERT: all evaluations over the runs solved, the\n"
-               "cost of a solution with restarts at the budget\n");
+               "cost of a solution with restarts at the budget, with its 95%% interval\n"
+               "(bootstrap):\n");
+  for (const SweepRuns& value : study.values) {
+    const ExpectedTime ert = expected_running_time(observations(value.runs, Measure::evaluations));
+    std::fprintf(out, "  %s: %s to %s\n", value.label.c_str(),
+                 std::isfinite(ert.low) ? rounded(ert.low, 3).c_str() : "-",
+                 std::isfinite(ert.high) ? rounded(ert.high, 3).c_str() : "-");
+  }
   print_censoring_note(out, censored, missing);
   if (study.values.size() > 1) print_pairs(out, study);
 }
