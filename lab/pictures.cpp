@@ -173,14 +173,52 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
     ++entry.first;
     entry.second = &pose;
   }
+  struct Dot {
+    double x, y, r;
+    int count;
+    const char* color;
+  };
+  std::vector<Dot> dots;
   for (const auto& [where, entry] : tips) {
     const double tx = static_cast<double>(where.first) / 1e9;
     const double ty = static_cast<double>(where.second) / 1e9;
-    if (!inside(tx, ty)) continue;
-    const double r = std::min(8.0, 2.0 + std::sqrt(entry.first));
-    svg_circle(svg, qx(tx), qy(ty), r, {"white", 0.5, entry.second->color, "", 0.85});
-    if (entry.first > 1)
-      svg_text(svg, qx(tx) + r + 2, qy(ty) + 3, std::to_string(entry.first), 9, "start", kAxis);
+    if (inside(tx, ty))
+      dots.push_back({qx(tx), qy(ty), std::min(8.0, 2.0 + std::sqrt(entry.first)), entry.first,
+                      entry.second->color});
+  }
+  for (const Dot& dot : dots)
+    svg_circle(svg, dot.x, dot.y, dot.r, {"white", 0.5, dot.color, "", 0.85});
+  // A count goes right of its dot, or left, above or below, wherever it
+  // covers no other dot, the target's cross or the inset's edge.
+  auto clear = [&](double left, double top, double width, double height) {
+    if (left < ix + 1 || top < iy + 1 || left + width > ix + side - 1 ||
+        top + height > iy + side - 1)
+      return false;
+    const double cx = qx(target_x), cy = qy(target_y);
+    if (left < cx + 7 && left + width > cx - 7 && top < cy + 7 && top + height > cy - 7)
+      return false;
+    for (const Dot& other : dots) {
+      const double nx = std::clamp(other.x, left, left + width);
+      const double ny = std::clamp(other.y, top, top + height);
+      if (std::hypot(nx - other.x, ny - other.y) < other.r + 0.5) return false;
+    }
+    return true;
+  };
+  for (const Dot& dot : dots) {
+    if (dot.count < 2) continue;
+    const std::string label = std::to_string(dot.count);
+    const double w = 5.5 * static_cast<double>(label.size()), h = 9;
+    const std::pair<double, double> places[] = {{dot.x + dot.r + 2, dot.y - h / 2},
+                                                {dot.x - dot.r - 2 - w, dot.y - h / 2},
+                                                {dot.x - w / 2, dot.y - dot.r - 2 - h},
+                                                {dot.x - w / 2, dot.y + dot.r + 2}};
+    std::pair<double, double> at = places[0];
+    for (const auto& place : places) {
+      if (!clear(place.first, place.second, w, h)) continue;
+      at = place;
+      break;
+    }
+    svg_text(svg, at.first, at.second + h - 1.5, label, 9, "start", kAxis);
   }
   for (const ArmPose& pose : poses) {
     const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
