@@ -54,7 +54,7 @@ std::string seeds_text(const std::vector<SeededRun>& runs) {
 }  // namespace
 
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings) {
-  Svg svg{kArmPanelWidth + 520, 2 * kArmPanelHeight, ""};
+  Svg svg{kArmPanelWidth, 4 * kArmPanelHeight, ""};
   std::vector<ArmPose> poses;
   int branches[2] = {0, 0};
   for (const SeededRun& run : runs) {
@@ -64,43 +64,44 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   }
   for (const ArmPose& pose : closed_form_poses(closed_form(settings.arm))) poses.push_back(pose);
   const std::size_t solved = solved_count(runs);
-  draw_arm_panel(svg, 0, 0, "poses found by the " + whole(solved) + " solved runs", poses,
-                 settings.arm, settings.stop,
-                 {"", "blue: the poses found", "amber dashes: the exact poses",
-                  "+acos elbow (theta2 = +acos c): " + std::to_string(branches[0]),
-                  "-acos elbow (theta2 = -acos c): " + std::to_string(branches[1]),
-                  "dots: the tips, sized by how many;", "a number beside a dot counts them,",
-                  "a dot without one holds one tip"});
-  draw_histogram_panel(svg, kArmPanelWidth + 10, 0, 500, kArmPanelHeight, "generations of the runs",
-                       "generations", observations(runs, Measure::generations));
+  draw_arm_panel(
+      svg, 0, 0, "poses found by the " + whole(solved) + " solved runs", poses, settings.arm,
+      settings.stop,
+      {"", "blue: the poses found", "amber dashes: the exact poses", "elbows (theta2 = +-acos c):",
+       "  +acos: " + std::to_string(branches[0]) + " runs, -acos: " + std::to_string(branches[1]),
+       "dots: tips, sized by count; a", "number counts them, a bare", "dot holds one tip"});
+  draw_histogram_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+                       "generations of the runs", "generations",
+                       observations(runs, Measure::generations));
   const double budget = static_cast<double>(evaluations_after(settings.max_generations));
   Curve curve = curve_of("genetic algorithm", kFound, runs);
   curve.budget = solved < runs.size() ? budget : 0;
-  draw_ecdf_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+  draw_ecdf_panel(svg, 0, 2 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
                   "runs solved by n evaluations", {curve}, 0.0);
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
-  draw_restart_panel(svg, kArmPanelWidth + 10, kArmPanelHeight, 500, kArmPanelHeight,
+  draw_restart_panel(svg, 0, 3 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
                      restart_curve(sample), expected_running_time(sample).value);
   return svg_document(svg);
 }
 
 std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
                          const LabSettings& settings) {
-  Svg svg{kArmPanelWidth + 520, kArmPanelHeight, ""};
+  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
   std::vector<ArmPose> poses = {found_pose(run.best, kFound)};
   for (const ArmPose& exact : closed_form_poses(closed_form(settings.arm))) poses.push_back(exact);
   draw_arm_panel(
       svg, 0, 0, "the best pose of seed " + whole(run.seed), poses, settings.arm, settings.stop,
-      {"", "blue: the best pose, fitness " + fixed(static_cast<double>(run.best.fitness), 3),
+      {"", "blue: the best pose,", "  fitness " + fixed(static_cast<double>(run.best.fitness), 3),
        "amber dashes: the exact poses",
        std::to_string(run.generations) + " generations, " + (run.solved ? "solved" : "unsolved")});
-  draw_fitness_panel(svg, kArmPanelWidth + 10, 0, 500, kArmPanelHeight, trace, settings.stop);
+  draw_fitness_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight, trace,
+                     settings.stop);
   return svg_document(svg);
 }
 
 std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<SeededRun>& random,
                            const LabSettings& settings, const GridResult& grid) {
-  Svg svg{kArmPanelWidth + 560, kArmPanelHeight, ""};
+  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
   const ClosedForm exact = closed_form(settings.arm);
   std::vector<ArmPose> poses;
   for (const ClosedFormPose& pose : exact.pose)
@@ -110,7 +111,7 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
   draw_arm_panel(svg, 0, 0, "exact poses, nearest genes and a GA run", poses, settings.arm,
                  settings.stop,
-                 {"", "amber dashes: the exact poses", "green: their nearest gene pairs",
+                 {"", "amber dashes: the exact poses", "green: their nearest genes",
                   "blue: the GA's pose, seed " + whole(ga.front().seed)});
   const double p =
       grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0;
@@ -120,7 +121,7 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   Curve genetic = curve_of("genetic algorithm", kFound, ga);
   Curve searched = curve_of("random search", kRandom, random);
   genetic.budget = searched.budget = budget;
-  draw_ecdf_panel(svg, kArmPanelWidth + 10, 0, 550, kArmPanelHeight,
+  draw_ecdf_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
                   "runs solved by n evaluations, seeds " + seeds_text(ga), {genetic, searched}, p,
                   "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
                       ", the pairs within " + general(settings.stop));
@@ -128,7 +129,7 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
 }
 
 std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values) {
-  Svg svg{1140, 480, ""};
+  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
   std::vector<Curve> curves;
   std::vector<SweepRow> rows;
   for (std::size_t v = 0; v < values.size(); ++v) {
@@ -145,9 +146,10 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
                     static_cast<double>(s.censored) / static_cast<double>(s.count),
                     numeric_value(values[v].label)});
   }
-  draw_ecdf_panel(svg, 0, 0, 570, 480, "runs solved by n evaluations", curves, 0.0);
+  draw_ecdf_panel(svg, 0, 0, kArmPanelWidth, kArmPanelHeight, "runs solved by n evaluations",
+                  curves, 0.0);
   const std::size_t count = values.empty() ? 0 : values.front().runs.size();
-  draw_sweep_panel(svg, 570, 0, 570, 480,
+  draw_sweep_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
                    "evaluations by " + vary + ", " + whole(count) + " seeds each", vary, rows);
   return svg_document(svg);
 }

@@ -54,7 +54,7 @@ void draw_log_ticks_x(Svg& svg, const LogAxis& axis, double top, double bottom) 
   for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
     const double gx = axis.at(std::pow(10.0, power));
     svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
-    svg_text(svg, gx, bottom + 16, internal::tick_label(std::pow(10.0, power)), 10, "middle",
+    svg_text(svg, gx, bottom + 16, internal::tick_label(std::pow(10.0, power)), 11, "middle",
              kAxis);
   }
 }
@@ -64,7 +64,7 @@ void draw_log_ticks_y(Svg& svg, const LogAxis& axis, double left, double right) 
   for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
     const double gy = axis.at(std::pow(10.0, power));
     svg_line(svg, left, gy, right, gy, {kGrid, 1.0});
-    svg_text(svg, left - 6, gy + 4, internal::tick_label(std::pow(10.0, power)), 10, "end", kAxis);
+    svg_text(svg, left - 6, gy + 4, internal::tick_label(std::pow(10.0, power)), 11, "end", kAxis);
   }
 }
 
@@ -116,8 +116,8 @@ void draw_ring(Svg& svg, const RingView& view, const Arm& arm, double world) {
   svg_circle(svg, view.cx, view.cy, reach_in * view.scale, {kAxis, 1.0, "white"});
   svg_line(svg, view.px(-world), view.py(0), view.px(world), view.py(0), {kGrid, 1.0});
   svg_line(svg, view.px(0), view.py(-world), view.px(0), view.py(world), {kGrid, 1.0});
-  svg_text(svg, view.px(reach_out) - 2, view.py(0) - 4, general(reach_out), 10, "end", kAxis);
-  svg_text(svg, view.px(reach_in) + 2, view.py(0) - 4, general(reach_in), 10, "start", kAxis);
+  svg_text(svg, view.px(reach_out) - 2, view.py(0) - 4, general(reach_out), 11, "end", kAxis);
+  svg_text(svg, view.px(reach_in) + 2, view.py(0) - 4, general(reach_in), 11, "start", kAxis);
 }
 
 // Found poses first, faint when there are many; exact ones over them.
@@ -159,7 +159,7 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
   auto inside = [&](double wx, double wy) {
     return std::abs(wx - target_x) < half && std::abs(wy - target_y) < half;
   };
-  svg_text(svg, ix, iy - 4, "tips near the target", 10, "start", kAxis);
+  svg_text(svg, ix, iy - 4, "tips near the target", 11, "start", kAxis);
   svg_rect(svg, ix, iy, side, side, {kAxis, 1.0, "white"});
   svg_circle(svg, qx(target_x), qy(target_y), stop / half * side / 2,
              {kTarget, 1.0, "none", "4 3"});
@@ -218,7 +218,7 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
       at = place;
       break;
     }
-    svg_text(svg, at.first, at.second + h - 1.5, label, 9, "start", kAxis);
+    svg_text(svg, at.first, at.second + h - 1.5, label, 11, "start", kAxis);
   }
   for (const ArmPose& pose : poses) {
     const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
@@ -228,7 +228,7 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
   // A scale bar as long as the stop distance.
   const double bar = stop / half * side / 2;
   svg_line(svg, ix + 8, iy + side - 8, ix + 8 + bar, iy + side - 8, {"black", 1.5});
-  svg_text(svg, ix + 8 + bar / 2, iy + side - 12, general(stop), 9, "middle");
+  svg_text(svg, ix + 8 + bar / 2, iy + side - 12, general(stop), 11, "middle");
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
                     const std::vector<ArmPose>& poses, const Arm& arm, double stop,
                     const std::vector<std::string>& notes) {
   svg_group_begin(svg, x, y);
-  const double side = 440.0;  // the ring's square
+  const double side = 400.0;  // the ring's square
   draw_title(svg, side, title);
   const double top = 28.0;
   const double reach_out = arm.link1 + arm.link2;
@@ -250,14 +250,14 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
   const double iy = top + 12.0;
   draw_tip_inset(svg, ix, iy, inset, poses, arm, stop);
 
-  std::vector<std::string> legend = {
-      "ring: the tip reaches " + general(std::abs(arm.link1 - arm.link2)) + " to " +
-          general(reach_out),
-      "from the base; dashed red circle:", "the stop distance " + general(stop)};
+  std::vector<std::string> legend = {"ring: the tip reaches " +
+                                         general(std::abs(arm.link1 - arm.link2)) + " to " +
+                                         general(reach_out),
+                                     "dashed red: stop distance " + general(stop)};
   legend.insert(legend.end(), notes.begin(), notes.end());
   double ly = iy + inset + 22;
   for (const std::string& line : legend) {
-    svg_text(svg, ix, ly, line, 10, "start", "#333333");
+    svg_text(svg, ix, ly, line, 11, "start", "#333333");
     ly += 14;
   }
   svg_group_end(svg);
@@ -296,7 +296,7 @@ void draw_generation_ticks(Svg& svg, const GenerationAxis& axis, double top, dou
   for (double g = 0; g <= axis.last; g += step) {
     const double gx = axis.at(static_cast<int>(g));
     svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
-    svg_text(svg, gx, bottom + 16, internal::tick_label(g), 10, "middle", kAxis);
+    svg_text(svg, gx, bottom + 16, internal::tick_label(g), 11, "middle", kAxis);
   }
   svg_text(svg, middle, bottom + 32, "generation", 11, "middle");
 }
@@ -426,10 +426,10 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
 
   const double stop_y = fy(stop);
   svg_line(svg, left, stop_y, right, stop_y, {kTarget, 1.0, "none", "4 3"});
-  svg_text(svg, right - 4, stop_y - 4, "stop at " + general(stop), 10, "end", kTarget);
-  svg_text(svg, left + 8, top + 14, "worst", 10, "start", "#c06060");
-  svg_text(svg, left + 50, top + 14, "mean", 10, "start", "#e69a28");
-  svg_text(svg, left + 90, top + 14, "best", 10, "start", "#1f5fbf");
+  svg_text(svg, right - 4, stop_y - 4, "stop at " + general(stop), 11, "end", kTarget);
+  svg_text(svg, left + 8, top + 14, "worst", 11, "start", "#c06060");
+  svg_text(svg, left + 50, top + 14, "mean", 11, "start", "#e69a28");
+  svg_text(svg, left + 90, top + 14, "best", 11, "start", "#1f5fbf");
 
   if (trace.bins.size() == 1 && trace.bins.front().count == 1) {
     // Solved in its first population: one generation, three points.
@@ -442,7 +442,7 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   } else {
     draw_fitness_curves(svg, trace, generations, fy);
     svg_text(svg, left + 130, top + 14,
-             "bands: the range within each pixel column; lines: its average", 10, "start", kAxis);
+             "bands: the range within each pixel column; lines: its average", 11, "start", kAxis);
   }
   svg_group_end(svg);
 }
