@@ -486,26 +486,25 @@ unsigned long max_runs() {
 
 std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }
 
-Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
-  if (argc < 2) return Failure{"missing command (runs, trace, compare or sweep); see --help"};
-  Result<Command> command = parse_command(argv[1]);
-  if (!command) return Failure{command.error()};
-  Reading reading;
-  LabOptions& options = reading.options;
-  options.jobs = online_cores();
-  options.command = command.value();
+namespace {
+
+// help, help COMMAND and --version, which take no options.
+Status read_help(int argc, const char* const* argv, LabOptions& options) {
   if (options.command == Command::help && std::string_view(argv[1]) == "help" && argc == 3) {
     Result<Command> topic = parse_command(argv[2]);
     if (!topic || topic.value() == Command::version)
       return Failure{"help knows runs, trace, compare and sweep, not " + quoted(argv[2])};
     options.topic = topic.value();
-    return options;
+    return done();
   }
-  if (options.command == Command::help || options.command == Command::version) {
-    if (argc > 2)
-      return Failure{"unexpected argument " + quoted(argv[2]) + " after " + std::string(argv[1])};
-    return options;
-  }
+  if (argc > 2)
+    return Failure{"unexpected argument " + quoted(argv[2]) + " after " + std::string(argv[1])};
+  return done();
+}
+
+// The words after the command: options, and report's files.
+Status read_words(int argc, const char* const* argv, Reading& reading) {
+  LabOptions& options = reading.options;
   for (int i = 2; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--") {
@@ -523,9 +522,26 @@ Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
         read_option(argc, argv, i, argv[1], command_bit(options.command), reading.given);
     if (!given) return Failure{given.error()};
     reading.given.emplace_back(given.value().option.name);
-    if (Status applied = apply_option(given.value(), reading); !applied)
-      return Failure{applied.error()};
+    if (Status applied = apply_option(given.value(), reading); !applied) return applied;
   }
+  return done();
+}
+
+}  // namespace
+
+Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
+  if (argc < 2) return Failure{"missing command (runs, trace, compare or sweep); see --help"};
+  Result<Command> command = parse_command(argv[1]);
+  if (!command) return Failure{command.error()};
+  Reading reading;
+  LabOptions& options = reading.options;
+  options.jobs = online_cores();
+  options.command = command.value();
+  if (options.command == Command::help || options.command == Command::version) {
+    if (Status help = read_help(argc, argv, options); !help) return Failure{help.error()};
+    return options;
+  }
+  if (Status read = read_words(argc, argv, reading); !read) return Failure{read.error()};
   if (reading.help) {
     options.topic = options.command;
     options.command = Command::help;

@@ -147,24 +147,26 @@ void draw_poses(Svg& svg, const RingView& view, const std::vector<ArmPose>& pose
            kTarget);
 }
 
-// At the ring's scale the poses coincide; an inset of side pixels at (ix,
-// iy) shows the tips around the target, with the circle of the stop
-// distance. Equal tips are one dot, its area growing with their count.
-void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vector<ArmPose>& poses,
-                    const Arm& arm, double stop) {
-  const double target_x = arm.target_x, target_y = arm.target_y;
-  const double half = 1.6 * stop;  // world units from the target to the inset's edge
-  auto qx = [&](double wx) { return ix + side / 2 + (wx - target_x) / half * side / 2; };
-  auto qy = [&](double wy) { return iy + side / 2 - (wy - target_y) / half * side / 2; };
-  auto inside = [&](double wx, double wy) {
-    return std::abs(wx - target_x) < half && std::abs(wy - target_y) < half;
-  };
-  svg_text(svg, ix, iy - 4, "tips near the target", 11, "start", kAxis);
-  svg_rect(svg, ix, iy, side, side, {kAxis, 1.0, "white"});
-  svg_circle(svg, qx(target_x), qy(target_y), stop / half * side / 2,
-             {kTarget, 1.0, "none", "4 3"});
-  svg_line(svg, qx(target_x) - 5, qy(target_y), qx(target_x) + 5, qy(target_y), {kTarget, 1.5});
-  svg_line(svg, qx(target_x), qy(target_y) - 5, qx(target_x), qy(target_y) + 5, {kTarget, 1.5});
+// The inset's square: side pixels at (ix, iy) around the target, half
+// world units from the target to its edge.
+struct InsetView {
+  double ix, iy, side, tx, ty, half;
+  double qx(double wx) const { return ix + side / 2 + (wx - tx) / half * side / 2; }
+  double qy(double wy) const { return iy + side / 2 - (wy - ty) / half * side / 2; }
+  bool inside(double wx, double wy) const {
+    return std::abs(wx - tx) < half && std::abs(wy - ty) < half;
+  }
+};
+
+// Equal tips of the found poses, each one dot, its area growing with the
+// count.
+struct Dot {
+  double x, y, r;
+  int count;
+  const char* color;
+};
+std::vector<Dot> tip_dots(const InsetView& view, const std::vector<ArmPose>& poses,
+                          const Arm& arm) {
   std::map<std::pair<long long, long long>, std::pair<int, const ArmPose*>> tips;
   for (const ArmPose& pose : poses) {
     if (pose.dashed) continue;
@@ -173,60 +175,88 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
     ++entry.first;
     entry.second = &pose;
   }
-  struct Dot {
-    double x, y, r;
-    int count;
-    const char* color;
-  };
   std::vector<Dot> dots;
   for (const auto& [where, entry] : tips) {
     const double tx = static_cast<double>(where.first) / 1e9;
     const double ty = static_cast<double>(where.second) / 1e9;
-    if (inside(tx, ty))
-      dots.push_back({qx(tx), qy(ty), std::min(8.0, 2.0 + std::sqrt(entry.first)), entry.first,
-                      entry.second->color});
+    if (view.inside(tx, ty))
+      dots.push_back({view.qx(tx), view.qy(ty), std::min(8.0, 2.0 + std::sqrt(entry.first)),
+                      entry.first, entry.second->color});
   }
-  for (const Dot& dot : dots)
-    svg_circle(svg, dot.x, dot.y, dot.r, {"white", 0.5, dot.color, "", 0.85});
-  // A count goes right of its dot, or left, above or below, wherever it
-  // covers no other dot, the target's cross or the inset's edge.
-  auto clear = [&](double left, double top, double width, double height) {
-    if (left < ix + 1 || top < iy + 1 || left + width > ix + side - 1 ||
-        top + height > iy + side - 1)
+  return dots;
+}
+
+// Whether a label's box covers no dot, no label placed before it, not the
+// target's cross, and stays inside the inset.
+struct Box {
+  double left, top, width, height;
+};
+
+bool clear_box(const InsetView& view, const std::vector<Dot>& dots, const std::vector<Box>& placed,
+               double left, double top, double width, double height) {
+  for (const Box& other : placed)
+    if (left < other.left + other.width && left + width > other.left &&
+        top < other.top + other.height && top + height > other.top)
       return false;
-    const double cx = qx(target_x), cy = qy(target_y);
-    if (left < cx + 7 && left + width > cx - 7 && top < cy + 7 && top + height > cy - 7)
-      return false;
-    for (const Dot& other : dots) {
-      const double nx = std::clamp(other.x, left, left + width);
-      const double ny = std::clamp(other.y, top, top + height);
-      if (std::hypot(nx - other.x, ny - other.y) < other.r + 0.5) return false;
-    }
-    return true;
-  };
+  if (left < view.ix + 1 || top < view.iy + 1 || left + width > view.ix + view.side - 1 ||
+      top + height > view.iy + view.side - 1)
+    return false;
+  const double cx = view.qx(view.tx), cy = view.qy(view.ty);
+  if (left < cx + 7 && left + width > cx - 7 && top < cy + 7 && top + height > cy - 7) return false;
+  for (const Dot& other : dots) {
+    const double nx = std::clamp(other.x, left, left + width);
+    const double ny = std::clamp(other.y, top, top + height);
+    if (std::hypot(nx - other.x, ny - other.y) < other.r + 0.5) return false;
+  }
+  return true;
+}
+
+// A count goes right of its dot, or left, above or below, wherever its box
+// is clear.
+void draw_counts(Svg& svg, const InsetView& view, const std::vector<Dot>& dots) {
+  std::vector<Box> placed;
   for (const Dot& dot : dots) {
     if (dot.count < 2) continue;
     const std::string label = std::to_string(dot.count);
-    const double w = 5.5 * static_cast<double>(label.size()), h = 9;
+    const double w = 6.5 * static_cast<double>(label.size()), h = 11;
     const std::pair<double, double> places[] = {{dot.x + dot.r + 2, dot.y - h / 2},
                                                 {dot.x - dot.r - 2 - w, dot.y - h / 2},
                                                 {dot.x - w / 2, dot.y - dot.r - 2 - h},
                                                 {dot.x - w / 2, dot.y + dot.r + 2}};
     std::pair<double, double> at = places[0];
     for (const auto& place : places) {
-      if (!clear(place.first, place.second, w, h)) continue;
+      if (!clear_box(view, dots, placed, place.first, place.second, w, h)) continue;
       at = place;
       break;
     }
-    svg_text(svg, at.first, at.second + h - 1.5, label, 11, "start", kAxis);
+    placed.push_back({at.first, at.second, w, h});
+    svg_text(svg, at.first, at.second + h - 2, label, 11, "start", kAxis);
   }
+}
+
+// At the ring's scale the poses coincide; an inset of side pixels at (ix,
+// iy) shows the tips around the target, with the circle of the stop
+// distance.
+void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vector<ArmPose>& poses,
+                    const Arm& arm, double stop) {
+  const InsetView view{ix, iy, side, arm.target_x, arm.target_y, 1.6 * stop};
+  const double cx = view.qx(view.tx), cy = view.qy(view.ty);
+  svg_text(svg, ix, iy - 4, "tips near the target", 11, "start", kAxis);
+  svg_rect(svg, ix, iy, side, side, {kAxis, 1.0, "white"});
+  svg_circle(svg, cx, cy, stop / view.half * side / 2, {kTarget, 1.0, "none", "4 3"});
+  svg_line(svg, cx - 5, cy, cx + 5, cy, {kTarget, 1.5});
+  svg_line(svg, cx, cy - 5, cx, cy + 5, {kTarget, 1.5});
+  const std::vector<Dot> dots = tip_dots(view, poses, arm);
+  for (const Dot& dot : dots)
+    svg_circle(svg, dot.x, dot.y, dot.r, {"white", 0.5, dot.color, "", 0.85});
+  draw_counts(svg, view, dots);
   for (const ArmPose& pose : poses) {
     const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
-    if (pose.dashed && inside(tip.x, tip.y))
-      svg_circle(svg, qx(tip.x), qy(tip.y), 4, {pose.color, 1.0, "none"});
+    if (pose.dashed && view.inside(tip.x, tip.y))
+      svg_circle(svg, view.qx(tip.x), view.qy(tip.y), 4, {pose.color, 1.0, "none"});
   }
   // A scale bar as long as the stop distance.
-  const double bar = stop / half * side / 2;
+  const double bar = stop / view.half * side / 2;
   svg_line(svg, ix + 8, iy + side - 8, ix + 8 + bar, iy + side - 8, {"black", 1.5});
   svg_text(svg, ix + 8 + bar / 2, iy + side - 12, general(stop), 11, "middle");
 }
@@ -245,7 +275,7 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
   const RingView view{side / 2, top + side / 2, side / (2 * world)};
   draw_ring(svg, view, arm, world);
   draw_poses(svg, view, poses, arm);
-  const double inset = 160.0;
+  const double inset = 196.0;
   const double ix = side + 12.0;
   const double iy = top + 12.0;
   draw_tip_inset(svg, ix, iy, inset, poses, arm, stop);
@@ -447,6 +477,30 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   svg_group_end(svg);
 }
 
+namespace {
+
+double largest_solved(const std::vector<Observation>& sample) {
+  double largest = 1.0;
+  for (const Observation& o : sample)
+    if (!o.censored) largest = std::max(largest, o.value);
+  return largest;
+}
+
+// The solved values counted in bins, per_decade to a decade of the axis.
+std::vector<std::size_t> log_bins(const std::vector<Observation>& sample, const LogAxis& axis,
+                                  int per_decade) {
+  const int bins = per_decade * static_cast<int>(axis.high - axis.low);
+  std::vector<std::size_t> counts(static_cast<std::size_t>(bins), 0);
+  for (const Observation& o : sample) {
+    if (o.censored) continue;
+    const double position = (std::log10(std::max(o.value, 1.0)) - axis.low) * per_decade;
+    ++counts[static_cast<std::size_t>(std::clamp(static_cast<int>(position), 0, bins - 1))];
+  }
+  return counts;
+}
+
+}  // namespace
+
 void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
                           std::string_view title, std::string_view x_label,
                           const std::vector<Observation>& sample) {
@@ -459,18 +513,10 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   for (const Observation& o : sample) unsolved += o.censored ? 1 : 0;
   const double extra = unsolved > 0 ? 56 : 0;  // room for the unsolved bar
   const double left = kMargin, right = width - 16 - extra, top = 30, bottom = height - kMargin;
-  double largest = 1.0;
-  for (const Observation& o : sample)
-    if (!o.censored) largest = std::max(largest, o.value);
-  const LogAxis axis = log_axis(1.0, largest * 1.000001, left, right);
+  const LogAxis axis = log_axis(1.0, largest_solved(sample) * 1.000001, left, right);
   const int per_decade = 4;
   const int bins = per_decade * static_cast<int>(axis.high - axis.low);
-  std::vector<std::size_t> counts(static_cast<std::size_t>(bins), 0);
-  for (const Observation& o : sample) {
-    if (o.censored) continue;
-    const double position = (std::log10(std::max(o.value, 1.0)) - axis.low) * per_decade;
-    ++counts[static_cast<std::size_t>(std::clamp(static_cast<int>(position), 0, bins - 1))];
-  }
+  const std::vector<std::size_t> counts = log_bins(sample, axis, per_decade);
   const std::size_t tallest =
       std::max<std::size_t>({1, unsolved, *std::max_element(counts.begin(), counts.end())});
   const double step = nice_step(static_cast<double>(tallest));
@@ -585,17 +631,21 @@ std::size_t draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) 
 
 }  // namespace
 
-void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
-                     std::string_view title, const std::vector<Curve>& curves, double p,
-                     std::string_view p_text) {
-  svg_group_begin(svg, x, y);
-  draw_title(svg, width, title);
-  // The legend goes below the axis, off the data: two entries a line when
-  // they fit, else one.
-  std::vector<std::pair<std::string, std::pair<const char*, const char*>>> legend;
+namespace {
+
+// A legend's line: its text, and the colour and dashes of its sample line
+// (no line when the colour is nullptr).
+struct LegendEntry {
+  std::string text;
+  std::pair<const char*, const char*> style;
+};
+
+std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, double p,
+                                     std::string_view p_text) {
+  std::vector<LegendEntry> legend;
   for (const Curve& curve : curves) {
-    std::size_t solved = 0;
-    for (const bool s : curve.solved) solved += s ? 1 : 0;
+    const auto solved =
+        static_cast<std::size_t>(std::count(curve.solved.begin(), curve.solved.end(), true));
     legend.push_back(
         {curve.label + ": " + whole(solved) + " of " + whole(curve.evaluations.size()) + " solved",
          {curve.color, ""}});
@@ -603,25 +653,50 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   if (p > 0) legend.push_back({"random search's exact law 1 - (1 - p)^n", {kLaw, "5 3"}});
   if (!p_text.empty()) legend.push_back({std::string(p_text), {nullptr, ""}});
   legend.push_back({"shaded: 95% bands (DKW)", {nullptr, ""}});
+  return legend;
+}
+
+double largest_budget(const std::vector<Curve>& curves) {
+  double budget = 0;
+  for (const Curve& curve : curves) budget = std::max(budget, curve.budget);
+  return budget;
+}
+
+// The evaluation axis: from the smallest to the largest value, and, with
+// random search's law and no budget, to three times its expectation.
+LogAxis ecdf_axis(const std::vector<Curve>& curves, double p, double budget, double left,
+                  double right) {
+  double smallest = 1e300, largest = 1.0;
+  for (const Curve& curve : curves)
+    for (const double value : curve.evaluations) {
+      smallest = std::min(smallest, std::max(value, 1.0));
+      largest = std::max(largest, value);
+    }
+  if (p > 0 && budget == 0) largest = std::max(largest, 3.0 / p);
+  if (smallest > largest) smallest = 1.0;
+  return log_axis(smallest, largest, left, right);
+}
+
+}  // namespace
+
+void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
+                     std::string_view title, const std::vector<Curve>& curves, double p,
+                     std::string_view p_text) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, title);
+  // The legend goes below the axis, off the data: two entries a line when
+  // they fit, else one.
+  const std::vector<LegendEntry> legend = ecdf_legend(curves, p, p_text);
   double widest = 0;
-  for (const auto& entry : legend)
-    widest = std::max(widest, 6.2 * static_cast<double>(entry.first.size()) + 40);
+  for (const LegendEntry& entry : legend)
+    widest = std::max(widest, 6.2 * static_cast<double>(entry.text.size()) + 40);
   const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
   const double legend_rows =
       std::ceil(static_cast<double>(legend.size()) / static_cast<double>(per_line));
   const double left = kMargin + 8, right = width - 16, top = 30;
   const double bottom = height - kMargin - 16 * legend_rows;
-  double smallest = 1e300, largest = 1.0, budget = 0;
-  for (const Curve& curve : curves) {
-    budget = std::max(budget, curve.budget);
-    for (const double value : curve.evaluations) {
-      smallest = std::min(smallest, std::max(value, 1.0));
-      largest = std::max(largest, value);
-    }
-  }
-  if (p > 0 && budget == 0) largest = std::max(largest, 3.0 / p);
-  if (smallest > largest) smallest = 1.0;
-  const EcdfView view{log_axis(smallest, largest, left, right), top, bottom};
+  const double budget = largest_budget(curves);
+  const EcdfView view{ecdf_axis(curves, p, budget, left, right), top, bottom};
   draw_log_ticks_x(svg, view.axis, top, bottom);
   for (int quarter = 0; quarter <= 4; ++quarter) {
     const double share = quarter / 4.0;

@@ -77,23 +77,33 @@ bool read_steps(const std::string& text, std::uint16_t& steps) {
 }
 
 // The run of a row's fields from first on (seed ... branch).
+// The counts of a row (evaluations, distinct, draws) and its time.
+bool read_counts(const std::vector<std::string>& f, std::size_t first, SeededRun& run) {
+  return read_u64(f[first + 3], run.evaluations) && read_u64(f[first + 4], run.distinct) &&
+         read_u64(f[first + 5], run.draws) && read_real(f[first + 6], run.seconds);
+}
+
+// The best pair of a row: its angles, fitness and elbow.
+bool read_best(const std::vector<std::string>& f, std::size_t first, SeededRun& run) {
+  double fitness = 0;
+  if (!read_steps(f[first + 7], run.best.first) || !read_steps(f[first + 8], run.best.second) ||
+      !read_real(f[first + 9], fitness))
+    return false;
+  run.best.fitness = static_cast<float>(fitness);
+  return f[first + 10] == "plus" || f[first + 10] == "minus";
+}
+
+// The run of a row's fields from first on (seed ... branch).
 bool read_run(const std::vector<std::string>& f, std::size_t first, bool genetic, SeededRun& run) {
   std::uint64_t seed = 0, generations = 0;
-  double fitness = 0;
   const std::string& solved = f[first + 1];
   if (!read_u64(f[first], seed) || seed > UINT32_MAX || (solved != "0" && solved != "1"))
     return false;
-  if (genetic ? !read_u64(f[first + 2], generations) || generations > INT32_MAX
-              : !f[first + 2].empty())
-    return false;
-  if (!read_u64(f[first + 3], run.evaluations) || !read_u64(f[first + 4], run.distinct) ||
-      !read_u64(f[first + 5], run.draws) || !read_real(f[first + 6], run.seconds) ||
-      !read_steps(f[first + 7], run.best.first) || !read_steps(f[first + 8], run.best.second) ||
-      !read_real(f[first + 9], fitness) || (f[first + 10] != "plus" && f[first + 10] != "minus"))
-    return false;
+  const bool counted = genetic ? read_u64(f[first + 2], generations) && generations <= INT32_MAX
+                               : f[first + 2].empty();
+  if (!counted || !read_counts(f, first, run) || !read_best(f, first, run)) return false;
   run.seed = static_cast<unsigned>(seed);
   run.generations = static_cast<int>(generations);
-  run.best.fitness = static_cast<float>(fitness);
   run.solved = solved == "1";
   return true;
 }
@@ -129,6 +139,31 @@ Status read_header(Reading& reading, const std::string& line, const Place& place
   return Failure{place.at() + ": unknown columns, not those runs, compare or sweep write"};
 }
 
+// Whether a sweep row's value is its own setting, of the sweep's setting.
+bool own_value(Reading& reading, const std::string& setting, const std::string& value,
+               const LabSettings& settings) {
+  if (reading.vary.empty()) reading.vary = setting;
+  const SettingRule* rule = find_setting(setting);
+  LabSettings named = settings;
+  return setting == reading.vary && rule && apply_setting(*rule, value, named) && named == settings;
+}
+
+// Files a run in its group, which every row of shares its settings.
+Status file_run(Reading& reading, const std::string& key, const LabSettings& settings,
+                const SeededRun& run, const Place& place) {
+  auto group = std::find_if(reading.groups.begin(), reading.groups.end(),
+                            [&](const Group& g) { return g.key == key; });
+  if (group == reading.groups.end()) {
+    reading.groups.push_back({key, settings, {}});
+    group = reading.groups.end() - 1;
+  } else if (!(group->settings == settings)) {
+    return Failure{place.at() + ": settings that differ from the earlier rows of " +
+                   (key.empty() ? std::string("the study") : quoted(key))};
+  }
+  group->runs.push_back(run);
+  return done();
+}
+
 Status read_row(Reading& reading, const std::string& line, const Place& place) {
   const std::vector<std::string> f = fields_of(line);
   const std::size_t lead = reading.command == Command::sweep     ? 2
@@ -142,25 +177,10 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
       (reading.command == Command::compare && f[0] != "ga" && f[0] != "random") ||
       !read_run(f, lead, genetic, run) || !read_settings(f, lead + 11, settings))
     return Failure{place.at() + ": a broken row"};
-  std::string key = lead > 0 ? f[lead - 1] : "";
-  if (reading.command == Command::sweep) {
-    if (reading.vary.empty()) reading.vary = f[0];
-    const SettingRule* rule = find_setting(f[0]);
-    LabSettings named = settings;
-    if (f[0] != reading.vary || !rule || !apply_setting(*rule, key, named) || !(named == settings))
-      return Failure{place.at() + ": a sweep value that is not the row's own setting"};
-  }
-  auto group = std::find_if(reading.groups.begin(), reading.groups.end(),
-                            [&](const Group& g) { return g.key == key; });
-  if (group == reading.groups.end()) {
-    reading.groups.push_back({key, settings, {}});
-    group = reading.groups.end() - 1;
-  } else if (!(group->settings == settings)) {
-    return Failure{place.at() + ": settings that differ from the earlier rows of " +
-                   (key.empty() ? std::string("the study") : quoted(key))};
-  }
-  group->runs.push_back(run);
-  return done();
+  const std::string key = lead > 0 ? f[lead - 1] : "";
+  if (reading.command == Command::sweep && !own_value(reading, f[0], key, settings))
+    return Failure{place.at() + ": a sweep value that is not the row's own setting"};
+  return file_run(reading, key, settings, run, place);
 }
 
 Status read_file(Reading& reading, const std::string& path) {
