@@ -192,12 +192,17 @@ struct Box {
   double left, top, width, height;
 };
 
+bool overlap(const Box& a, const Box& b) {
+  return a.left < b.left + b.width && a.left + a.width > b.left && a.top < b.top + b.height &&
+         a.top + a.height > b.top;
+}
+
 bool clear_box(const InsetView& view, const std::vector<Dot>& dots, const std::vector<Box>& placed,
                double left, double top, double width, double height) {
-  for (const Box& other : placed)
-    if (left < other.left + other.width && left + width > other.left &&
-        top < other.top + other.height && top + height > other.top)
-      return false;
+  const Box box{left, top, width, height};
+  if (std::any_of(placed.begin(), placed.end(),
+                  [&](const Box& other) { return overlap(box, other); }))
+    return false;
   if (left < view.ix + 1 || top < view.iy + 1 || left + width > view.ix + view.side - 1 ||
       top + height > view.iy + view.side - 1)
     return false;
