@@ -167,8 +167,6 @@ Result<Given> read_option(int argc, const char* const* argv, int& i, std::string
 struct Reading {
   LabOptions options;
   std::string vary;
-  std::string baseline;
-  bool has_baseline = false;
   bool help = false;
   std::vector<std::string> given;  // the options named so far
 };
@@ -216,8 +214,6 @@ Status apply_option(const Given& given, Reading& reading) {
   } else if (name == "--vary") {
     reading.vary = given.value;
   } else if (name == "--baseline") {
-    reading.baseline = given.value;
-    reading.has_baseline = true;
     options.has_baseline = true;
     options.baseline_text = given.value;
   } else if (name == "--shard") {
@@ -276,9 +272,9 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
 // The sweep value --baseline names, as the settings it makes.
 Status find_baseline(Reading& reading) {
   LabOptions& options = reading.options;
-  if (!reading.has_baseline) return done();
+  if (!options.has_baseline) return done();
   LabSettings named = options.settings;
-  if (Status set = apply_setting(*find_setting(options.vary), reading.baseline, named); !set)
+  if (Status set = apply_setting(*find_setting(options.vary), options.baseline_text, named); !set)
     return Failure{"--baseline: " + set.error()};
   for (std::size_t v = 0; v < options.values.size(); ++v) {
     if (options.values[v].settings == named) {
@@ -286,7 +282,8 @@ Status find_baseline(Reading& reading) {
       return done();
     }
   }
-  return Failure{"--baseline " + quoted(reading.baseline) + " is not one of the values of --vary"};
+  return Failure{"--baseline " + quoted(options.baseline_text) +
+                 " is not one of the values of --vary"};
 }
 
 Status check_count(LabOptions& options) {

@@ -46,7 +46,7 @@ struct LabOptions {
   unsigned long shard = 1, shards = 1;
   std::vector<std::string> files;  // report: the CSV files read, "-" for standard input
   bool has_baseline = false;
-  std::string baseline_text;  // report: --baseline as given
+  std::string baseline_text;  // sweep, report: --baseline as given
 };
 
 // The most runs one command holds (count times the values, twice for

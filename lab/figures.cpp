@@ -80,7 +80,7 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
                   "runs solved by n evaluations", {curve}, 0.0);
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
   draw_restart_panel(svg, 0, 3 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
-                     restart_curve(sample), expected_running_time(sample).value);
+                     restart_curve(sample), expected_evaluations(sample));
   return svg_document(svg);
 }
 

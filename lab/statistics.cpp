@@ -265,18 +265,22 @@ Proportion success_interval(std::size_t successes, std::size_t trials) {
   return {low, high};
 }
 
-ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
-  auto ert = [](double total, std::size_t solved) {
-    return solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
-  };
+double expected_evaluations(const std::vector<Observation>& sample) {
   double total = 0.0;
   std::size_t solved = 0;
   for (const Observation& o : sample) {
     total += o.value;
     solved += o.censored ? 0 : 1;
   }
-  ExpectedTime result{ert(total, solved), HUGE_VAL, HUGE_VAL};
-  if (sample.size() < 2 || solved == 0) return result;
+  return solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
+}
+
+ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
+  auto ert = [](double total, std::size_t solved) {
+    return solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
+  };
+  ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
+  if (sample.size() < 2 || !std::isfinite(result.value)) return result;
   std::mt19937_64 engine(kBootstrapSeed);
   std::uniform_int_distribution<std::size_t> pick(0, sample.size() - 1);
   std::vector<double> resampled(resamples_for(sample.size()));

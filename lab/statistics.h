@@ -89,6 +89,8 @@ struct ExpectedTime {
   double value, low, high;
 };
 ExpectedTime expected_running_time(const std::vector<Observation>& sample);
+// The same without its interval, which needs no resampling.
+double expected_evaluations(const std::vector<Observation>& sample);
 
 // The expected running time with a restart at every c evaluations,
 // E[min(T, c)] / P(T <= c), for each solved value c up to the smallest

@@ -178,10 +178,11 @@ void print_sweep(std::FILE* out, const Study& study) {
   std::vector<std::vector<std::string>> rows = {
       {study.vary, "solved", "median", "95% interval", "mean", "p90", "ERT"}};
   bool censored = false, missing = false;
+  std::vector<ExpectedTime> erts;  // the bootstrap is dear: once a value
   for (const SweepRuns& value : study.values) {
     const std::vector<Observation> sample = observations(value.runs, Measure::evaluations);
     const Summary s = summarize(sample);
-    const ExpectedTime ert = expected_running_time(sample);
+    const ExpectedTime& ert = erts.emplace_back(expected_running_time(sample));
     censored = censored || s.censored > 0;
     missing = missing || !s.has_median_interval;
     rows.push_back(
@@ -195,9 +196,9 @@ void print_sweep(std::FILE* out, const Study& study) {
                "\nevaluations to a solution; ERT: all evaluations over the runs solved, the\n"
                "cost of a solution with restarts at the budget, with its 95%% interval\n"
                "(bootstrap):\n");
-  for (const SweepRuns& value : study.values) {
-    const ExpectedTime ert = expected_running_time(observations(value.runs, Measure::evaluations));
-    std::fprintf(out, "  %s: %s to %s\n", value.label.c_str(),
+  for (std::size_t v = 0; v < study.values.size(); ++v) {
+    const ExpectedTime& ert = erts[v];
+    std::fprintf(out, "  %s: %s to %s\n", study.values[v].label.c_str(),
                  std::isfinite(ert.low) ? rounded(ert.low, 3).c_str() : "-",
                  std::isfinite(ert.high) ? rounded(ert.high, 3).c_str() : "-");
   }
