@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -475,10 +478,13 @@ std::string lab_usage(Command topic) {
 
 unsigned long max_runs() {
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  const unsigned long memory =
-      pages > 0 && page > 0 ? static_cast<unsigned long>(pages) * static_cast<unsigned long>(page)
+  const std::uint64_t memory =
+      pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
                             : 0;
-  return std::clamp(memory / 4 / 224, 100000ul, 4294967296ul);
+  // At most 2^32, and at most what an unsigned long holds where it has 32 bits.
+  const std::uint64_t most =
+      std::min<std::uint64_t>(std::uint64_t{1} << 32, std::numeric_limits<unsigned long>::max());
+  return static_cast<unsigned long>(std::clamp<std::uint64_t>(memory / 4 / 224, 100000, most));
 }
 
 std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }

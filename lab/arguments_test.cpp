@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/commands.h"
+#include "lab/study.h"
 #include "lab/workers.h"
 
 namespace {

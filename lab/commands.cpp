@@ -23,39 +23,9 @@ namespace {
 
 // The runs a study needs, from the options.
 Result<Study> run_study(const LabOptions& options) {
-  Study study;
-  study.command = options.command;
-  study.first_seed = options.seed;
-  study.count = options.count;
-  study.settings = options.settings;
-  study.vary = options.vary;
-  study.baseline = options.baseline;
-  std::vector<Job> jobs;
-  if (options.command == Command::sweep) {
-    for (const SweepValue& value : options.values)
-      for (const Job& job : seeded_jobs(options.seed, options.count, value.settings, true))
-        jobs.push_back(job);
-  } else {
-    jobs = seeded_jobs(options.seed, options.count, options.settings, true);
-    if (options.command == Command::compare)
-      for (const Job& job : seeded_jobs(options.seed, options.count, options.settings, false))
-        jobs.push_back(job);
-  }
-  Result<std::vector<SeededRun>> finished = run_jobs(jobs, options.jobs);
+  Result<std::vector<SeededRun>> finished = run_jobs(study_jobs(options), options.jobs);
   if (!finished) return Failure{finished.error()};
-  const std::vector<SeededRun>& all = finished.value();
-  const auto part = [&](std::size_t k) {
-    const auto first = all.begin() + static_cast<long>(k * options.count);
-    return std::vector<SeededRun>(first, first + static_cast<long>(options.count));
-  };
-  if (options.command == Command::sweep) {
-    for (std::size_t v = 0; v < options.values.size(); ++v)
-      study.values.push_back({options.values[v].text, options.values[v].settings, part(v)});
-  } else {
-    study.runs = part(0);
-    if (options.command == Command::compare) study.random = part(1);
-  }
-  return study;
+  return study_of(options, finished.value());
 }
 
 Status write_study(const Study& study, const LabOptions& options, OutputFiles& outputs) {
@@ -197,16 +167,6 @@ int report_failure(const std::string& message, int status) {
 }
 
 }  // namespace
-
-Status check_runs_can_end(const LabOptions& options) {
-  GridCache grids;
-  if (options.command != Command::sweep)
-    return runs_can_end(options.settings, options.bounded, grids);
-  for (const SweepValue& value : options.values)
-    if (Status can = runs_can_end(value.settings, options.bounded, grids); !can)
-      return Failure{"with " + options.vary + " " + quoted(value.text) + ": " + can.error()};
-  return done();
-}
 
 int run_lab(const LabOptions& options) {
   if (options.command != Command::help && options.command != Command::version &&

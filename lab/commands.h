@@ -6,10 +6,6 @@
 
 namespace ga_ik::lab {
 
-// Whether the runs the options ask for can end (runs_can_end for the
-// settings, or each value of a sweep); each distinct grid is searched once.
-Status check_runs_can_end(const LabOptions& options);
-
 // Runs a parsed command; returns the exit status: 0, 1 when a file or
 // standard output could not be written or a worker failed, 2 when the
 // settings' runs could never end. Failures are reported on standard error.

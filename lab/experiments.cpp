@@ -205,6 +205,19 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   return run;
 }
 
+SeededRun run_job(const Job& job) {
+  return job.genetic ? run_ga(job.seed, *job.settings) : random_search(job.seed, *job.settings);
+}
+
+std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
+                             bool genetic) {
+  std::vector<Job> jobs;
+  jobs.reserve(count);
+  for (unsigned long i = 0; i < count; ++i)
+    jobs.push_back({&settings, static_cast<unsigned>(first + i), genetic});
+  return jobs;
+}
+
 float nearest_error(GridCache& cache, const Arm& arm) {
   for (const GridCache::Entry& entry : cache.entries)
     if (entry.arm == arm) return entry.nearest;

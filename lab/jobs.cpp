@@ -9,24 +9,10 @@
 
 namespace ga_ik::lab {
 
-std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
-                             bool genetic) {
-  std::vector<Job> jobs;
-  jobs.reserve(count);
-  for (unsigned long i = 0; i < count; ++i)
-    jobs.push_back({&settings, static_cast<unsigned>(first + i), genetic});
-  return jobs;
-}
-
 Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers) {
   ProgressBar bar = progress_start("runs", jobs.size());
   return run_in_workers<SeededRun>(
-      jobs.size(), workers,
-      [&](std::size_t i) {
-        const Job& job = jobs[i];
-        return job.genetic ? run_ga(job.seed, *job.settings)
-                           : random_search(job.seed, *job.settings);
-      },
+      jobs.size(), workers, [&](std::size_t i) { return run_job(jobs[i]); },
       [&](std::size_t done) { progress_show(bar, done); },
       [&](std::size_t i) { return "seed " + std::to_string(jobs[i].seed); },
       [](const std::string& note) { std::fprintf(stderr, "ga_ik_lab: %s\n", note.c_str()); });

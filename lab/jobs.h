@@ -10,17 +10,6 @@
 
 namespace ga_ik::lab {
 
-// One seeded search to run: the settings, the seed and which search.
-struct Job {
-  const LabSettings* settings;
-  unsigned seed;
-  bool genetic;  // the genetic algorithm, or random search
-};
-
-// count jobs of one search on the seeds first, first + 1, ...
-std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
-                             bool genetic);
-
 // Runs every job in up to workers processes, the results in job order. A
 // failed worker's message names the seeds it held.
 Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers);

@@ -257,4 +257,51 @@ std::string study_figure(const Study& study) {
   }
 }
 
+std::vector<Job> study_jobs(const LabOptions& options) {
+  std::vector<Job> jobs;
+  if (options.command == Command::sweep) {
+    for (const SweepValue& value : options.values)
+      for (const Job& job : seeded_jobs(options.seed, options.count, value.settings, true))
+        jobs.push_back(job);
+  } else {
+    jobs = seeded_jobs(options.seed, options.count, options.settings, true);
+    if (options.command == Command::compare)
+      for (const Job& job : seeded_jobs(options.seed, options.count, options.settings, false))
+        jobs.push_back(job);
+  }
+  return jobs;
+}
+
+Study study_of(const LabOptions& options, const std::vector<SeededRun>& all) {
+  Study study;
+  study.command = options.command;
+  study.first_seed = options.seed;
+  study.count = options.count;
+  study.settings = options.settings;
+  study.vary = options.vary;
+  study.baseline = options.baseline;
+  const auto part = [&](std::size_t k) {
+    const auto first = all.begin() + static_cast<long>(k * options.count);
+    return std::vector<SeededRun>(first, first + static_cast<long>(options.count));
+  };
+  if (options.command == Command::sweep) {
+    for (std::size_t v = 0; v < options.values.size(); ++v)
+      study.values.push_back({options.values[v].text, options.values[v].settings, part(v)});
+  } else {
+    study.runs = part(0);
+    if (options.command == Command::compare) study.random = part(1);
+  }
+  return study;
+}
+
+Status check_runs_can_end(const LabOptions& options) {
+  GridCache grids;
+  if (options.command != Command::sweep)
+    return runs_can_end(options.settings, options.bounded, grids);
+  for (const SweepValue& value : options.values)
+    if (Status can = runs_can_end(value.settings, options.bounded, grids); !can)
+      return Failure{"with " + options.vary + " " + quoted(value.text) + ": " + can.error()};
+  return done();
+}
+
 }  // namespace ga_ik::lab

@@ -24,6 +24,17 @@ struct Study {
   std::size_t baseline = 0;       // sweep: the value the others are set against
 };
 
+// The searches the options ask for, in the order study_of reads their runs:
+// a sweep's values one after another, compare's genetic algorithm before
+// random search, seeds in order within each.
+std::vector<Job> study_jobs(const LabOptions& options);
+// The study of those searches' runs.
+Study study_of(const LabOptions& options, const std::vector<SeededRun>& all);
+
+// Whether the runs the options ask for can end (runs_can_end for the
+// settings, or each value of a sweep); each distinct grid is searched once.
+Status check_runs_can_end(const LabOptions& options);
+
 // The table the command prints.
 void print_study(std::FILE* out, const Study& study);
 

@@ -1,10 +1,12 @@
 #include "lab/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace ga_ik::lab {
 
@@ -105,8 +107,23 @@ bool read_whole(std::string_view text, unsigned long& value) {
 
 bool read_real(std::string_view text, double& value) {
   if (text.empty()) return false;
+#if defined(__cpp_lib_to_chars)
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
+#else
+  // A standard library without from_chars for double (libc++ 14, the
+  // browser's): the C library's strtod, on the text from_chars would take
+  // whole. Its characters rule out what strtod alone reads (blanks, a
+  // leading '+', hexadecimal, "inf", "nan"), and the "C" locale's point is
+  // the only one a browser build has.
+  if (text.front() == '+' || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+    return false;
+  const std::string whole_text(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(whole_text.c_str(), &end);
+  return errno == 0 && end == whole_text.c_str() + whole_text.size() && std::isfinite(value);
+#endif
 }
 
 }  // namespace ga_ik::lab
