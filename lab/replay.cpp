@@ -3,7 +3,7 @@
 #include "lab/internal/replay_record.h"
 #include "lab/text.h"
 
-extern const char kReplayPage[];  // lab/replay.html, embedded by the build
+extern const char kPage[];  // lab/page.html, embedded by the build
 
 namespace ga_ik::lab {
 
@@ -20,10 +20,12 @@ void replace(std::string& page, const std::string& key, const std::string& value
 
 namespace {
 
-// The page around its data.
+// The page around a replay's data: the same page as the playground's,
+// without the core.
 std::string page_part(bool before, unsigned seed) {
-  std::string page = kReplayPage;
+  std::string page = kPage;
   replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + whole(seed));
+  replace(page, "{{MODULE}}", "");
   const std::size_t data = page.find("{{DATA}}");
   return before ? page.substr(0, data) : page.substr(data + 8);
 }
@@ -59,6 +61,14 @@ std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
   for (std::size_t g = 0; g < rows.size() && g < frames.size(); ++g)
     page += replay_generation(stream, rows[g], frames[g]);
   return page + replay_end(stream, run);
+}
+
+std::string playground_page(const std::string& module) {
+  std::string page = kPage;
+  replace(page, "{{TITLE}}", "ga_ik playground");
+  replace(page, "{{DATA}}", "null");
+  replace(page, "{{MODULE}}", internal::base64(module));
+  return page;
 }
 
 }  // namespace ga_ik::lab

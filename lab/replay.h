@@ -1,6 +1,6 @@
-// A page that replays a traced run generation by generation: one HTML file
-// with its data, script and drawing inside, that needs no network and no
-// other file.
+// A page that replays a traced run generation by generation, or runs the
+// core itself: one HTML file with its data, script and drawing inside, that
+// needs no network and no other file.
 #pragma once
 
 #include <string>
@@ -23,5 +23,9 @@ std::string replay_end(ReplayStream& stream, const SeededRun& run);
 // The whole page for a run traced with its frames.
 std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
                         const std::vector<Frame>& frames, const LabSettings& settings);
+
+// The playground: the same page with no run in it but the core, a
+// WebAssembly module that runs the lab's commands in the browser.
+std::string playground_page(const std::string& module);
 
 }  // namespace ga_ik::lab

@@ -1,0 +1,75 @@
+// What the browser build of the core takes from its host in place of the
+// C library's and the lab's own: the GNU C library's rand, the native C
+// library's cosines and sines on the gene grid, and a host with no files
+// and no worker processes.
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "lab/output.h"
+#include "lab/workers.h"
+#include "playground/glibc_rand.h"
+#include "playground/turns.h"
+
+// rand and srand as the GNU C library draws them, so that a seed breeds the
+// same run here as in a native build; before any srand, as after srand(1).
+namespace {
+
+ga_ik::playground::GlibcRand& generator() {
+  static ga_ik::playground::GlibcRand state = [] {
+    ga_ik::playground::GlibcRand seeded{};
+    ga_ik::playground::glibc_srand(seeded, 1);
+    return seeded;
+  }();
+  return state;
+}
+
+// The turns of an angle n / 128 for n from 0 to kTurnSteps - 1: every angle
+// the gene grid gives, and every sum of two.
+const double* turn_on_grid(double angle, const double* table) {
+  const double steps = std::nearbyint(angle * ga_ik::playground::kTurnScale);
+  if (!(steps >= 0 && steps < ga_ik::playground::kTurnSteps)) return nullptr;
+  if (steps / ga_ik::playground::kTurnScale != angle) return nullptr;
+  return &table[static_cast<unsigned>(steps)];
+}
+
+}  // namespace
+
+extern "C" {
+
+int rand(void) { return ga_ik::playground::glibc_rand(generator()); }
+void srand(unsigned seed) { ga_ik::playground::glibc_srand(generator(), seed); }
+
+// The linker sends every call of cos and sin here (--wrap): on the grid the
+// native C library's values, elsewhere this C library's own.
+double __real_cos(double angle);
+double __real_sin(double angle);
+double __wrap_cos(double angle) {
+  const double* turn = turn_on_grid(angle, ga_ik::playground::kTurnCos);
+  return turn ? *turn : __real_cos(angle);
+}
+double __wrap_sin(double angle) {
+  const double* turn = turn_on_grid(angle, ga_ik::playground::kTurnSin);
+  return turn ? *turn : __real_sin(angle);
+}
+
+}  // extern "C"
+
+namespace ga_ik::lab {
+
+// A page runs in one process and writes no file.
+unsigned online_cores() { return 1; }
+bool same_file(const std::string& a, const std::string& b) { return a == b; }
+bool names_standard_output(std::string_view path) { return path == "-"; }
+
+}  // namespace ga_ik::lab
+
+// Built without exceptions, Boost.Math ends the program where it would throw,
+// as an exception no one catches ends the native lab.
+namespace boost {
+struct source_location;
+[[noreturn]] void throw_exception(const std::exception&) { std::abort(); }
+[[noreturn]] void throw_exception(const std::exception&, const source_location&) { std::abort(); }
+}  // namespace boost

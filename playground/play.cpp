@@ -1,0 +1,185 @@
+// What the playground's page asks of the core: a run traced generation by
+// generation, its trace CSV, and studies of many seeds with the lab's own
+// statistics, table, picture and CSV. The page writes a command line of
+// ga_ik_lab into the request, each word ended by a NUL, calls one of these
+// and reads the answer: on success what it asked for, on failure the lab's
+// message for that command line.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fitness/fitness.h"
+#include "lab/arguments.h"
+#include "lab/experiments.h"
+#include "lab/internal/replay_record.h"
+#include "lab/study.h"
+#include "lab/tables.h"
+#include "lab/text.h"
+
+#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace ga_ik::lab {
+namespace {
+
+std::string request;  // the page's command line
+std::string answer;   // what the page reads back
+
+// The traced run: its options and a replay record for every generation.
+LabOptions played;
+std::string records;
+
+// The study under way: its options, the searches still to make and the
+// runs made.
+LabOptions studied;
+std::vector<Job> study_work;
+std::vector<SeededRun> study_runs;
+
+// The command line in the request, parsed and checked as ga_ik_lab does
+// before it runs anything; the answer holds the failure.
+Result<LabOptions> read_request(bool trace) {
+  std::vector<const char*> argv{"ga_ik_lab"};
+  for (std::size_t at = 0; at < request.size();) {
+    argv.push_back(request.c_str() + at);
+    const std::size_t end = request.find('\0', at);
+    at = end == std::string::npos ? request.size() : end + 1;
+  }
+  Result<LabOptions> options = parse_lab_arguments(static_cast<int>(argv.size()), argv.data());
+  if (options) {
+    const Command command = options.value().command;
+    const bool fits = trace ? command == Command::trace
+                            : command == Command::runs || command == Command::compare ||
+                                  command == Command::sweep;
+    if (!fits)
+      options = Failure{trace ? "the page traces with trace" : "a study is runs, compare or sweep"};
+  }
+  if (options && trace && options.value().settings.max_generations > kMaxReplayGenerations)
+    options = Failure{"the page holds at most " + whole(kMaxReplayGenerations) +
+                      " generations: give --max-generations " + whole(kMaxReplayGenerations) +
+                      " or fewer"};
+  if (options)
+    if (Status can = check_runs_can_end(options.value()); !can) options = Failure{can.error()};
+  if (!options) answer = options.error();
+  return options;
+}
+
+int failed() { return 2; }
+
+std::string table_text(const Study& study) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  if (!out) return "";
+  print_study(out, study);
+  std::fclose(out);
+  std::string table(text, size);
+  std::free(text);
+  return table;
+}
+
+}  // namespace
+}  // namespace ga_ik::lab
+
+using namespace ga_ik;
+using namespace ga_ik::lab;
+
+// The request's room for size bytes, which the page fills.
+EXPORT(request_room) char* request_room(unsigned size) {
+  request.assign(size, '\0');
+  return request.data();
+}
+EXPORT(answer_data) const char* answer_data() { return answer.data(); }
+EXPORT(answer_size) unsigned answer_size() { return static_cast<unsigned>(answer.size()); }
+
+// trace ...: runs it and keeps its generations; the answer is the run and
+// its settings as the replay page's JSON (without its frames).
+EXPORT(play) int play() {
+  Result<LabOptions> options = read_request(true);
+  if (!options) return failed();
+  played = options.value();
+  records.clear();
+  const SeededRun run = trace_ga(static_cast<unsigned>(played.seed), played.settings, true,
+                                 [](const TraceRow& row, const Frame* frame) {
+                                   records += internal::replay_record(row, *frame);
+                                 });
+  answer = "{\"seed\":" + whole(run.seed) + "," + settings_json(played.settings) +
+           ",\"generations\":" + std::to_string(run.generations) +
+           ",\"solved\":" + (run.solved ? "true" : "false") +
+           ",\"evaluations\":" + std::to_string(run.evaluations) +
+           ",\"draws\":" + std::to_string(run.draws) + "}";
+  return 0;
+}
+EXPORT(records_data) const char* records_data() { return records.data(); }
+EXPORT(records_size) unsigned records_size() { return static_cast<unsigned>(records.size()); }
+
+// The played run's trace CSV, as trace --csv writes it.
+EXPORT(trace_csv) int trace_csv() {
+  answer = trace_csv_header();
+  const std::string end = trace_csv_end(static_cast<unsigned>(played.seed), played.settings);
+  trace_ga(static_cast<unsigned>(played.seed), played.settings, false,
+           [&end](const TraceRow& row, const Frame*) { append_trace_row(answer, row, end); });
+  return 0;
+}
+
+// runs, compare or sweep ...: starts the study; its searches are made by
+// study_step, a few at a time, so that the page can show its progress.
+EXPORT(study_begin) int study_begin() {
+  Result<LabOptions> options = read_request(false);
+  if (!options) return failed();
+  studied = options.value();
+  study_work = study_jobs(studied);
+  study_runs.clear();
+  study_runs.reserve(study_work.size());
+  answer = std::to_string(study_work.size());
+  return 0;
+}
+EXPORT(study_step) unsigned study_step(unsigned count) {
+  for (unsigned i = 0; i < count && study_runs.size() < study_work.size(); ++i)
+    study_runs.push_back(run_job(study_work[study_runs.size()]));
+  return static_cast<unsigned>(study_runs.size());
+}
+// Once every search is made: the command's table, picture (SVG) or per-run CSV.
+EXPORT(study_table) int study_table() {
+  answer = table_text(study_of(studied, study_runs));
+  return 0;
+}
+EXPORT(study_svg) int study_svg() {
+  answer = study_figure(study_of(studied, study_runs));
+  return 0;
+}
+EXPORT(study_csv) int study_csv() {
+  answer = ga_ik::lab::study_csv(study_of(studied, study_runs));
+  return 0;
+}
+
+// The fitness of every pair of valid genes on ga_ik's arm, as scoring gives
+// it and as reach_error gives it, pair (first, second) at 2 * (first *
+// (kLargestValidNumber + 1) + second): for checking this build's arithmetic
+// against a native one.
+EXPORT(grid_fitness) int grid_fitness() {
+  const unsigned numbers = kLargestValidNumber + 1;
+  std::vector<float> values(2 * numbers * numbers);
+  Population population{};
+  unsigned filled = 0, first_index = 0;
+  const auto score = [&] {
+    score_population(population, kGaIkArm);
+    for (unsigned i = 0; i < filled; ++i) values[2 * (first_index + i)] = population[i].fitness;
+    first_index += filled;
+    filled = 0;
+  };
+  for (unsigned first = 0; first < numbers; ++first)
+    for (unsigned second = 0; second < numbers; ++second) {
+      const float theta1 = angle_of(static_cast<std::uint16_t>(first));
+      const float theta2 = angle_of(static_cast<std::uint16_t>(second));
+      population[filled] = {encode_angle(theta1), encode_angle(theta2), 0.0f, 0.0f};
+      values[2 * (first * numbers + second) + 1] = reach_error(theta1, theta2, kGaIkArm);
+      if (++filled == POPULATION_SIZE) score();
+    }
+  if (filled > 0) {
+    for (unsigned i = filled; i < POPULATION_SIZE; ++i) population[i] = population[0];
+    score();
+  }
+  answer.assign(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+  return 0;
+}
