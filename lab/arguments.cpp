@@ -175,15 +175,18 @@ struct Reading {
 };
 
 Status set_number(const Given& given, LabOptions& options) {
-  unsigned long whole_number = 0;
+  std::uint64_t whole_number = 0;
   const std::string name(given.option.name);
   if (!read_whole(given.value, whole_number))
     return Failure{"option " + name + " needs a whole number, not " + quoted(given.value)};
   if (name == "--count") {
-    options.count = whole_number;
+    // Past what an unsigned long holds (where it has 32 bits) is past the
+    // limit, which the whole command line's check reports.
+    options.count = static_cast<unsigned long>(
+        std::min<std::uint64_t>(whole_number, std::numeric_limits<unsigned long>::max()));
   } else if (name == "--seed") {
     if (whole_number > UINT_MAX) return Failure{"--seed must be at most " + whole(UINT_MAX)};
-    options.seed = whole_number;
+    options.seed = static_cast<unsigned long>(whole_number);
   } else {
     if (whole_number < 1 || whole_number > kMaxJobs)
       return Failure{"--jobs must be from 1 to " + whole(kMaxJobs)};
@@ -194,7 +197,7 @@ Status set_number(const Given& given, LabOptions& options) {
 
 Status set_shard(std::string_view text, LabOptions& options) {
   const std::size_t slash = text.find('/');
-  unsigned long k = 0, n = 0;
+  std::uint64_t k = 0, n = 0;
   if (slash == std::string_view::npos || !read_whole(text.substr(0, slash), k) ||
       !read_whole(text.substr(slash + 1), n) || n < 1 || k < 1 || k > n)
     return Failure{"--shard needs K/N with 1 <= K <= N, not " + quoted(text)};
@@ -304,14 +307,16 @@ Status check_count(LabOptions& options) {
                                " must be from 1 to " + whole(limit)
                          : "--count must be from 1 to " + whole(limit)};
   }
-  if (options.seed + options.count - 1 > UINT_MAX)
-    return Failure{"seeds " + whole(options.seed) + " to " +
-                   whole(options.seed + options.count - 1) + " run past " + whole(UINT_MAX) +
-                   ", the last seed"};
+  // In 64 bits, which hold the sum where an unsigned long has 32.
+  const std::uint64_t last_seed = std::uint64_t{options.seed} + options.count - 1;
+  if (last_seed > UINT_MAX)
+    return Failure{"seeds " + whole(options.seed) + " to " + whole(last_seed) + " run past " +
+                   whole(UINT_MAX) + ", the last seed"};
   if (options.shards > 1) {
     // Part K of N: the seeds from (K - 1) count / N to K count / N.
-    const unsigned long from = (options.shard - 1) * options.count / options.shards;
-    const unsigned long to = options.shard * options.count / options.shards;
+    const auto from =
+        static_cast<unsigned long>((options.shard - 1) * options.count / options.shards);
+    const auto to = static_cast<unsigned long>(options.shard * options.count / options.shards);
     if (from == to)
       return Failure{"--shard " + whole(options.shard) + "/" + whole(options.shards) +
                      " holds no seed of " + whole(options.count)};

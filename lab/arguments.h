@@ -14,6 +14,7 @@
 // that way is given as --csv=--name. No option may be given twice.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct LabOptions {
   std::size_t baseline = 0;    // the value the others are compared with, seed by seed
   std::string csv, svg, html;  // empty: not written; "-": standard output
   // --shard K/N: the K-th of N contiguous parts of the seeds (1 <= K <= N).
-  unsigned long shard = 1, shards = 1;
+  std::uint64_t shard = 1, shards = 1;
   std::vector<std::string> files;  // report: the CSV files read, "-" for standard input
   bool has_baseline = false;
   std::string baseline_text;  // sweep, report: --baseline as given

@@ -118,6 +118,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
       // A fresh start, scored like the first: its draws and evaluations count.
       best = first_population(current, breeding.arm);
       since_start = 0;
+      elite = kFreshStart;
     } else {
       elite = breed_generation(current, next, best, breeding);
       current = next;

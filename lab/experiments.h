@@ -66,7 +66,11 @@ struct TraceRow {
 
 // Generation g's whole population, for a replay: each member's gene
 // numbers (its angles in steps of 1/128), its slots on the wheel, the slot
-// the previous best was copied to (POPULATION_SIZE when none) and the best.
+// the previous best was copied to (POPULATION_SIZE when none, kFreshStart
+// for the first population of a restart) and the best. A restart's frame
+// follows the frame of the generation it ends, with the same generation
+// number.
+inline constexpr std::uint8_t kFreshStart = POPULATION_SIZE + 1;
 struct Frame {
   std::uint16_t first[POPULATION_SIZE], second[POPULATION_SIZE];
   std::uint8_t slots[POPULATION_SIZE];

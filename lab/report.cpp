@@ -59,12 +59,7 @@ struct Reading {
   std::vector<Group> groups;  // in order of first appearance
 };
 
-bool read_u64(const std::string& text, std::uint64_t& value) {
-  unsigned long v = 0;
-  if (!read_whole(text, v)) return false;
-  value = v;
-  return true;
-}
+bool read_u64(const std::string& text, std::uint64_t& value) { return read_whole(text, value); }
 
 // A row's angle back as its gene number: a multiple of 1/128 in range.
 bool read_steps(const std::string& text, std::uint16_t& steps) {

@@ -53,7 +53,7 @@ std::string links_json(const LabSettings& s) { return pair_json(s.arm.link1, s.a
 
 bool parse_mutation(std::string_view text, LabSettings& s) {
   const std::size_t slash = text.find('/');
-  unsigned long k = 0, d = 0;
+  std::uint64_t k = 0, d = 0;
   if (slash == std::string_view::npos || !read_whole(text.substr(0, slash), k) ||
       !read_whole(text.substr(slash + 1), d) || d < 1 || d > kMaxMutationDivisor || k > d)
     return false;
@@ -69,7 +69,7 @@ std::string mutation_json(const LabSettings& s) {
 }
 
 bool parse_tail(std::string_view text, LabSettings& s) {
-  unsigned long n = 0;
+  std::uint64_t n = 0;
   if (!read_whole(text, n) || n > kMaxTail) return false;
   s.tail = static_cast<unsigned>(n);
   return true;
@@ -94,7 +94,7 @@ std::string stop_text(const LabSettings& s) { return general(s.stop); }
 std::string stop_csv(const LabSettings& s) { return exact(s.stop); }
 
 bool parse_max_generations(std::string_view text, LabSettings& s) {
-  unsigned long g = 0;
+  std::uint64_t g = 0;
   if (!read_whole(text, g) || g < 1 || g > INT_MAX) return false;
   s.max_generations = static_cast<int>(g);
   return true;
@@ -108,7 +108,7 @@ std::string max_generations_text(const LabSettings& s) {
 }
 
 bool parse_restart(std::string_view text, LabSettings& s) {
-  unsigned long g = 0;
+  std::uint64_t g = 0;
   if (text == "none") {
     s.restart = 0;
     return true;

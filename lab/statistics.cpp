@@ -6,7 +6,9 @@
 #include <boost/math/distributions/kolmogorov_smirnov.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
+#include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -33,12 +35,34 @@ std::size_t resamples_for(std::size_t n) {
   return std::clamp<std::size_t>(20000000 / std::max<std::size_t>(n, 1), 200, 2000);
 }
 
+// An index from 0 to n - 1, each as likely: the generator's upper 32 bits
+// times n, rejecting the few products that would favour some indices
+// (Lemire, 2019). Written out because each standard library's
+// uniform_int_distribution draws its own way, and the browser build's
+// intervals must be the native build's.
+std::size_t pick(std::mt19937_64& engine, std::uint32_t n) {
+  std::uint64_t product = (engine() >> 32) * n;
+  if (static_cast<std::uint32_t>(product) < n) {
+    const std::uint32_t threshold = (0u - n) % n;  // 2^32 mod n
+    while (static_cast<std::uint32_t>(product) < threshold) product = (engine() >> 32) * n;
+  }
+  return static_cast<std::size_t>(product >> 32);
+}
+
+// A sample's size for pick: a sample holds fewer than 2^32 values, as a
+// command makes at most max_runs() runs.
+std::uint32_t pick_range(std::size_t size) {
+  assert(size < (std::uint64_t{1} << 32));
+  return static_cast<std::uint32_t>(size);
+}
+
 // The mean of a resample drawn with replacement.
 template <class Value>
 double resampled_mean(const std::vector<Value>& values, std::mt19937_64& engine) {
-  std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
+  const std::uint32_t n = pick_range(values.size());
   double sum = 0.0;
-  for (std::size_t i = 0; i < values.size(); ++i) sum += static_cast<double>(values[pick(engine)]);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    sum += static_cast<double>(values[pick(engine, n)]);
   return sum / static_cast<double>(values.size());
 }
 
@@ -282,13 +306,13 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
   if (sample.size() < 2 || !std::isfinite(result.value)) return result;
   std::mt19937_64 engine(kBootstrapSeed);
-  std::uniform_int_distribution<std::size_t> pick(0, sample.size() - 1);
+  const std::uint32_t n = pick_range(sample.size());
   std::vector<double> resampled(resamples_for(sample.size()));
   for (double& value : resampled) {
     double t = 0.0;
     std::size_t s = 0;
     for (std::size_t i = 0; i < sample.size(); ++i) {
-      const Observation& o = sample[pick(engine)];
+      const Observation& o = sample[pick(engine, n)];
       t += o.value;
       s += o.censored ? 0 : 1;
     }

@@ -99,7 +99,7 @@ std::string quoted(std::string_view text) {
   return out + "'";
 }
 
-bool read_whole(std::string_view text, unsigned long& value) {
+bool read_whole(std::string_view text, std::uint64_t& value) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc{} && end == text.data() + text.size();

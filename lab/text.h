@@ -3,6 +3,7 @@
 // against its argument.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ std::string quoted(std::string_view text);
 
 // Reads a whole decimal number, digits only ("12"; not "+12", "0x10" or
 // "12 "); false when text is not one or does not fit.
-bool read_whole(std::string_view text, unsigned long& value);
+bool read_whole(std::string_view text, std::uint64_t& value);
 
 // Reads a finite decimal number as people write them ("2", "-0.5", "1e-3").
 bool read_real(std::string_view text, double& value);

@@ -1,0 +1,378 @@
+// The playground in headless Chromium, checked against the native lab:
+//   node playground_test.mjs --test NAME --chromium PATH --page PAGE.html
+//        --lab GA_IK_LAB --grid GRID_FITNESS
+// Exit status 0 when every check holds, 1 otherwise, 77 (skipped) without a
+// browser outside CI.
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launch } from "./browser.mjs";
+
+const options = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].slice(2)] = process.argv[i + 1];
+if (!options.chromium) {
+  if (process.env.CI) { console.error("CI must run the browser tests: no chromium"); process.exit(1); }
+  console.error("no chromium found: install it (Debian: apt-get install chromium) and configure again");
+  process.exit(77);
+}
+const scratch = mkdtempSync(join(tmpdir(), "ga_ik_playground_"));
+const pageUrl = "file://" + options.page;
+const failures = [];
+const check = (holds, message) => { if (!holds) failures.push(message); };
+
+// The lab itself: its standard output, or its message and status.
+function lab(words) {
+  const done = spawnSync(options.lab, words, { encoding: "utf8", maxBuffer: 1 << 30 });
+  return { status: done.status, out: done.stdout, err: done.stderr };
+}
+const rowsOf = (csv) => csv.trimEnd().split("\n").map((line) => line.split(","));
+
+// Three sets of settings as the address gives them and as the lab's options.
+const SETTINGS = [
+  { address: "", words: [] },
+  { address: "target=6,-2&links=4,3&mutation=3/100&tail=2",
+    words: ["--target", "6,-2", "--links", "4,3", "--mutation", "3/100", "--tail", "2"] },
+  { address: "elitism=off&stop=0.1&restart=400&max-generations=3000",
+    words: ["--no-elitism", "--stop", "0.1", "--restart", "400", "--max-generations", "3000"] },
+];
+
+// Opens the playground at an address and waits for its first run.
+async function openPlayground(b, address) {
+  await b.open("about:blank");
+  await b.open(pageUrl + (address ? "#" + address : ""));
+  await b.waitFor("document.body.dataset.ready === 'yes' && typeof run !== 'undefined' && run !== null");
+}
+const text = (b, id) => b.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
+
+// Runs a study from the page's form and gives its CSV and table.
+async function pageStudy(b, kind, count) {
+  await b.evaluate(`(() => {
+    const form = document.getElementById("study-form");
+    form.elements.kind.value = ${JSON.stringify(kind)};
+    form.elements.count.value = "${count}";
+    document.getElementById("study-csv").hidden = true;
+    form.requestSubmit();
+  })()`);
+  await b.waitFor("!document.getElementById('study-csv').hidden || " +
+                  "document.getElementById('study-message').textContent !== ''", 300);
+  const message = await text(b, "study-message");
+  if (message) return { message };
+  return {
+    csv: await b.evaluate("fetch(document.getElementById('study-csv').href).then((r) => r.text())"),
+    table: await text(b, "study-table"),
+  };
+}
+
+// Plays seeds in a worker of the page's own and gives each run's result.
+async function pagePlays(b, seeds, words) {
+  return b.evaluate(`new Promise((resolve) => {
+    const seeds = ${JSON.stringify(seeds)}, results = [];
+    const worker = startWorker((m) => {
+      if (m.kind !== "played") return;
+      const bytes = m.records, at = bytes.length - RECORD;  // the last step
+      const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const best = bytes[at + 36];
+      const gene = (j) => {
+        let value = 0;
+        for (let k = 0; k < 10; ++k) {
+          const bit = at * 8 + 10 * j + k;
+          if ((bytes[bit >> 3] >> (bit & 7)) & 1) value |= 1 << k;
+        }
+        return value;
+      };
+      results.push({ seed: m.meta.seed, generations: m.meta.generations, solved: m.meta.solved,
+                     evaluations: m.meta.evaluations, draws: m.meta.draws,
+                     first: gene(2 * best), second: gene(2 * best + 1),
+                     fitness: view.getFloat32(at + 37, true) });
+      if (results.length === seeds.length) { worker.terminate(); resolve(results); }
+    });
+    for (const seed of seeds)
+      worker.postMessage({ kind: "play", id: seed, words: ["trace", "--seed", String(seed)].concat(${JSON.stringify(words)}) });
+  })`);
+}
+
+const tests = {
+  // Seeds 1 to 200 under three sets of settings: the page's studies give the
+  // lab's per-run CSV (but for the time taken) and the lab's table, and its
+  // traced runs the lab's generations, draws, angles and fitness.
+  async runs_equal_the_lab(b) {
+    for (const settings of SETTINGS) {
+      await openPlayground(b, settings.address);
+      const page = await pageStudy(b, "compare", 200);
+      check(!page.message, "study refused: " + page.message);
+      if (page.message) continue;
+      const csvFile = join(scratch, "native.csv");
+      const native = lab(["compare", "--count", "200", "--seed", "1", "--jobs", "2", ...settings.words,
+                          "--csv", csvFile]);
+      check(native.status === 0, "the lab failed: " + native.err);
+      const nativeRows = rowsOf(readFileSync(csvFile, "utf8")), pageRows = rowsOf(page.csv);
+      const seconds = nativeRows[0].indexOf("seconds");
+      check(seconds > 0, "no seconds column");
+      check(pageRows.length === nativeRows.length && pageRows.length === 401,
+            `${settings.address}: ${pageRows.length} rows in the page, ${nativeRows.length} in the lab`);
+      let differing = 0;
+      for (let r = 0; r < Math.min(pageRows.length, nativeRows.length); ++r) {
+        const a = pageRows[r].filter((_, k) => k !== seconds).join(",");
+        const n = nativeRows[r].filter((_, k) => k !== seconds).join(",");
+        if (a !== n && differing++ < 3) failures.push(`${settings.address} row ${r}: page ${a}, lab ${n}`);
+      }
+      check(differing === 0, `${settings.address}: ${differing} rows differ`);
+      // The table: the same numbers to the digit, the same statistics.
+      const table = (t) => t.split("\n").filter((line) => !line.startsWith("time per run")).join("\n");
+      check(table(page.table) === table(native.out),
+            `${settings.address}: the tables differ:\n--- page\n${page.table}\n--- lab\n${native.out}`);
+
+      const seeds = Array.from({ length: 200 }, (_, i) => i + 1);
+      const played = await pagePlays(b, seeds, settings.words);
+      const head = nativeRows[0];
+      const column = (name) => head.indexOf(name);
+      let playDiffering = 0;
+      for (const run of played) {
+        const row = nativeRows.find((r) => r[column("search")] === "ga" && Number(r[column("seed")]) === run.seed);
+        const same = row && Number(row[column("generations")]) === run.generations &&
+          Number(row[column("evaluations")]) === run.evaluations &&
+          Number(row[column("draws")]) === run.draws &&
+          (row[column("solved")] === "1") === run.solved &&
+          Number(row[column("theta1")]) === run.first / 128 &&
+          Number(row[column("theta2")]) === run.second / 128 &&
+          Math.fround(Number(row[column("fitness")])) === run.fitness;
+        if (!same && playDiffering++ < 3)
+          failures.push(`${settings.address} seed ${run.seed}: page ${JSON.stringify(run)}, lab ${row}`);
+      }
+      check(played.length === 200 && playDiffering === 0,
+            `${settings.address}: ${playDiffering} of ${played.length} played runs differ`);
+    }
+  },
+
+  // Two traced runs, every generation: the page's trace CSV is the lab's.
+  async traces_equal_the_lab(b) {
+    for (const [seed, settings] of [[1012, SETTINGS[0]], [2, SETTINGS[2]]]) {
+      await openPlayground(b, "seed=" + seed + (settings.address ? "&" + settings.address : ""));
+      const csv = await b.evaluate(`new Promise((resolve) => {
+        const link = document.getElementById("trace-link");
+        link.click = () => fetch(link.href).then((r) => r.text()).then(resolve);
+        document.getElementById("save-trace").click();
+      })`);
+      const file = join(scratch, "trace.csv");
+      const native = lab(["trace", "--seed", String(seed), ...settings.words, "--csv", file]);
+      check(native.status === 0, "the lab failed: " + native.err);
+      const expected = readFileSync(file, "utf8");
+      const lines = csv.split("\n"), nativeLines = expected.split("\n");
+      const first = lines.findIndex((line, i) => line !== nativeLines[i]);
+      check(csv === expected, `seed ${seed}: the traces differ from line ${first}: ` +
+            `page ${lines[first]}, lab ${nativeLines[first]} (${lines.length} and ${nativeLines.length} lines)`);
+      check(nativeLines.length > 100, `seed ${seed}: a trace of ${nativeLines.length} lines`);
+    }
+  },
+
+  // The fitness of all 648,025 pairs of valid genes, scored and from
+  // reach_error, is the native build's bit for bit.
+  async fitness_equals_native_on_every_pair(b) {
+    await openPlayground(b, "");
+    const encoded = await b.evaluate(`new Promise((resolve) => {
+      const worker = startWorker((m) => {
+        if (m.kind !== "grid") return;
+        let chars = "";
+        for (let i = 0; i < m.values.length; i += 0x8000)
+          chars += String.fromCharCode.apply(null, m.values.subarray(i, i + 0x8000));
+        worker.terminate();
+        resolve(btoa(chars));
+      });
+      worker.postMessage({ kind: "grid" });
+    })`);
+    const page = new Uint32Array(new Uint8Array(Buffer.from(encoded, "base64")).buffer);
+    const nativeBytes = execFileSync(options.grid, { maxBuffer: 1 << 26 });
+    const native = new Uint32Array(new Uint8Array(nativeBytes).buffer);
+    check(native.length === 648025, `${native.length} native pairs`);
+    check(page.length === 2 * native.length, `${page.length / 2} pairs in the page`);
+    let scored = 0, direct = 0;
+    for (let k = 0; k < native.length; ++k) {
+      if (page[2 * k] !== native[k]) ++scored;
+      if (page[2 * k + 1] !== native[k]) ++direct;
+    }
+    check(scored === 0 && direct === 0,
+          `pairs that differ from the native reach error: ${scored} scored, ${direct} from reach_error`);
+  },
+
+  // A setting the lab refuses gets the lab's message, word for word; one it
+  // takes runs as the lab runs it.
+  async settings_get_the_labs_messages(b) {
+    const cases = [
+      ["tail", "11"], ["tail", "-1"], ["mutation", "3/2"], ["mutation", "1/0"], ["mutation", "2"],
+      ["stop", "0"], ["stop", "abc"], ["stop", "1e400"], ["stop", "-1"], ["stop", "+0.05"],
+      ["stop", "0x1p-4"], ["stop", "inf"], ["stop", "0.001"],
+      ["target", "20,0"], ["target", "2"], ["target", "9.05,0"], ["target", "2,3,4"],
+      ["links", "0,4"], ["links", "5"], ["max-generations", "0"], ["max-generations", "2.5"],
+      ["restart", "0"], ["seed", "-1"], ["seed", "4294967296"], ["seed", "x"],
+      // taken
+      ["stop", ".05"], ["stop", "5e-2"], ["stop", "0.050"], ["stop", "5E-2"], ["target", "-2.5,3.25"],
+      ["seed", "4294967295"], ["mutation", "0/1"], ["max-generations", "20"],
+    ];
+    for (const [name, value] of cases) {
+      const words = name === "elitism" ? [] : ["--" + name, value];
+      const native = lab(["trace", ...(name === "seed" ? ["--seed", value] : words)]);
+      await b.open("about:blank");
+      await b.open(pageUrl + "#" + encodeURIComponent(name) + "=" + encodeURIComponent(value));
+      await b.waitFor("document.body.dataset.ready === 'yes' && typeof run !== 'undefined' && run !== null");
+      const message = await text(b, "settings-message");
+      if (native.status === 0) {
+        const generations = Number(/: (\d+) generations/.exec(native.out)[1]);
+        const shown = await b.evaluate("run.meta.generations");
+        check(message === "" && shown === generations,
+              `${name}=${value}: the lab runs ${generations} generations, the page says "${message}" and shows ${shown}`);
+      } else {
+        check(message === native.err.trimEnd(), `${name}=${value}: page "${message}", lab "${native.err.trimEnd()}"`);
+        check(await b.evaluate(`document.querySelector('[name="${name}"]').value`) === value,
+              `${name}=${value}: the field no longer holds what was given`);
+      }
+    }
+    // The page holds at most as many generations as a replay.
+    await openPlayground(b, "max-generations=3000000");
+    check((await text(b, "settings-message")).includes("at most 2000000 generations"),
+          "a run longer than a page holds is refused");
+  },
+
+  // The keys, the buttons, the slider and the curves, and clicks on the arms.
+  async keys_buttons_and_clicks(b) {
+    await openPlayground(b, "seed=1012");
+    const shown = async () => Number(await text(b, "generation"));
+    const last = await b.evaluate("run.last");
+    check(last === 50000, `seed 1012 runs ${last} generations`);
+    await b.key("ArrowRight", "ArrowRight", 39);
+    check(await shown() === 1, "ArrowRight steps on");
+    await b.page("Input.dispatchKeyEvent", { type: "keyDown", key: "ArrowRight", code: "ArrowRight", windowsVirtualKeyCode: 39, modifiers: 8 });
+    await b.page("Input.dispatchKeyEvent", { type: "keyUp", key: "ArrowRight", code: "ArrowRight", windowsVirtualKeyCode: 39, modifiers: 8 });
+    check(await shown() === 101, "shift + ArrowRight steps 100");
+    await b.key("End", "End", 35);
+    check(await shown() === last, "End goes to the last generation");
+    await b.key("Home", "Home", 36);
+    check(await shown() === 0, "Home goes to generation 0");
+    await b.key(" ", "Space", 32, " ");
+    check(await text(b, "play") === "pause", "Space plays");
+    await b.key(" ", "Space", 32, " ");
+    check(await text(b, "play") === "play", "Space pauses");
+
+    // A focused button's Space and Enter do what the button says.
+    await b.key("Home", "Home", 36);
+    await b.evaluate("document.getElementById('forward').focus()");
+    await b.key(" ", "Space", 32, " ");
+    check(await shown() === 1 && await text(b, "play") === "play",
+          `Space on the focused step button steps (generation ${await shown()}, button ${await text(b, "play")})`);
+    await b.key("Enter", "Enter", 13, "\r");
+    check(await shown() === 2, "Enter on the focused step button steps");
+    await b.evaluate("document.getElementById('back').focus()");
+    await b.key(" ", "Space", 32, " ");
+    check(await shown() === 1, "Space on the focused back button steps back");
+
+    // Play at the last generation starts again.
+    await b.key("End", "End", 35);
+    const box = async (id) => b.evaluate(`(() => { const r = document.getElementById("${id}").getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
+    const play = await box("play");
+    await b.click(play.x + play.width / 2, play.y + play.height / 2);
+    const afterPlay = await shown();
+    check(await text(b, "play") === "pause" && afterPlay < last, `play at the end restarts (generation ${afterPlay})`);
+    await b.click(play.x + play.width / 2, play.y + play.height / 2);
+    check(await text(b, "play") === "play", "play again pauses");
+
+    // The slider and the curves share one axis: halfway along either is
+    // the same generation.
+    const slider = await box("slider"), curves = await box("curves");
+    await b.click(slider.x + slider.width / 2, slider.y + slider.height / 2);
+    const bySlider = await shown();
+    const plot = await b.evaluate("({ left: plot.left, right: plot.right, width: curvesCanvas.width })");
+    const scale = curves.width / plot.width;
+    await b.click(curves.x + scale * (plot.left + plot.right) / 2, curves.y + curves.height / 2);
+    const byCurves = await shown();
+    const position = (g) => Math.log10(g + 1) / Math.log10(last + 1);
+    check(Math.abs(position(bySlider) - 0.5) < 0.03 && Math.abs(position(byCurves) - 0.5) < 0.01,
+          `halfway: the slider shows generation ${bySlider}, the curves ${byCurves}`);
+    check(Math.abs(Number(await b.evaluate("slider.value")) / 10000 - position(byCurves)) < 0.001,
+          "the slider follows a click on the curves");
+
+    // A click on the arms moves the target there, and the run starts again.
+    const arms = await box("arms");
+    const world = await b.evaluate("run.world");
+    const at = (x, y) => [arms.x + arms.width * (0.5 + x / (2 * world)), arms.y + arms.height * (0.5 - y / (2 * world))];
+    await b.click(...at(-3, 4));
+    await b.waitFor("run.meta.target[0] !== 2");
+    const target = await b.evaluate("run.meta.target");
+    check(Math.abs(target[0] + 3) < 0.05 && Math.abs(target[1] - 4) < 0.05, `the click put the target at ${target}`);
+    check(await b.evaluate("location.hash.includes('target=')"), "the address holds the new target");
+    check(await b.evaluate("document.querySelector('[name=target]').value") === target.join(","),
+          "the target's field holds the new target");
+    check(await shown() === 0, "a new target runs again from generation 0");
+  },
+
+  // The address: a generation past the last, or none at all, is said and
+  // mended; settings and generation reopen as they were.
+  async address_keeps_the_state(b) {
+    await openPlayground(b, "seed=2&g=999999");
+    check(await text(b, "generation") === "12685", "past the last: the last is shown");
+    check(await b.evaluate("location.hash") === "#seed=2&g=12685", "past the last: the address is mended");
+    check((await text(b, "notice")).includes("999999"), "past the last: the page says so");
+    await openPlayground(b, "seed=2&g=abc");
+    check(await text(b, "generation") === "0", "not a number: generation 0 is shown");
+    check(await b.evaluate("location.hash") === "#seed=2&g=0", "not a number: the address is mended");
+    check((await text(b, "notice")).includes("abc"), "not a number: the page says so");
+    await openPlayground(b, "seed=3&tail=2&elitism=off&g=17");
+    check(await text(b, "generation") === "17", "the address's generation is shown");
+    check(await b.evaluate("run.meta.tail === 2 && run.meta.elitism === false && run.meta.seed === 3"),
+          "the address's settings are run");
+    check(await text(b, "command") === "ga_ik_lab trace --seed 3 --tail 2 --no-elitism",
+          "the command line: " + await text(b, "command"));
+    // With restarts a fresh start is a step of its own, and the last step
+    // is where the run ended.
+    const restarted = lab(["trace", "--seed", "2", "--restart", "400"]);
+    await openPlayground(b, "seed=2&restart=400&g=999999");
+    check(await text(b, "generation") === /: (\d+) generations/.exec(restarted.out)[1] &&
+          await text(b, "fitness") === /best: .*fitness (\S+)/.exec(restarted.out)[1],
+          `with restarts the last step shows generation ${await text(b, "generation")}, ` +
+          `fitness ${await text(b, "fitness")}; the lab: ${restarted.out.split("\n")[0]}`);
+    // The replay page checks its address as the playground does.
+    const replay = join(scratch, "replay.html");
+    check(lab(["trace", "--seed", "2", "--html", replay]).status === 0, "the lab made a replay");
+    await b.open("about:blank");
+    await b.open("file://" + replay + "#g=999999");
+    await b.waitFor("document.body.dataset.ready === 'yes'");
+    check(await text(b, "generation") === "12685" && await b.evaluate("location.hash") === "#g=12685",
+          "the replay mends an address past its last generation");
+  },
+
+  // At 400 pixels wide nothing scrolls sideways, in the playground and in a
+  // replay; a solved study shows its table and picture there too.
+  async narrow_window_does_not_scroll_sideways(b) {
+    await b.page("Emulation.setDeviceMetricsOverride", { width: 400, height: 800, deviceScaleFactor: 1, mobile: false });
+    const wide = () => b.evaluate("document.documentElement.scrollWidth");
+    await openPlayground(b, "seed=2&g=300");
+    const page = await pageStudy(b, "runs", 50);
+    check(!page.message, "study refused: " + page.message);
+    check(await wide() <= 400, `the playground is ${await wide()} px wide`);
+    const replay = join(scratch, "replay.html");
+    check(lab(["trace", "--seed", "2", "--html", replay]).status === 0, "the lab made a replay");
+    await b.open("about:blank");
+    await b.open("file://" + replay);
+    await b.waitFor("document.body.dataset.ready === 'yes'");
+    check(await wide() <= 400, `the replay is ${await wide()} px wide`);
+  },
+};
+
+const test = tests[options.test];
+if (!test) { console.error("no test " + options.test + "; the tests: " + Object.keys(tests).join(" ")); process.exit(2); }
+const b = await launch(options.chromium);
+try {
+  await test(b);
+  check(b.problems.length === 0, "the console said:\n" + b.problems.join("\n"));
+  check(await b.evaluate("document.getElementById('errors').textContent") === "", "the page shows errors");
+} catch (error) {
+  failures.push(String(error.stack ?? error));
+} finally {
+  await b.close();
+  rmSync(scratch, { recursive: true, force: true });
+}
+if (failures.length) {
+  console.error(failures.join("\n"));
+  process.exit(1);
+}
+console.log(options.test + ": ok");
