@@ -4,6 +4,7 @@
 // ga_ik_lab into the request, each word ended by a NUL, calls one of these
 // and reads the answer: on success what it asked for, on failure the lab's
 // message for that command line.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "lab/study.h"
 #include "lab/tables.h"
 #include "lab/text.h"
+#include "playground/turns.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -181,5 +183,19 @@ EXPORT(grid_fitness) int grid_fitness() {
     score();
   }
   answer.assign(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+  return 0;
+}
+
+// The cosine and sine of every angle n / 128 of the gene grid, a gene or
+// two summed, as this build's std::cos and std::sin give them: the native
+// C library's values, which the link puts in their place.
+EXPORT(grid_turns) int grid_turns() {
+  std::vector<double> turns;
+  for (unsigned n = 0; n < playground::kTurnSteps; ++n) {
+    const double angle = static_cast<double>(n) / kGeneScale;
+    turns.push_back(std::cos(angle));
+    turns.push_back(std::sin(angle));
+  }
+  answer.assign(reinterpret_cast<const char*>(turns.data()), turns.size() * sizeof(double));
   return 0;
 }

@@ -63,9 +63,15 @@ export async function launch(chromium, { width = 1280, height = 1000 } = {}) {
   await page("Target.setAutoAttach", { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
   await page("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: false });
 
+  // An expression's value, awaited: one that takes longer than five
+  // minutes fails instead of hanging the test.
   const evaluate = async (expression) => {
-    const { result, exceptionDetails } = await page("Runtime.evaluate",
-      { expression, awaitPromise: true, returnByValue: true });
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error("no answer in 300 s to " + expression.slice(0, 200))), 300000);
+    });
+    const { result, exceptionDetails } = await Promise.race([late, page("Runtime.evaluate",
+      { expression, awaitPromise: true, returnByValue: true })]).finally(() => clearTimeout(timer));
     if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
     return result.value;
   };

@@ -1,13 +1,29 @@
-// The reach error of every pair of valid genes on ga_ik's arm, as this
-// native build computes it, written to standard output as little-endian
-// floats, pair (first, second) at first * (largest + 1) + second: what the
-// browser build must give bit for bit.
+// What the browser build must give bit for bit, as this native build
+// computes it, on standard output in little-endian bytes:
+//   grid_fitness          the reach error of every pair of valid genes on
+//                         ga_ik's arm as floats, pair (first, second) at
+//                         first * (largest + 1) + second;
+//   grid_fitness --turns  the cosine and sine of every angle n / 128 from
+//                         0 to 2046 / 128 as doubles, in pairs.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "fitness/fitness.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--turns") == 0) {
+    std::vector<double> turns;
+    for (unsigned n = 0; n <= 2 * 1023; ++n) {
+      const double angle = static_cast<double>(n) / 128;
+      turns.push_back(std::cos(angle));
+      turns.push_back(std::sin(angle));
+    }
+    const bool written = std::fwrite(turns.data(), sizeof(double), turns.size(), stdout) ==
+                         turns.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const unsigned numbers = ga_ik::kLargestValidNumber + 1;
   std::vector<float> errors;
   errors.reserve(numbers * numbers);

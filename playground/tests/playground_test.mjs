@@ -46,11 +46,13 @@ async function openPlayground(b, address) {
 const text = (b, id) => b.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
 
 // Runs a study from the page's form and gives its CSV and table.
-async function pageStudy(b, kind, count) {
+async function pageStudy(b, kind, count, vary = "", values = "") {
   await b.evaluate(`(() => {
     const form = document.getElementById("study-form");
     form.elements.kind.value = ${JSON.stringify(kind)};
     form.elements.count.value = "${count}";
+    form.elements.vary.value = ${JSON.stringify(vary)} || form.elements.vary.value;
+    form.elements.values.value = ${JSON.stringify(values)} || form.elements.values.value;
     document.getElementById("study-csv").hidden = true;
     form.requestSubmit();
   })()`);
@@ -145,6 +147,42 @@ const tests = {
     }
   },
 
+  // A sweep in the page is the lab's sweep; a long study leaves the page
+  // free to answer, shows its progress, and stops when asked.
+  async studies_run_in_a_worker(b) {
+    await openPlayground(b, "seed=2");
+    const page = await pageStudy(b, "sweep", 100, "mutation", "1/100,2/100,4/100");
+    check(!page.message, "sweep refused: " + page.message);
+    const csvFile = join(scratch, "sweep.csv");
+    const native = lab(["sweep", "--vary", "mutation=1/100,2/100,4/100", "--count", "100", "--csv", csvFile]);
+    check(native.status === 0, "the lab failed: " + native.err);
+    const withoutTimes = (t) => t.split("\n").filter((line) => !line.includes("time per run")).join("\n");
+    check(withoutTimes(page.table ?? "") === withoutTimes(native.out),
+          `the sweep tables differ:\n--- page\n${page.table}\n--- lab\n${native.out}`);
+    const nativeRows = rowsOf(readFileSync(csvFile, "utf8")), pageRows = rowsOf(page.csv ?? "");
+    const seconds = nativeRows[0].indexOf("seconds");
+    const strip = (rows) => rows.map((r) => r.filter((_, k) => k !== seconds).join(",")).join("\n");
+    check(pageRows.length === 301 && strip(pageRows) === strip(nativeRows), "the sweep CSVs differ");
+    check(await b.evaluate("document.getElementById('study-figure').naturalWidth") > 0,
+          "the sweep's picture is shown");
+
+    await b.evaluate(`(() => {
+      const form = document.getElementById("study-form");
+      form.elements.kind.value = "compare";
+      form.elements.count.value = "10000";
+      form.requestSubmit();
+    })()`);
+    await b.waitFor("document.getElementById('study-progress').value > 0");
+    const before = Number(await text(b, "generation"));
+    await b.key("ArrowRight", "ArrowRight", 39);
+    const progress = await b.evaluate("document.getElementById('study-progress').value");
+    check(Number(await text(b, "generation")) === before + 1 && progress < 1,
+          `while the study runs (${progress} done) a key steps the run on`);
+    check(/of 20000 runs/.test(await text(b, "study-status")), "the progress: " + await text(b, "study-status"));
+    await b.evaluate("document.getElementById('study-stop').click()");
+    check(await text(b, "study-status") === "stopped", "the study stops when asked");
+  },
+
   // Two traced runs, every generation: the page's trace CSV is the lab's.
   async traces_equal_the_lab(b) {
     for (const [seed, settings] of [[1012, SETTINGS[0]], [2, SETTINGS[2]]]) {
@@ -167,21 +205,22 @@ const tests = {
   },
 
   // The fitness of all 648,025 pairs of valid genes, scored and from
-  // reach_error, is the native build's bit for bit.
+  // reach_error, is the native build's bit for bit, and so are the cosine
+  // and sine of every angle on the gene grid.
   async fitness_equals_native_on_every_pair(b) {
     await openPlayground(b, "");
-    const encoded = await b.evaluate(`new Promise((resolve) => {
+    const fromPage = (kind) => b.evaluate(`new Promise((resolve) => {
       const worker = startWorker((m) => {
-        if (m.kind !== "grid") return;
+        if (m.kind !== "${kind}") return;
         let chars = "";
         for (let i = 0; i < m.values.length; i += 0x8000)
           chars += String.fromCharCode.apply(null, m.values.subarray(i, i + 0x8000));
         worker.terminate();
         resolve(btoa(chars));
       });
-      worker.postMessage({ kind: "grid" });
+      worker.postMessage({ kind: "${kind}" });
     })`);
-    const page = new Uint32Array(new Uint8Array(Buffer.from(encoded, "base64")).buffer);
+    const page = new Uint32Array(new Uint8Array(Buffer.from(await fromPage("grid"), "base64")).buffer);
     const nativeBytes = execFileSync(options.grid, { maxBuffer: 1 << 26 });
     const native = new Uint32Array(new Uint8Array(nativeBytes).buffer);
     check(native.length === 648025, `${native.length} native pairs`);
@@ -193,6 +232,12 @@ const tests = {
     }
     check(scored === 0 && direct === 0,
           `pairs that differ from the native reach error: ${scored} scored, ${direct} from reach_error`);
+    const turns = new BigUint64Array(new Uint8Array(Buffer.from(await fromPage("turns"), "base64")).buffer);
+    const nativeTurns = new BigUint64Array(new Uint8Array(execFileSync(options.grid, ["--turns"])).buffer);
+    check(nativeTurns.length === 2 * 2047 && turns.length === nativeTurns.length,
+          `${turns.length} and ${nativeTurns.length} turns`);
+    const differing = turns.filter((bits, k) => bits !== nativeTurns[k]).length;
+    check(differing === 0, `${differing} of the grid's cosines and sines differ from the native ones`);
   },
 
   // A setting the lab refuses gets the lab's message, word for word; one it
@@ -207,7 +252,9 @@ const tests = {
       ["restart", "0"], ["seed", "-1"], ["seed", "4294967296"], ["seed", "x"],
       // taken
       ["stop", ".05"], ["stop", "5e-2"], ["stop", "0.050"], ["stop", "5E-2"], ["target", "-2.5,3.25"],
-      ["seed", "4294967295"], ["mutation", "0/1"], ["max-generations", "20"],
+      ["mutation", "0/1"], ["max-generations", "20"],
+      // rand's seed read as a signed 32-bit number, at its extremes
+      ["seed", "0"], ["seed", "2147483647"], ["seed", "2147483648"], ["seed", "4294967295"],
     ];
     for (const [name, value] of cases) {
       const words = name === "elitism" ? [] : ["--" + name, value];
