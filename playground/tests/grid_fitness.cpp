@@ -12,6 +12,17 @@
 
 #include "fitness/fitness.h"
 
+namespace {
+
+template <class T>
+int write_out(const std::vector<T>& values) {
+  const bool written =
+      std::fwrite(values.data(), sizeof(T), values.size(), stdout) == values.size();
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--turns") == 0) {
     std::vector<double> turns;
@@ -20,9 +31,7 @@ int main(int argc, char** argv) {
       turns.push_back(std::cos(angle));
       turns.push_back(std::sin(angle));
     }
-    const bool written = std::fwrite(turns.data(), sizeof(double), turns.size(), stdout) ==
-                         turns.size();
-    return written && std::fflush(stdout) == 0 ? 0 : 1;
+    return write_out(turns);
   }
   const unsigned numbers = ga_ik::kLargestValidNumber + 1;
   std::vector<float> errors;
@@ -32,7 +41,5 @@ int main(int argc, char** argv) {
       errors.push_back(ga_ik::reach_error(static_cast<float>(first) / ga_ik::kGeneScale,
                                           static_cast<float>(second) / ga_ik::kGeneScale,
                                           ga_ik::kGaIkArm));
-  const bool written = std::fwrite(errors.data(), sizeof(float), errors.size(), stdout) ==
-                       errors.size();
-  return written && std::fflush(stdout) == 0 ? 0 : 1;
+  return write_out(errors);
 }
