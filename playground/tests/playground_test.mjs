@@ -377,6 +377,10 @@ const tests = {
           await text(b, "fitness") === /best: .*fitness (\S+)/.exec(restarted.out)[1],
           `with restarts the last step shows generation ${await text(b, "generation")}, ` +
           `fitness ${await text(b, "fitness")}; the lab: ${restarted.out.split("\n")[0]}`);
+    // A run the first population solves has one step, drawn without error.
+    await openPlayground(b, "seed=5&stop=9");
+    check(await b.evaluate("run.last") === 0 && await text(b, "generation") === "0",
+          "a run solved at generation 0 shows generation 0");
     // The replay page checks its address as the playground does.
     const replay = join(scratch, "replay.html");
     check(lab(["trace", "--seed", "2", "--html", replay]).status === 0, "the lab made a replay");
