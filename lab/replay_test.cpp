@@ -68,4 +68,23 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
       << page;
 }
 
+// The one page in its two forms: a replay carries its run and no core, the
+// playground the core and no run; neither keeps a placeholder.
+TEST(ReplayPage, ReplayAndPlaygroundAreOnePageWithTheirOwnContents) {
+  const std::string replay = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, {}}, {}, {}, {});
+  const std::string module("\0asm\x01", 5);
+  const std::string playground = playground_page(module);
+  for (const std::string* page : {&replay, &playground})
+    EXPECT_EQ(page->find("{{"), std::string::npos);
+  EXPECT_NE(replay.find(R"(<script id="module" type="application/octet-stream"></script>)"),
+            std::string::npos);
+  EXPECT_NE(replay.find("<title>ga_ik_lab: replay of seed 7</title>"), std::string::npos);
+  EXPECT_NE(playground.find(R"(<script id="data" type="application/json">null</script>)"),
+            std::string::npos);
+  EXPECT_NE(playground.find(">" + internal::base64(module) + "</script>"), std::string::npos);
+  // Beyond the two placeholders the pages are the same text.
+  EXPECT_EQ(replay.substr(replay.find("</script>", replay.find("id=\"module\""))),
+            playground.substr(playground.find("</script>", playground.find("id=\"module\""))));
+}
+
 }  // namespace

@@ -66,7 +66,9 @@ Result<LabOptions> read_request(bool trace) {
   return options;
 }
 
-int failed() { return 2; }
+// What a refused request returns, as ga_ik_lab's exit status for a bad
+// command line.
+constexpr int kRefused = 2;
 
 std::string table_text(const Study& study) {
   char* text = nullptr;
@@ -98,7 +100,7 @@ EXPORT(answer_size) unsigned answer_size() { return static_cast<unsigned>(answer
 // its settings as the replay page's JSON (without its frames).
 EXPORT(play) int play() {
   Result<LabOptions> options = read_request(true);
-  if (!options) return failed();
+  if (!options) return kRefused;
   played = options.value();
   records.clear();
   const SeededRun run = trace_ga(static_cast<unsigned>(played.seed), played.settings, true,
@@ -128,7 +130,7 @@ EXPORT(trace_csv) int trace_csv() {
 // study_step, a few at a time, so that the page can show its progress.
 EXPORT(study_begin) int study_begin() {
   Result<LabOptions> options = read_request(false);
-  if (!options) return failed();
+  if (!options) return kRefused;
   studied = options.value();
   study_work = study_jobs(studied);
   study_runs.clear();
