@@ -264,10 +264,13 @@ const tests = {
       await b.waitFor("document.body.dataset.ready === 'yes' && typeof run !== 'undefined' && run !== null");
       const message = await text(b, "settings-message");
       if (native.status === 0) {
-        const generations = Number(/: (\d+) generations/.exec(native.out)[1]);
-        const shown = await b.evaluate("run.meta.generations");
-        check(message === "" && shown === generations,
-              `${name}=${value}: the lab runs ${generations} generations, the page says "${message}" and shows ${shown}`);
+        // The run's length and its rand draws, as the lab's trace says them.
+        const [, generations, evaluations, draws] =
+          /: (\d+) generations.*\n(\d+) fitness evaluations, (\d+) rand draws/.exec(native.out);
+        const shown = await b.evaluate("[run.meta.generations, run.meta.evaluations, run.meta.draws].join(' ')");
+        check(message === "" && shown === [generations, evaluations, draws].join(" "),
+              `${name}=${value}: the lab runs ${generations} generations (${draws} draws), ` +
+              `the page says "${message}" and shows ${shown}`);
       } else {
         check(message === native.err.trimEnd(), `${name}=${value}: page "${message}", lab "${native.err.trimEnd()}"`);
         check(await b.evaluate(`document.querySelector('[name="${name}"]').value`) === value,
