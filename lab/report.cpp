@@ -59,8 +59,6 @@ struct Reading {
   std::vector<Group> groups;  // in order of first appearance
 };
 
-bool read_u64(const std::string& text, std::uint64_t& value) { return read_whole(text, value); }
-
 // A row's angle back as its gene number: a multiple of 1/128 in range.
 bool read_steps(const std::string& text, std::uint16_t& steps) {
   double angle = 0;
@@ -74,8 +72,8 @@ bool read_steps(const std::string& text, std::uint16_t& steps) {
 // The run of a row's fields from first on (seed ... branch).
 // The counts of a row (evaluations, distinct, draws) and its time.
 bool read_counts(const std::vector<std::string>& f, std::size_t first, SeededRun& run) {
-  return read_u64(f[first + 3], run.evaluations) && read_u64(f[first + 4], run.distinct) &&
-         read_u64(f[first + 5], run.draws) && read_real(f[first + 6], run.seconds);
+  return read_whole(f[first + 3], run.evaluations) && read_whole(f[first + 4], run.distinct) &&
+         read_whole(f[first + 5], run.draws) && read_real(f[first + 6], run.seconds);
 }
 
 // The best pair of a row: its angles, fitness and elbow.
@@ -92,9 +90,9 @@ bool read_best(const std::vector<std::string>& f, std::size_t first, SeededRun& 
 bool read_run(const std::vector<std::string>& f, std::size_t first, bool genetic, SeededRun& run) {
   std::uint64_t seed = 0, generations = 0;
   const std::string& solved = f[first + 1];
-  if (!read_u64(f[first], seed) || seed > UINT32_MAX || (solved != "0" && solved != "1"))
+  if (!read_whole(f[first], seed) || seed > UINT32_MAX || (solved != "0" && solved != "1"))
     return false;
-  const bool counted = genetic ? read_u64(f[first + 2], generations) && generations <= INT32_MAX
+  const bool counted = genetic ? read_whole(f[first + 2], generations) && generations <= INT32_MAX
                                : f[first + 2].empty();
   if (!counted || !read_counts(f, first, run) || !read_best(f, first, run)) return false;
   run.seed = static_cast<unsigned>(seed);

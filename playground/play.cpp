@@ -32,11 +32,12 @@ std::string answer;   // what the page reads back
 LabOptions played;
 std::string records;
 
-// The study under way: its options, the searches still to make and the
-// runs made.
+// The study under way: its options (which its searches' settings point
+// into), the searches and the runs made; once all are made, the study.
 LabOptions studied;
 std::vector<Job> study_work;
 std::vector<SeededRun> study_runs;
+Study finished;
 
 // The command line in the request, parsed and checked as ga_ik_lab does
 // before it runs anything; the answer holds the failure.
@@ -139,21 +140,24 @@ EXPORT(study_begin) int study_begin() {
   return 0;
 }
 EXPORT(study_step) unsigned study_step(unsigned count) {
+  const std::size_t before = study_runs.size();
   for (unsigned i = 0; i < count && study_runs.size() < study_work.size(); ++i)
     study_runs.push_back(run_job(study_work[study_runs.size()]));
+  if (study_runs.size() == study_work.size() && study_runs.size() > before)
+    finished = study_of(studied, study_runs);
   return static_cast<unsigned>(study_runs.size());
 }
 // Once every search is made: the command's table, picture (SVG) or per-run CSV.
 EXPORT(study_table) int study_table() {
-  answer = table_text(study_of(studied, study_runs));
+  answer = table_text(finished);
   return 0;
 }
 EXPORT(study_svg) int study_svg() {
-  answer = study_figure(study_of(studied, study_runs));
+  answer = study_figure(finished);
   return 0;
 }
 EXPORT(study_csv) int study_csv() {
-  answer = ga_ik::lab::study_csv(study_of(studied, study_runs));
+  answer = ga_ik::lab::study_csv(finished);
   return 0;
 }
 
