@@ -595,9 +595,17 @@ void draw_random_law(Svg& svg, const EcdfView& view, double p, double budget) {
   svg_text(svg, lx, view.bottom - 8, "expects " + grouped(1.0 / p), 11, anchor, kLaw);
 }
 
+// A curve's unsolved share, written above where it ends at its budget.
+struct EndLabel {
+  double x, y;  // the text's right end and baseline
+  std::string text;
+  const char* color;
+};
+
 // One search's step curve with its 95% DKW band, ending at its budget;
-// returns the number of solved runs.
-std::size_t draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) {
+// adds its unsolved share, if any, to labels.
+void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
+                     std::vector<EndLabel>& labels) {
   std::vector<double> solved;
   for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
     if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
@@ -627,11 +635,43 @@ std::size_t draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) 
   for (const auto& [sx, share] : steps) line.push_back({sx, view.sy(share)});
   svg_polyline(svg, outline, {"none", 0, curve.color, "", 0.08});
   svg_polyline(svg, line, {curve.color, 2.0});
-  const double unsolved = 1 - static_cast<double>(solved.size()) / total;
+  // The unsolved count over the runs, as the sweep panel divides it, so
+  // that a share on the edge of a percent rounds alike in both.
+  const double unsolved = static_cast<double>(curve.evaluations.size() - solved.size()) / total;
   if (curve.budget > 0 && unsolved > 0)
-    svg_text(svg, end - 4, view.sy(1 - unsolved) - 6, fixed(100 * unsolved, 0) + "% unsolved", 11,
-             "end", curve.color);
-  return solved.size();
+    labels.push_back(
+        {end - 4, view.sy(1 - unsolved) - 6, fixed(100 * unsolved, 0) + "% unsolved", curve.color});
+}
+
+// The end labels, each moved up (or, at the top, down) as little as keeps
+// it a line clear of the others it would cover: curves that end at the
+// same budget at nearly the same share would write their labels one over
+// the other.
+void draw_end_labels(Svg& svg, const EcdfView& view, std::vector<EndLabel> labels) {
+  constexpr double kLine = 13, kCharWidth = 6.2;
+  const auto width = [&](const EndLabel& l) {
+    return kCharWidth * static_cast<double>(l.text.size());
+  };
+  const auto side_by_side = [&](const EndLabel& a, const EndLabel& b) {
+    return a.x - width(a) < b.x && b.x - width(b) < a.x;
+  };
+  std::sort(labels.begin(), labels.end(),
+            [](const EndLabel& a, const EndLabel& b) { return a.y < b.y; });
+  for (std::size_t i = labels.size(); i-- > 1;)
+    for (std::size_t j = i; j < labels.size(); ++j)
+      if (side_by_side(labels[i - 1], labels[j]))
+        labels[i - 1].y = std::min(labels[i - 1].y, labels[j].y - kLine);
+  // Pushed past the top: the whole stack comes down below it instead.
+  const double highest = view.top + kLine;
+  if (!labels.empty() && labels.front().y < highest) {
+    labels.front().y = highest;
+    for (std::size_t i = 1; i < labels.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (side_by_side(labels[j], labels[i]))
+          labels[i].y = std::max(labels[i].y, labels[j].y + kLine);
+  }
+  for (const EndLabel& label : labels)
+    svg_text(svg, label.x, label.y, label.text, 11, "end", label.color);
 }
 
 }  // namespace
@@ -717,7 +757,9 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     svg_text_upright(svg, bx + 12, (top + bottom) / 2, "budget " + grouped(budget), 11);
   }
   if (p > 0) draw_random_law(svg, view, p, budget);
-  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve);
+  std::vector<EndLabel> end_labels;
+  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve, end_labels);
+  draw_end_labels(svg, view, end_labels);
   const double column = (width - 16) / 2;
   for (std::size_t i = 0; i < legend.size(); ++i) {
     const auto& [label, style] = legend[i];

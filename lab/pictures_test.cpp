@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/figures.h"
 #include "lab/internal/ticks.h"
 
 namespace {
@@ -55,6 +56,47 @@ TEST(FitnessPanel, LowerFitnessIsDrawnLower) {
   // The labels of the fitness axis read upwards: 10 above 1 above 0.1.
   EXPECT_LT(text_y(svg.body, "10"), text_y(svg.body, "1"));
   EXPECT_LT(text_y(svg.body, "1"), text_y(svg.body, "0.1"));
+}
+
+// Two searches that end at one budget with nearly the same share unsolved
+// keep their labels a line apart, the larger share's lower, as its curve.
+TEST(EcdfPanel, UnsolvedSharesAtOneBudgetDoNotOverlap) {
+  const auto curve = [](const char* color, int solved) {
+    Curve c{"search", color, {}, {}, 3010};
+    for (int i = 0; i < 100; ++i) {
+      c.evaluations.push_back(i < solved ? 100.0 + 20 * i : 3010.0);
+      c.solved.push_back(i < solved);
+    }
+    return c;
+  };
+  Svg svg{620, 480, ""};
+  draw_ecdf_panel(svg, 0, 0, 620, 480, "runs", {curve("#111111", 46), curve("#222222", 44)}, 0, "");
+  const double fewer = text_y(svg.body, "54% unsolved"), more = text_y(svg.body, "56% unsolved");
+  ASSERT_GT(fewer, 0);
+  ASSERT_GT(more, 0);
+  EXPECT_GE(more - fewer, 13);
+}
+
+// 109 of 200 unsolved is 54.5%: both panels of a sweep round it alike.
+TEST(SweepFigure, BothPanelsGiveAnUnsolvedShareAlike) {
+  SweepRuns value{"3", {}, {}};
+  for (unsigned i = 0; i < 200; ++i) {
+    const bool solved = i < 91;
+    SeededRun run{};
+    run.seed = i + 1;
+    run.generations = solved ? 10 : 300;
+    run.evaluations = solved ? 110 : 3010;
+    run.solved = solved;
+    value.runs.push_back(run);
+  }
+  const std::string svg = sweep_figure("tail", {value});
+  std::size_t shares = 0;
+  for (std::size_t at = svg.find("% unsolved"); at != std::string::npos;
+       at = svg.find("% unsolved", at + 1)) {
+    EXPECT_EQ(svg.substr(at - 2, 2), "55");
+    ++shares;
+  }
+  EXPECT_EQ(shares, 2u);
 }
 
 TEST(TickLabel, AsPeopleWriteThem) {
