@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lab/experiments.h"
+#include "lab/runs/runs.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "lab/output.h"
-#include "lab/workers.h"
+#include "lab/files/pending_file.h"
+#include "lab/workers/pool.h"
 #include "playground/glibc_rand.h"
 #include "playground/turns.h"
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lab/replay.h"
+#include "lab/replay/page.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

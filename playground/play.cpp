@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "fitness/fitness.h"
-#include "lab/arguments.h"
-#include "lab/experiments.h"
-#include "lab/internal/replay_record.h"
-#include "lab/study.h"
-#include "lab/tables.h"
-#include "lab/text.h"
+#include "lab/base/text.h"
+#include "lab/cli/arguments.h"
+#include "lab/replay/record.h"
+#include "lab/runs/runs.h"
+#include "lab/study/study.h"
+#include "lab/study/tables.h"
 #include "playground/turns.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -104,10 +104,9 @@ EXPORT(play) int play() {
   if (!options) return kRefused;
   played = options.value();
   records.clear();
-  const SeededRun run = trace_ga(static_cast<unsigned>(played.seed), played.settings, true,
-                                 [](const TraceRow& row, const Frame* frame) {
-                                   records += internal::replay_record(row, *frame);
-                                 });
+  const SeededRun run = trace_ga(
+      static_cast<unsigned>(played.seed), played.settings, true,
+      [](const TraceRow& row, const Frame* frame) { records += replay_record(row, *frame); });
   answer = "{\"seed\":" + whole(run.seed) + "," + settings_json(played.settings) +
            ",\"generations\":" + std::to_string(run.generations) +
            ",\"solved\":" + (run.solved ? "true" : "false") +

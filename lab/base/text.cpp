@@ -1,0 +1,129 @@
+#include "lab/base/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace ga_ik::lab {
+
+namespace {
+
+// What print(buffer, size) writes, print being one snprintf call with a
+// literal format that the compiler checks against its arguments.
+template <class Print>
+std::string printed(Print print) {
+  char text[64];
+  const int length = print(text, sizeof text);
+  if (length < 0) return {};
+  if (static_cast<std::size_t>(length) < sizeof text) return text;
+  std::string long_text(static_cast<std::size_t>(length) + 1, '\0');
+  print(long_text.data(), long_text.size());
+  long_text.pop_back();
+  return long_text;
+}
+
+}  // namespace
+
+std::string fixed(double value, int digits) {
+  return printed(
+      [&](char* out, std::size_t size) { return std::snprintf(out, size, "%.*f", digits, value); });
+}
+
+std::string general(double value, int precision) {
+  return printed([&](char* out, std::size_t size) {
+    return std::snprintf(out, size, "%.*g", precision, value);
+  });
+}
+
+std::string rounded(double value, int digits) {
+  if (value == 0 || !std::isfinite(value)) return general(value);
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
+  const int decimals = std::max(0, digits - 1 - magnitude);
+  const double unit = std::pow(10.0, magnitude + 1 - digits);
+  return fixed(decimals > 0 ? value : std::round(value / unit) * unit, decimals);
+}
+
+// std::to_chars without a format gives the shortest text that reads back
+// as the same value, fixed or scientific, whichever is shorter.
+std::string exact(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string exact(float value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string grouped(double value) {
+  const std::string digits = fixed(std::abs(value), 0);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return (value < 0 && digits != "0" ? "-" : "") + out;
+}
+
+std::string whole(unsigned long long value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  static_cast<void>(error);  // 24 characters hold any 64-bit number
+  return std::string(digits, end);
+}
+
+std::string quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\'' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+bool read_whole(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+bool read_real(std::string_view text, double& value) {
+  if (text.empty()) return false;
+#if defined(__cpp_lib_to_chars)
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
+#else
+  // A standard library without from_chars for double (libc++ 14, the
+  // browser's): the C library's strtod, on the text from_chars would take
+  // whole. Its characters rule out what strtod alone reads (blanks, a
+  // leading '+', hexadecimal, "inf", "nan"), and the "C" locale's point is
+  // the only one a browser build has.
+  if (text.front() == '+' || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+    return false;
+  const std::string whole_text(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(whole_text.c_str(), &end);
+  return errno == 0 && end == whole_text.c_str() + whole_text.size() && std::isfinite(value);
+#endif
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,562 @@
+#include "lab/cli/arguments.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "lab/base/text.h"
+#include "lab/files/pending_file.h"
+#include "lab/workers/pool.h"
+
+#ifndef GA_IK_VERSION
+#define GA_IK_VERSION "unknown"
+#endif
+
+namespace ga_ik::lab {
+
+namespace {
+
+// The commands an option belongs to, as bits.
+enum : unsigned { kRuns = 1, kTrace = 2, kCompare = 4, kSweep = 8, kReport = 16, kRunning = 15 };
+// Options every command that runs takes, and the report's outputs.
+constexpr unsigned kAll = kRunning;
+constexpr unsigned kOutputs = kRunning | kReport;
+
+// An option of the command line that is not a setting, and what --help
+// says of it.
+struct OptionRule {
+  std::string_view name;
+  const char* value;  // the value's name in --help; nullptr for a flag
+  unsigned commands;
+  std::string (*help)();
+};
+
+std::string count_help() {
+  return "runs (per search, per sweep value), default " + whole(LabOptions{}.count) + "; at most " +
+         whole(max_runs()) +
+         " in all (sweep: all values together; compare: both searches), which this "
+         "machine's memory holds at 224 bytes a run";
+}
+std::string shard_help() {
+  return "run the K-th of N contiguous parts of the seeds, 1 <= K <= N, as an array job "
+         "does ($SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT); report joins the parts";
+}
+std::string seed_help() {
+  return "the first seed, 0 to " + whole(UINT_MAX) + ", default " + whole(LabOptions{}.seed);
+}
+std::string jobs_help() {
+  return "worker processes, 1 to " + whole(kMaxJobs) + ", default the online cores (" +
+         whole(online_cores()) + ")";
+}
+std::string vary_help() {
+  return "sweep: the setting varied and its values, as in mutation=1/100,2/100 "
+         "tail=1,5 elitism=on,off 'target=2,3;6,1' (pairs separated by ';', quoted)";
+}
+std::string baseline_help() {
+  return "sweep, report: the value the others are compared with, seed by seed; default "
+         "the first";
+}
+std::string csv_help() {
+  return "runs, compare, sweep: one row per run; trace: one row per generation; \"-\" "
+         "writes it to standard output";
+}
+std::string svg_help() { return "a picture of the results; \"-\": standard output"; }
+std::string html_help() {
+  return "trace: a page that replays the run generation by generation, for any browser, "
+         "offline; \"-\" as above; at most " +
+         whole(kMaxReplayGenerations) + " generations";
+}
+std::string help_help() { return "this text"; }
+
+constexpr OptionRule kOptions[] = {
+    {"--count", "N", kRuns | kCompare | kSweep, count_help},
+    {"--seed", "S", kAll, seed_help},
+    {"--jobs", "J", kRuns | kCompare | kSweep, jobs_help},
+    {"--shard", "K/N", kRuns | kCompare | kSweep, shard_help},
+    {"--vary", "NAME=V1,V2,...", kSweep, vary_help},
+    {"--baseline", "V", kSweep | kReport, baseline_help},
+    {"--csv", "FILE", kOutputs, csv_help},
+    {"--svg", "FILE", kOutputs, svg_help},
+    {"--html", "FILE", kTrace, html_help},
+    {"--help", nullptr, kOutputs, help_help},
+};
+
+// An option as the command line names it: a rule of its own or a setting's.
+struct Named {
+  std::string_view name;
+  const char* value;
+  unsigned commands;
+  const SettingRule* setting;  // nullptr for an option of kOptions
+};
+
+// Every setting is an option of every command.
+Result<Named> find_option(std::string_view name) {
+  for (const OptionRule& rule : kOptions)
+    if (rule.name == name) return Named{rule.name, rule.value, rule.commands, nullptr};
+  for (const SettingRule& rule : setting_rules())
+    if (setting_option(rule) == name) return Named{name, rule.value, kAll, &rule};
+  return Failure{"unknown option " + quoted(name) + "; see --help"};
+}
+
+unsigned command_bit(Command command) {
+  switch (command) {
+    case Command::runs:
+      return kRuns;
+    case Command::trace:
+      return kTrace;
+    case Command::compare:
+      return kCompare;
+    case Command::sweep:
+      return kSweep;
+    case Command::report:
+      return kReport;
+    case Command::help:
+      return kOutputs;
+    default:
+      return 0;
+  }
+}
+
+Result<Command> parse_command(std::string_view word) {
+  const std::pair<std::string_view, Command> commands[] = {
+      {"runs", Command::runs},   {"trace", Command::trace},   {"compare", Command::compare},
+      {"sweep", Command::sweep}, {"report", Command::report}, {"help", Command::help},
+      {"--help", Command::help}, {"-h", Command::help},       {"--version", Command::version}};
+  for (const auto& [name, command] : commands)
+    if (word == name) return command;
+  return Failure{"unknown command " + quoted(word) + "; see --help"};
+}
+
+// One option of the command line and its value.
+struct Given {
+  Named option;
+  std::string_view value;
+};
+
+// Reads the option at argv[i] and its value, which may be the next
+// argument (i then moves past it).
+Result<Given> read_option(int argc, const char* const* argv, int& i, std::string_view command,
+                          unsigned bit, const std::vector<std::string>& given) {
+  const std::string_view word = std::string_view(argv[i]) == "-h" ? "--help" : argv[i];
+  if (word.substr(0, 2) != "--")
+    return Failure{"unexpected argument " + quoted(word) + "; options start with --"};
+  const std::size_t equals = word.find('=');
+  const std::string_view name = word.substr(0, equals);
+  Result<Named> found = find_option(name);
+  if (!found) return Failure{found.error()};
+  const Named& option = found.value();
+  const std::string shown(name);
+  if ((option.commands & bit) == 0)
+    return Failure{"option " + shown + " is not one of " + std::string(command) + "'s; see --help"};
+  for (const std::string& earlier : given)
+    if (earlier == name) return Failure{"option " + shown + " given twice"};
+  if (!option.value) {
+    if (equals != std::string_view::npos) return Failure{"option " + shown + " takes no value"};
+    return Given{option, {}};
+  }
+  if (equals != std::string_view::npos) return Given{option, word.substr(equals + 1)};
+  if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+    return Given{option, argv[++i]};
+  return Failure{"option " + shown + " needs a value (" + option.value + ")"};
+}
+
+// What the options set beside LabOptions itself.
+struct Reading {
+  LabOptions options;
+  std::string vary;
+  bool help = false;
+  std::vector<std::string> given;  // the options named so far
+};
+
+Status set_number(const Given& given, LabOptions& options) {
+  std::uint64_t whole_number = 0;
+  const std::string name(given.option.name);
+  if (!read_whole(given.value, whole_number))
+    return Failure{"option " + name + " needs a whole number, not " + quoted(given.value)};
+  if (name == "--count") {
+    // Past what an unsigned long holds (where it has 32 bits) is past the
+    // limit, which the whole command line's check reports.
+    options.count = static_cast<unsigned long>(
+        std::min<std::uint64_t>(whole_number, std::numeric_limits<unsigned long>::max()));
+  } else if (name == "--seed") {
+    if (whole_number > UINT_MAX) return Failure{"--seed must be at most " + whole(UINT_MAX)};
+    options.seed = static_cast<unsigned long>(whole_number);
+  } else {
+    if (whole_number < 1 || whole_number > kMaxJobs)
+      return Failure{"--jobs must be from 1 to " + whole(kMaxJobs)};
+    options.jobs = static_cast<unsigned>(whole_number);
+  }
+  return done();
+}
+
+Status set_shard(std::string_view text, LabOptions& options) {
+  const std::size_t slash = text.find('/');
+  std::uint64_t k = 0, n = 0;
+  if (slash == std::string_view::npos || !read_whole(text.substr(0, slash), k) ||
+      !read_whole(text.substr(slash + 1), n) || n < 1 || k < 1 || k > n)
+    return Failure{"--shard needs K/N with 1 <= K <= N, not " + quoted(text)};
+  options.shard = k;
+  options.shards = n;
+  return done();
+}
+
+Status apply_option(const Given& given, Reading& reading) {
+  LabOptions& options = reading.options;
+  const std::string_view name = given.option.name;
+  if (given.option.setting) {
+    const SettingRule& rule = *given.option.setting;
+    if (rule.name == "max-generations") options.bounded = true;
+    // A flag turns its setting off: --no-elitism.
+    return apply_setting(rule, rule.value ? given.value : "off", options.settings);
+  }
+  if (name == "--help") {
+    reading.help = true;
+  } else if (name == "--vary") {
+    reading.vary = given.value;
+  } else if (name == "--baseline") {
+    options.has_baseline = true;
+    options.baseline_text = given.value;
+  } else if (name == "--shard") {
+    return set_shard(given.value, options);
+  } else if (name == "--csv" || name == "--svg" || name == "--html") {
+    if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
+    // /dev/stdout is standard output, so that two outputs there are seen
+    // as one place.
+    (name == "--csv"   ? options.csv
+     : name == "--svg" ? options.svg
+                       : options.html) = names_standard_output(given.value) ? "-" : given.value;
+  } else {
+    return set_number(given, options);
+  }
+  return done();
+}
+
+// Reads a sweep's --vary text into options.values.
+Status read_sweep(std::string_view text, const std::vector<std::string>& given,
+                  LabOptions& options) {
+  const std::size_t equals = text.find('=');
+  const SettingRule* rule =
+      equals == std::string_view::npos ? nullptr : find_setting(text.substr(0, equals));
+  if (!rule) {
+    std::string names;
+    for (const SettingRule& setting : setting_rules()) {
+      if (!names.empty()) names += ", ";
+      names += setting.name;
+    }
+    return Failure{"--vary needs NAME=V1,V2,... with NAME one of " + names + ", not " +
+                   quoted(text)};
+  }
+  const std::string name(rule->name);
+  const std::string option = setting_option(*rule);
+  for (const std::string& other : given)
+    if (other == option) return Failure{"--vary " + name + " and " + option + " both set " + name};
+  options.vary = name;
+  std::string_view rest = text.substr(equals + 1);
+  for (bool more = true; more;) {
+    const std::size_t end = rest.find(rule->separator);
+    const std::string_view value = rest.substr(0, end);
+    SweepValue sweep{std::string(value), options.settings};
+    if (Status set = apply_setting(*rule, value, sweep.settings); !set)
+      return Failure{"--vary " + name + ": " + set.error()};
+    for (const SweepValue& earlier : options.values)
+      if (earlier.settings == sweep.settings)
+        return Failure{"--vary " + name + " names " + quoted(value) + " twice"};
+    options.values.push_back(sweep);
+    more = end != std::string_view::npos;
+    if (more) rest = rest.substr(end + 1);
+  }
+  if (rule->name == "max-generations") options.bounded = true;
+  return done();
+}
+
+// The sweep value --baseline names, as the settings it makes.
+Status find_baseline(Reading& reading) {
+  LabOptions& options = reading.options;
+  if (!options.has_baseline) return done();
+  LabSettings named = options.settings;
+  if (Status set = apply_setting(*find_setting(options.vary), options.baseline_text, named); !set)
+    return Failure{"--baseline: " + set.error()};
+  for (std::size_t v = 0; v < options.values.size(); ++v) {
+    if (options.values[v].settings == named) {
+      options.baseline = v;
+      return done();
+    }
+  }
+  return Failure{"--baseline " + quoted(options.baseline_text) +
+                 " is not one of the values of --vary"};
+}
+
+Status check_count(LabOptions& options) {
+  if (options.command == Command::trace) {
+    options.count = 1;
+  } else {
+    const unsigned long values = options.command == Command::sweep     ? options.values.size()
+                                 : options.command == Command::compare ? 2
+                                                                       : 1;
+    const unsigned long limit = max_runs();
+    if (options.count == 0 || options.count > limit / values)
+      return Failure{values > 1
+                         ? "--count times the " + whole(values) +
+                               (options.command == Command::compare ? " searches" : " values") +
+                               " must be from 1 to " + whole(limit)
+                         : "--count must be from 1 to " + whole(limit)};
+  }
+  // In 64 bits, which hold the sum where an unsigned long has 32.
+  const std::uint64_t last_seed = std::uint64_t{options.seed} + options.count - 1;
+  if (last_seed > UINT_MAX)
+    return Failure{"seeds " + whole(options.seed) + " to " + whole(last_seed) + " run past " +
+                   whole(UINT_MAX) + ", the last seed"};
+  if (options.shards > 1) {
+    // Part K of N: the seeds from (K - 1) count / N to K count / N.
+    const auto from =
+        static_cast<unsigned long>((options.shard - 1) * options.count / options.shards);
+    const auto to = static_cast<unsigned long>(options.shard * options.count / options.shards);
+    if (from == to)
+      return Failure{"--shard " + whole(options.shard) + "/" + whole(options.shards) +
+                     " holds no seed of " + whole(options.count)};
+    options.seed += from;
+    options.count = to - from;
+  }
+  return done();
+}
+
+// No two outputs go to one place.
+Status check_files(const LabOptions& options) {
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--csv", &options.csv}, {"--svg", &options.svg}, {"--html", &options.html}};
+  for (std::size_t a = 0; a < std::size(files); ++a) {
+    for (std::size_t b = a + 1; b < std::size(files); ++b) {
+      const std::string& one = *files[a].second;
+      const std::string& other = *files[b].second;
+      if (one.empty() || other.empty()) continue;
+      const std::string both = std::string(files[a].first) + " and " + files[b].first;
+      if (one == "-" && other == "-") return Failure{both + " cannot both go to standard output"};
+      if (one != "-" && other != "-" && same_file(one, other))
+        return Failure{both + " name the same file"};
+    }
+  }
+  return done();
+}
+
+Status finish(Reading& reading) {
+  LabOptions& options = reading.options;
+  if (options.command == Command::report) {
+    if (options.files.empty())
+      return Failure{"report needs the CSV files to read, or - for standard input"};
+    return check_files(options);
+  }
+  if (options.command == Command::sweep) {
+    if (reading.vary.empty()) return Failure{"sweep needs --vary NAME=V1,V2,..."};
+    if (Status read = read_sweep(reading.vary, reading.given, options); !read) return read;
+    if (Status found = find_baseline(reading); !found) return found;
+  }
+  if (Status counted = check_count(options); !counted) return counted;
+  if (!options.html.empty() && options.settings.max_generations > kMaxReplayGenerations)
+    return Failure{"--html replays at most " + whole(kMaxReplayGenerations) +
+                   " generations: give --max-generations " + whole(kMaxReplayGenerations) +
+                   " or fewer"};
+  return check_files(options);
+}
+
+// Lines of at most 79 columns: the first after head, the others indented
+// as far; words are never split.
+std::string wrapped(const std::string& head, std::string_view text) {
+  constexpr std::size_t kWidth = 79;
+  const std::string indent(head.size(), ' ');
+  std::string out = head, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && head.size() + line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n" + indent;
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
+std::string settings_usage() {
+  std::string out = "settings (the defaults are ga_ik's):\n";
+  const LabSettings defaults;
+  for (const SettingRule& rule : setting_rules()) {
+    std::string head = "  " + setting_option(rule);
+    if (rule.value) head += std::string(" ") + rule.value;
+    head.resize(23, ' ');
+    std::string text(rule.meaning);
+    // A default stays on one line with its value.
+    if (rule.value) {
+      text += ", " + rule.need + ", default\x1f" + rule.csv(defaults);
+    }
+    std::string lines = wrapped(head, text);
+    for (char& c : lines)
+      if (c == '\x1f') c = ' ';
+    out += lines;
+  }
+  return out;
+}
+
+std::string options_usage(unsigned bit) {
+  std::string out = "options:\n";
+  for (const OptionRule& rule : kOptions) {
+    if ((rule.commands & bit) == 0) continue;
+    std::string head = "  " + std::string(rule.name);
+    if (rule.value) head += std::string(" ") + rule.value;
+    head += "  ";
+    head.resize(std::max<std::size_t>(head.size(), 21), ' ');
+    out += wrapped(head, rule.help());
+  }
+  out += "  --version          the lab's version\n";
+  return out;
+}
+
+// One line for each command, and what it does at more length.
+struct CommandHelp {
+  Command command;
+  const char* name;
+  const char* line;
+  const char* text;
+};
+constexpr CommandHelp kCommands[] = {
+    {Command::runs, "runs", "N runs: generations, evaluations, rand draws and time",
+     "N runs of the genetic algorithm on the seeds S to S+N-1: the run lengths\n"
+     "(generations, evaluations, distinct evaluations, rand draws, time), the\n"
+     "solved share, the median and mean with their intervals, the expected\n"
+     "running time and the best cut-off for restarts.\n"},
+    {Command::trace, "trace", "one run, generation by generation",
+     "One run of the genetic algorithm from seed S, generation by generation: the\n"
+     "generations that improved the best, and every one in the CSV and the page.\n"},
+    {Command::compare, "compare",
+     "evaluations to a solution, the GA beside random search, with the\n"
+     "           exhaustive grid and the closed form",
+     "The genetic algorithm beside random search on the same seeds, random\n"
+     "search's fit to its exact law, the exhaustive grid of gene pairs and the\n"
+     "closed-form poses of the arm.\n"},
+    {Command::sweep, "sweep", "N runs for each value of one setting, on the same seeds",
+     "N runs for each value of one setting on the same seeds, each value set\n"
+     "against a baseline seed by seed.\n"},
+};
+
+}  // namespace
+
+std::string lab_usage(Command topic) {
+  const unsigned bit = command_bit(topic);
+  for (const CommandHelp& help : kCommands) {
+    if (help.command != topic) continue;
+    return "usage: ga_ik_lab " + std::string(help.name) + " [OPTIONS]\n\n" + help.text + "\n" +
+           options_usage(bit) + "\n" + settings_usage() +
+           "\nA value follows its option or an '=' (--count=5); a value that starts\n"
+           "with \"--\" takes the '=' form; \"--\" ends the options. Exit status: 0, 1\n"
+           "when a file or standard output cannot be written, 2 for a bad command line.\n";
+  }
+  std::string lines;
+  for (const CommandHelp& help : kCommands) {
+    std::string name = "  " + std::string(help.name);
+    name.resize(11, ' ');
+    lines += name + help.line + "\n";
+  }
+  return "usage: ga_ik_lab COMMAND [OPTIONS]\n"
+         "       ga_ik_lab help COMMAND   (or COMMAND --help): one command's options\n"
+         "\n"
+         "The genetic algorithm of ga_ik from given seeds, beside random search, the\n"
+         "exhaustive grid of gene pairs and the closed-form solution of the arm.\n"
+         "N runs take the seeds S, S+1, ..., S+N-1. The population is always ten\n"
+         "chromosomes of two ten-bit genes, as in ga_ik.\n"
+         "\n"
+         "commands:\n" +
+         lines + "\n" + options_usage(kAll) + "\n" + settings_usage() +
+         "\n"
+         "A value follows its option or an '=' (--count=5); a value that starts\n"
+         "with \"--\" takes the '=' form; \"--\" ends the options. Exit status: 0, 1\n"
+         "when a file or standard output cannot be written, 2 for a bad command line.\n";
+}
+
+unsigned long max_runs() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  const std::uint64_t memory =
+      pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
+                            : 0;
+  // At most 2^32, and at most what an unsigned long holds where it has 32 bits.
+  const std::uint64_t most =
+      std::min<std::uint64_t>(std::uint64_t{1} << 32, std::numeric_limits<unsigned long>::max());
+  return static_cast<unsigned long>(std::clamp<std::uint64_t>(memory / 4 / 224, 100000, most));
+}
+
+std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }
+
+namespace {
+
+// help, help COMMAND and --version, which take no options.
+Status read_help(int argc, const char* const* argv, LabOptions& options) {
+  if (options.command == Command::help && std::string_view(argv[1]) == "help" && argc == 3) {
+    Result<Command> topic = parse_command(argv[2]);
+    if (!topic || topic.value() == Command::version)
+      return Failure{"help knows runs, trace, compare and sweep, not " + quoted(argv[2])};
+    options.topic = topic.value();
+    return done();
+  }
+  if (argc > 2)
+    return Failure{"unexpected argument " + quoted(argv[2]) + " after " + std::string(argv[1])};
+  return done();
+}
+
+// The words after the command: options, and report's files.
+Status read_words(int argc, const char* const* argv, Reading& reading) {
+  LabOptions& options = reading.options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") {
+      // The options end: only report takes other arguments, its files.
+      if (options.command != Command::report && i + 1 < argc)
+        return Failure{"unexpected argument " + quoted(argv[i + 1])};
+      for (++i; i < argc; ++i) options.files.emplace_back(argv[i]);
+      break;
+    }
+    if (options.command == Command::report && (word == "-" || word.substr(0, 1) != "-")) {
+      options.files.emplace_back(word);
+      continue;
+    }
+    Result<Given> given =
+        read_option(argc, argv, i, argv[1], command_bit(options.command), reading.given);
+    if (!given) return Failure{given.error()};
+    reading.given.emplace_back(given.value().option.name);
+    if (Status applied = apply_option(given.value(), reading); !applied) return applied;
+  }
+  return done();
+}
+
+}  // namespace
+
+Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
+  if (argc < 2) return Failure{"missing command (runs, trace, compare or sweep); see --help"};
+  Result<Command> command = parse_command(argv[1]);
+  if (!command) return Failure{command.error()};
+  Reading reading;
+  LabOptions& options = reading.options;
+  options.jobs = online_cores();
+  options.command = command.value();
+  if (options.command == Command::help || options.command == Command::version) {
+    if (Status help = read_help(argc, argv, options); !help) return Failure{help.error()};
+    return options;
+  }
+  if (Status read = read_words(argc, argv, reading); !read) return Failure{read.error()};
+  if (reading.help) {
+    options.topic = options.command;
+    options.command = Command::help;
+    return options;
+  }
+  if (Status finished = finish(reading); !finished) return Failure{finished.error()};
+  return options;
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,243 @@
+#include "lab/cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lab/study/study.h"
+#include "lab/workers/pool.h"
+
+namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::lab;
+
+// Why the parsed options' runs could not end, or "".
+std::string refused(const LabOptions& options) {
+  const Status can = check_runs_can_end(options);
+  return can ? "" : can.error();
+}
+
+Result<LabOptions> parse(std::vector<const char*> words) {
+  words.insert(words.begin(), "ga_ik_lab");
+  return parse_lab_arguments(static_cast<int>(words.size()), words.data());
+}
+
+TEST(LabArguments, GoodCommandLines) {
+  const Result<LabOptions> runs =
+      parse({"runs", "--count", "25", "--seed", "4000000000", "--jobs=3"});
+  ASSERT_TRUE(runs) << runs.error();
+  EXPECT_EQ(runs.value().command, Command::runs);
+  EXPECT_EQ(runs.value().count, 25u);
+  EXPECT_EQ(runs.value().seed, 4000000000u);
+  EXPECT_EQ(runs.value().jobs, 3u);
+
+  const Result<LabOptions> trace = parse({"trace", "--csv=--odd.csv", "--svg", "-"});
+  ASSERT_TRUE(trace) << trace.error();
+  EXPECT_EQ(trace.value().command, Command::trace);
+  EXPECT_EQ(trace.value().count, 1u);
+  EXPECT_EQ(trace.value().seed, 1u);
+  EXPECT_EQ(trace.value().csv, "--odd.csv");
+  EXPECT_EQ(trace.value().svg, "-");
+
+  const Result<LabOptions> compare = parse({"compare"});
+  ASSERT_TRUE(compare);
+  EXPECT_EQ(compare.value().count, 100u);
+  EXPECT_EQ(compare.value().jobs, online_cores());
+  const LabSettings defaults;
+  EXPECT_EQ(breeding_of(compare.value().settings).tail_draw, kGaIkBreeding.tail_draw);
+  EXPECT_EQ(breeding_of(compare.value().settings).flip.bound, kGaIkBreeding.flip.bound);
+  EXPECT_EQ(compare.value().settings.max_generations, defaults.max_generations);
+
+  const Result<LabOptions> set =
+      parse({"runs", "--target", "-2.5,1", "--links", "4,3", "--mutation", "1/3", "--tail", "0",
+             "--no-elitism", "--stop", "0.1", "--max-generations", "50"});
+  ASSERT_TRUE(set) << set.error();
+  const LabSettings& s = set.value().settings;
+  EXPECT_EQ(s.arm.target_x, -2.5);
+  EXPECT_EQ(s.arm.link2, 3.0);
+  EXPECT_EQ(s.mutation_k, 1u);
+  EXPECT_EQ(s.mutation_d, 3u);
+  EXPECT_EQ(s.tail, 0u);
+  EXPECT_FALSE(s.elitism);
+  EXPECT_EQ(s.stop, 0.1);
+  EXPECT_EQ(s.max_generations, 50);
+
+  const Result<LabOptions> sweep = parse({"sweep", "--vary", "target=2,3;6,1", "--tail", "3"});
+  ASSERT_TRUE(sweep) << sweep.error();
+  ASSERT_EQ(sweep.value().values.size(), 2u);
+  EXPECT_EQ(sweep.value().values[1].text, "6,1");
+  EXPECT_EQ(sweep.value().values[1].settings.arm.target_x, 6.0);
+  EXPECT_EQ(sweep.value().values[1].settings.tail, 3u) << "the other settings stay";
+
+  for (const auto& words :
+       {std::vector<const char*>{"--help"}, {"runs", "--help"}, {"-h"}, {"sweep", "--help"}}) {
+    const Result<LabOptions> help = parse(words);
+    EXPECT_TRUE(help) << help.error();
+    EXPECT_EQ(help.value().command, Command::help);
+  }
+  EXPECT_EQ(parse({"--version"}).value().command, Command::version);
+}
+
+TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
+  struct Row {
+    std::vector<const char*> words;
+    const char* error;  // a part of the message
+  };
+  // clang-format off
+  const Row rows[] = {
+      {{},                                           "missing command"},
+      {{"walk"},                                     "unknown command 'walk'"},
+      {{"runs", "--verbose"},                        "unknown option '--verbose'"},
+      {{"runs", "stray"},                            "unexpected argument 'stray'"},
+      {{"trace", "--count", "3"},                    "--count is not one of trace's"},
+      {{"runs", "--count"},                          "--count needs a value"},
+      // A following option is never taken as the value.
+      {{"runs", "--svg", "--count", "--count", "1"}, "--svg needs a value"},
+      {{"runs", "--count", "0", "--count", "1"},     "--count given twice"},
+      {{"runs", "--no-elitism", "--no-elitism"},     "--no-elitism given twice"},
+      {{"runs", "--no-elitism=yes"},                 "takes no value"},
+      // Help is help only as an option: a bad value before it still fails.
+      {{"runs", "--count", "abc", "--help"},         "whole number, not 'abc'"},
+      {{"runs", "--csv", "--help"},                  "--csv needs a value"},
+      {{"--help", "runs"},                           "unexpected argument 'runs'"},
+      {{"runs", "--count", "-5"},                    "whole number, not '-5'"},
+      {{"runs", "--count", "+5"},                    "whole number"},
+      {{"runs", "--count", "0x10"},                  "whole number"},
+      {{"runs", "--count", ""},                      "whole number, not ''"},
+      {{"runs", "--count", "0"},                     "--count must be from 1 to "},
+      {{"runs", "--count", "99999999999"},           "--count must be from 1 to "},
+      {{"compare", "--count", "4294967296"},         "--count times the 2 searches must be"},
+      {{"runs", "--count", "99999999999999999999"},  "whole number"},
+      {{"trace", "--seed", "4294967296"},            "--seed must be at most 4294967295"},
+      {{"runs", "--seed", "4294967295", "--count", "2"},
+       "seeds 4294967295 to 4294967296 run past 4294967295, the last seed"},
+      {{"runs", "--shard", "0/3"},                   "--shard needs K/N with 1 <= K <= N"},
+      {{"runs", "--shard", "4/3"},                   "--shard needs K/N"},
+      {{"runs", "--count", "2", "--shard", "1/3"},   "--shard 1/3 holds no seed of 2"},
+      {{"report"},                                   "report needs the CSV files"},
+      {{"report", "--count", "3", "x.csv"},          "--count is not one of report's"},
+      {{"runs", "--jobs", "0"},                      "--jobs must be from 1 to 256"},
+      {{"trace", "--svg", ""},                       "needs a file name"},
+      {{"trace", "--csv", "same", "--svg", "same"},  "same file"},
+      {{"trace", "--csv", "same", "--svg", "./same"}, "same file"},
+      {{"trace", "--csv", "-", "--svg", "-"},        "both go to standard output"},
+      {{"trace", "--html", "a", "--csv", "./a"},     "--csv and --html name the same file"},
+      {{"runs", "--html", "a.html"},                 "--html is not one of runs's"},
+      {{"trace", "--html", "a.html", "--max-generations", "2000001"},
+       "--html replays at most 2000000 generations"},
+      // Arguments are quoted, with control characters escaped.
+      {{"walk\nthis\x1b[2J"},                        "'walk\\nthis\\x1b[2J'"},
+      {{"runs", "--count", "it's"},                  "'it\\'s'"},
+      // Settings.
+      {{"runs", "--target", "2"},                    "--target needs two numbers"},
+      {{"runs", "--target", "nan,1"},                "--target needs two numbers"},
+      {{"runs", "--target", "inf,1"},                "--target needs two numbers"},
+      // Settings whose fitness would overflow float, or whose tip would
+      // round to zero.
+      {{"trace", "--links", "1e39,1e39", "--max-generations", "10"}, "--links needs two lengths"},
+      {{"runs", "--links", "5,1e-7"},                "--links needs two lengths L1,L2 from 0.000001"},
+      {{"runs", "--target", "2,1000001"},            "--target needs two numbers X,Y from -1000000"},
+      {{"runs", "--links", "5,0"},                   "--links needs two lengths"},
+      {{"runs", "--links", "5,-4"},                  "--links needs two lengths"},
+      {{"runs", "--mutation", "0.02"},               "--mutation needs K/D"},
+      {{"runs", "--mutation", "3/2"},                "--mutation needs K/D"},
+      {{"runs", "--mutation", "1/0"},                "--mutation needs K/D"},
+      {{"runs", "--mutation", "1/65537"},            "--mutation needs K/D"},
+      {{"runs", "--tail", "11"},                     "--tail needs a whole number from 0 to 10"},
+      {{"runs", "--stop", "0"},                      "--stop needs a finite number above 0"},
+      {{"runs", "--stop", "-1"},                     "--stop needs a finite number above 0"},
+      {{"runs", "--max-generations", "0"},           "--max-generations needs a whole number"},
+      {{"runs", "--target", "10,0"},
+       "target (10, 0) is out of reach: the tip reaches distances 1 to 9 from the base"},
+      {{"runs", "--target", "0.5,0"},                "target (0.5, 0) is out of reach"},
+      {{"runs", "--stop", "0.004"},                  "nearest is 0.00477"},
+      {{"sweep"},                                    "sweep needs --vary"},
+      {{"sweep", "--vary", "speed=1,2"},             "--vary needs NAME=V1,V2"},
+      {{"sweep", "--vary", "tail=1,12"},             "--vary tail: --tail needs a whole number"},
+      {{"sweep", "--vary", "tail=1,1"},              "names '1' twice"},
+      // Values are compared as the settings they make, not as text.
+      {{"sweep", "--vary", "tail=1,01"},             "names '01' twice"},
+      {{"sweep", "--vary", "target=2,3;2.0,3"},      "names '2.0,3' twice"},
+      {{"sweep", "--vary", "tail=1,2", "--tail", "3"}, "--vary tail and --tail both set tail"},
+      {{"sweep", "--vary", "target=2,3;10,0"},       "with target '10,0': target (10, 0) is out"},
+      {{"sweep", "--vary", "tail=1,2", "--count", "4294967296"}, "--count times the 2 values"},
+      // count * values would wrap around.
+      {{"sweep", "--vary", "tail=1,2", "--count", "9223372036854775808"},
+       "--count times the 2 values must be from 1 to "},
+      // The nearest pair lies a little beyond the stop distance: enough
+      // digits to show it.
+      {{"trace", "--target", "9.05,0"},              "within 0.05 of target (9.05, 0): the nearest is 0.050000001 away"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    const Result<LabOptions> parsed = parse(row.words);
+    const std::string error = parsed ? refused(parsed.value()) : parsed.error();
+    EXPECT_NE(error.find(row.error), std::string::npos) << row.error << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+  }
+}
+
+TEST(LabArguments, UnreachableGridTargetRunsWhenTheGenerationsAreBounded) {
+  for (const auto& words :
+       {std::vector<const char*>{"runs", "--stop", "0.004", "--max-generations", "10"},
+        {"sweep", "--vary", "max-generations=10,20", "--stop", "0.004"}}) {
+    const Result<LabOptions> parsed = parse(words);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(refused(parsed.value()), "");
+  }
+}
+
+TEST(LabArguments, HelpGivesEveryOptionItsDefaultAndLimitsInEightyColumns) {
+  const std::string usage = lab_usage();
+  for (const char* part :
+       {"--count N",           "default 100",     "--seed S",    "--jobs J",
+        "--vary NAME",         "--csv FILE",      "--svg FILE",  "--target X,Y",
+        "default 2,3",         "--links L1,L2",   "default 5,4", "--mutation K/D",
+        "default 2/100",       "1 <= D <= 65536", "--tail N",    "0 to 10",
+        "default 5",           "--no-elitism",    "--stop D",    "default 0.05",
+        "--max-generations G", "default 1000000", "--version",   "ten\nchromosomes"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  std::size_t start = 0;
+  while (start < usage.size()) {
+    const std::size_t end = usage.find('\n', start);
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST(LabArguments, EachCommandHasItsOwnHelpWithItsOwnOptions) {
+  for (const auto& words : {std::vector<const char*>{"help", "trace"},
+                            {"trace", "--help"},
+                            {"trace", "-h"},
+                            {"trace", "--seed", "3", "-h"}}) {
+    const Result<LabOptions> help = parse(words);
+    ASSERT_TRUE(help) << help.error();
+    EXPECT_EQ(help.value().command, Command::help);
+    EXPECT_EQ(help.value().topic, Command::trace);
+  }
+  const std::string trace = lab_usage(Command::trace), runs = lab_usage(Command::runs);
+  EXPECT_NE(trace.find("usage: ga_ik_lab trace"), std::string::npos);
+  EXPECT_NE(trace.find("--html FILE"), std::string::npos);
+  EXPECT_EQ(trace.find("--count N"), std::string::npos);
+  EXPECT_EQ(runs.find("--html"), std::string::npos);
+  EXPECT_EQ(runs.find("--vary"), std::string::npos);
+  EXPECT_NE(lab_usage(Command::sweep).find("--baseline V"), std::string::npos);
+  for (const Command topic :
+       {Command::help, Command::runs, Command::trace, Command::compare, Command::sweep}) {
+    const std::string usage = lab_usage(topic);
+    for (std::size_t start = 0; start < usage.size();) {
+      const std::size_t end = usage.find('\n', start);
+      EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  // "--" ends the options, and no command takes other arguments.
+  EXPECT_TRUE(parse({"runs", "--count", "2", "--"}));
+  EXPECT_FALSE(parse({"runs", "--", "--count"}));
+  EXPECT_FALSE(parse({"help", "walk"}));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "lab/cli/commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lab/base/text.h"
+#include "lab/files/output_files.h"
+#include "lab/pictures/figures.h"
+#include "lab/replay/page.h"
+#include "lab/runs/runs.h"
+#include "lab/statistics/statistics.h"
+#include "lab/study/report.h"
+#include "lab/study/study.h"
+#include "lab/study/tables.h"
+#include "lab/workers/jobs.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+// The runs a study needs, from the options.
+Result<Study> run_study(const LabOptions& options) {
+  Result<std::vector<SeededRun>> finished = run_jobs(study_jobs(options), options.jobs);
+  if (!finished) return Failure{finished.error()};
+  return study_of(options, finished.value());
+}
+
+Status write_study(const Study& study, const LabOptions& options, OutputFiles& outputs) {
+  print_study(outputs.tables(), study);
+  Status written = done();
+  if (!options.csv.empty()) written = outputs.write(options.csv, study_csv(study));
+  if (!options.svg.empty())
+    written = first_failure(written, outputs.write(options.svg, study_figure(study)));
+  return written;
+}
+
+// runs, compare and sweep: the study's table, CSV and picture.
+Status command_study(const LabOptions& options, OutputFiles& outputs) {
+  Result<Study> made = run_study(options);
+  if (!made) return Failure{made.error()};
+  return write_study(made.value(), options, outputs);
+}
+
+void print_trace_head(std::FILE* out, const SeededRun& run, const LabSettings& settings) {
+  std::fprintf(out, "seed %u: %d generations, %s\n%llu fitness evaluations, %llu rand draws\n",
+               run.seed, run.generations, run.solved ? "solved" : "unsolved",
+               static_cast<unsigned long long>(run.evaluations),
+               static_cast<unsigned long long>(run.draws));
+  std::fprintf(out, "%s\n", settings_text(settings).c_str());
+  std::fprintf(out, "best: theta1 %.7g, theta2 %.7g, fitness %.6f\n\n",
+               static_cast<double>(angle_of(run.best.first)),
+               static_cast<double>(angle_of(run.best.second)),
+               static_cast<double>(run.best.fitness));
+  std::fprintf(out,
+               "The first generation, each that improved the best, and the last; the CSV\n"
+               "has every one.\n");
+  std::fprintf(out, "%10s %10s %10s %10s %10s %10s\n", "generation", "best", "mean", "worst",
+               "theta1", "theta2");
+}
+
+void print_trace_row(std::FILE* out, const TraceRow& row) {
+  std::fprintf(out, "%10d %10.6f %10.6f %10.6f %10.7g %10.7g\n", row.generation,
+               static_cast<double>(row.best), row.mean, static_cast<double>(row.worst),
+               static_cast<double>(row.theta1), static_cast<double>(row.theta2));
+}
+
+// Bytes gathered before they go to a file: a long trace is written as it
+// is made, never held whole.
+constexpr std::size_t kChunk = 1 << 20;
+
+// What a trace writes as it goes: its CSV and page in chunks, the summary
+// its picture draws, and the rows its table shows (the first, each that
+// improved the best, and the last), kept in a temporary file.
+struct TraceWriter {
+  const LabOptions& options;
+  OutputFiles& outputs;
+  std::string csv, csv_end, page;
+  ReplayStream stream;
+  TraceSummary summary;
+  std::FILE* table;
+  TraceRow last{};
+  bool any = false, last_shown = false;
+  Status csv_written = done(), page_written = done();
+
+  void flush(const std::string& path, std::string& text, Status& written) {
+    if (path.empty() || text.size() < kChunk) return;
+    if (written) written = outputs.append(path, text);
+    text.clear();
+  }
+
+  void add(const TraceRow& row, const Frame* frame) {
+    if (!options.csv.empty()) append_trace_row(csv, row, csv_end);
+    if (frame) page += replay_generation(stream, row, *frame);
+    if (!options.svg.empty()) add_generation(summary, row);
+    last_shown = !any || row.best < last.best;
+    if (last_shown) print_trace_row(table, row);
+    last = row;
+    any = true;
+    flush(options.csv, csv, csv_written);
+    flush(options.html, page, page_written);
+  }
+};
+
+Status command_trace(const LabOptions& options, OutputFiles& outputs) {
+  const LabSettings& settings = options.settings;
+  const unsigned seed = static_cast<unsigned>(options.seed);
+  std::FILE* table = std::tmpfile();
+  if (!table) return Failure{std::string("cannot make a temporary file: ") + std::strerror(errno)};
+  TraceWriter writer{options, outputs, "", "", "", {}, {}, table};
+  if (!options.csv.empty()) {
+    writer.csv = trace_csv_header();
+    writer.csv_end = trace_csv_end(seed, settings);
+  }
+  if (!options.html.empty()) writer.page = replay_head(seed, settings);
+  const SeededRun run =
+      trace_ga(seed, settings, !options.html.empty(),
+               [&](const TraceRow& row, const Frame* frame) { writer.add(row, frame); });
+
+  std::FILE* out = outputs.tables();
+  print_trace_head(out, run, settings);
+  // The generations that improved the best, and the last; the CSV has them all.
+  std::rewind(table);
+  char buffer[1 << 16];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, table)) > 0;)
+    std::fwrite(buffer, 1, n, out);
+  std::fclose(table);
+  if (!writer.last_shown) print_trace_row(out, writer.last);
+
+  Status written = first_failure(writer.csv_written, writer.page_written);
+  if (!options.csv.empty() && writer.csv_written)
+    written = first_failure(written, outputs.write(options.csv, writer.csv));
+  if (!options.svg.empty())
+    written = first_failure(
+        written, outputs.write(options.svg, trace_figure(run, writer.summary, settings)));
+  if (!options.html.empty() && writer.page_written)
+    written = first_failure(
+        written, outputs.write(options.html, writer.page + replay_end(writer.stream, run)));
+  return written;
+}
+
+Status run_command(const LabOptions& options, OutputFiles& outputs) {
+  switch (options.command) {
+    case Command::help:
+      std::fputs(lab_usage(options.topic).c_str(), stdout);
+      return done();
+    case Command::version:
+      std::fputs(lab_version().c_str(), stdout);
+      return done();
+    case Command::trace:
+      return command_trace(options, outputs);
+    case Command::runs:
+    case Command::compare:
+    case Command::sweep:
+      return command_study(options, outputs);
+    case Command::report:
+      break;  // read before the outputs open: see run_lab
+  }
+  return done();
+}
+
+int report_failure(const std::string& message, int status) {
+  std::fprintf(stderr, "ga_ik_lab: %s\n", message.c_str());
+  return status;
+}
+
+}  // namespace
+
+int run_lab(const LabOptions& options) {
+  if (options.command != Command::help && options.command != Command::version &&
+      options.command != Command::report)
+    if (Status can = check_runs_can_end(options); !can) return report_failure(can.error(), 2);
+  // A report's files are read whole first: rows no command could have made
+  // are a bad command line, like a bad setting.
+  Result<Study> reported = Failure{""};
+  if (options.command == Command::report) {
+    reported = read_study(options);
+    if (!reported) return report_failure(reported.error(), 2);
+  }
+  Result<OutputFiles> outputs = OutputFiles::open({options.csv, options.svg, options.html});
+  if (!outputs) return report_failure(outputs.error(), 1);
+  const Status status = options.command == Command::report
+                            ? write_study(reported.value(), options, outputs.value())
+                            : run_command(options, outputs.value());
+  // Without a file standard output is the whole result: a failure to write
+  // it is a failure of the command.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+    return report_failure(std::string("cannot write standard output: ") + std::strerror(errno), 1);
+  return status ? 0 : report_failure(status.error(), 1);
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,14 @@
+// ga_ik_lab's commands, run from parsed arguments.
+#pragma once
+
+#include "lab/base/result.h"
+#include "lab/cli/arguments.h"
+
+namespace ga_ik::lab {
+
+// Runs a parsed command; returns the exit status: 0, 1 when a file or
+// standard output could not be written or a worker failed, 2 when the
+// settings' runs could never end. Failures are reported on standard error.
+int run_lab(const LabOptions& options);
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,283 @@
+#include "lab/files/pending_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "lab/base/text.h"
+#include "lab/files/io.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+// Named new files that a signal must remove, as plain storage that a signal
+// handler may read. An unnamed file needs none: it vanishes with the
+// process. A named one lives only between its link and its rename, or the
+// whole time where the file system has no O_TMPFILE.
+constexpr int kMaxPending = 4;
+char pending_paths[kMaxPending][PATH_MAX];
+volatile std::sig_atomic_t pending_used[kMaxPending];
+
+void remove_pending_and_reraise(int signal) {
+  for (int i = 0; i < kMaxPending; ++i)
+    if (pending_used[i]) unlink(pending_paths[i]);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Every signal that ends a process and can be caught.
+void guard_signals() {
+  static bool guarded = false;
+  if (guarded) return;
+  guarded = true;
+  for (const int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+        SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS}) {
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) continue;  // left ignored, as the caller asked
+    action.sa_handler = remove_pending_and_reraise;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void track(const std::string& temp, bool on) {
+  if (on) guard_signals();
+  for (int i = 0; i < kMaxPending; ++i) {
+    if (on && !pending_used[i]) {
+      std::strncpy(pending_paths[i], temp.c_str(), PATH_MAX - 1);
+      pending_used[i] = 1;
+      return;
+    }
+    if (!on && pending_used[i] && temp == pending_paths[i]) {
+      pending_used[i] = 0;
+      return;
+    }
+  }
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Failure cannot_write(const std::string& path, const std::string& reason) {
+  return {"cannot write " + quoted(path) + ": " + reason};
+}
+
+Failure cannot_write(const std::string& path, int error) {
+  return cannot_write(path, std::strerror(error));
+}
+
+// The file a path names once every link is followed, a dangling one too.
+Result<std::string> resolve(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    char link[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), link, sizeof link - 1);
+    if (length < 0) return cannot_write(path, errno);
+    const std::string to(link, static_cast<std::size_t>(length));
+    at = to.front() == '/' ? to : directory_of(at) + "/" + to;
+  }
+  return cannot_write(path, ELOOP);
+}
+
+// Why no new file can be made in the target's directory.
+Failure cannot_create(const PendingFile& file, int error) {
+  const std::string directory = directory_of(file.target);
+  struct stat info {};
+  if (stat(directory.c_str(), &info) != 0)
+    return cannot_write(file.path, "no directory " + quoted(directory));
+  return cannot_write(file.path, "cannot create a file in " + quoted(directory) + " (" +
+                                     std::strerror(error) + ")");
+}
+
+// A name for the new file beside the target, short whatever the target's
+// name, so that it keeps within NAME_MAX.
+std::string temp_name(const std::string& directory, int attempt) {
+  return directory + "/.ga_ik_lab." + whole(static_cast<unsigned long long>(getpid())) + "." +
+         whole(static_cast<unsigned long long>(attempt));
+}
+
+// Tries short names beside the target until make(name) takes one, each
+// known to the signal handler while it is tried; the name taken.
+template <class Make>
+Result<std::string> claim_name(const PendingFile& file, Make make) {
+  const std::string directory = directory_of(file.target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = temp_name(directory, attempt);
+    track(name, true);
+    if (make(name)) return name;
+    const int error = errno;
+    track(name, false);
+    if (error != EEXIST) return cannot_create(file, error);
+  }
+  return cannot_create(file, EEXIST);
+}
+
+// A named new file, where the file system has no O_TMPFILE.
+Status create_named(PendingFile& file, mode_t mode) {
+  Result<std::string> name = claim_name(file, [&](const std::string& path) {
+    file.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    return file.fd >= 0;
+  });
+  if (!name) return Failure{name.error()};
+  file.temp = name.value();
+  return done();
+}
+
+// Gives the unnamed file a name beside the target.
+Status link_unnamed(PendingFile& file) {
+  const std::string source = "/proc/self/fd/" + whole(static_cast<unsigned long long>(file.fd));
+  Result<std::string> name = claim_name(file, [&](const std::string& path) {
+    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+  if (!name) return Failure{name.error()};
+  file.temp = name.value();
+  file.unnamed = false;
+  return done();
+}
+
+// The old file's mode, owner, group, ACLs and extended attributes on the
+// new one, as far as the process may set them.
+void keep_attributes(const PendingFile& file) {
+  struct stat old {};
+  if (stat(file.target.c_str(), &old) != 0) return;  // a new file keeps the umask's mode
+  if (fchown(file.fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int group_only = fchown(file.fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  struct stat now {};
+  fstat(file.fd, &now);
+  mode_t mode = old.st_mode & 07777;
+  // A setuid or setgid bit is the old owner's grant, not the new owner's.
+  if (now.st_uid != old.st_uid) mode &= static_cast<mode_t>(~(S_ISUID | S_ISGID));
+  if (now.st_gid != old.st_gid) mode &= static_cast<mode_t>(~S_ISGID);
+  fchmod(file.fd, mode);
+  // ACLs travel as extended attributes (system.posix_acl_access).
+  const ssize_t size = listxattr(file.target.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::vector<char> names(static_cast<std::size_t>(size));
+  const ssize_t listed = listxattr(file.target.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < listed;) {
+    const char* name = names.data() + at;
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+    const ssize_t length = getxattr(file.target.c_str(), name, nullptr, 0);
+    if (length < 0) continue;
+    std::vector<char> value(static_cast<std::size_t>(length) + 1);
+    const ssize_t got = getxattr(file.target.c_str(), name, value.data(), value.size());
+    if (got >= 0) fsetxattr(file.fd, name, value.data(), static_cast<std::size_t>(got), 0);
+  }
+}
+
+}  // namespace
+
+bool names_standard_output(std::string_view path) {
+  return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1";
+}
+
+Result<PendingFile> open_pending(const std::string& path) {
+  PendingFile file;
+  file.path = path;
+  Result<std::string> target = resolve(path);
+  if (!target) return Failure{target.error()};
+  file.target = target.value();
+  struct stat info {};
+  if (stat(file.target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return cannot_write(path, EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+      file.fd = open(file.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+      if (file.fd < 0) return cannot_write(path, errno);
+      file.direct = true;
+      return file;
+    }
+  }
+  const mode_t mode = 0666;  // less the umask, as for any new file
+  file.fd = open(directory_of(file.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (file.fd >= 0) {
+    file.unnamed = true;
+    return file;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return cannot_create(file, errno);
+  if (Status created = create_named(file, mode); !created) return Failure{created.error()};
+  return file;
+}
+
+Status append_pending(PendingFile& file, std::string_view text) {
+  if (Status written = write_all(file.fd, text.data(), text.size()); !written) {
+    discard_pending(file);
+    return cannot_write(file.path, written.error());
+  }
+  return done();
+}
+
+Status commit_pending(PendingFile& file, std::string_view text) {
+  if (Status appended = append_pending(file, text); !appended) return appended;
+  if (!file.direct) {
+    keep_attributes(file);
+    if (file.unnamed) {
+      if (Status linked = link_unnamed(file); !linked) {
+        discard_pending(file);
+        return linked;
+      }
+    }
+  }
+  const int fd = file.fd;
+  file.fd = -1;
+  if (close(fd) != 0 || (!file.direct && rename(file.temp.c_str(), file.target.c_str()) != 0)) {
+    const int error = errno;
+    discard_pending(file);
+    return cannot_write(file.path, error);
+  }
+  track(file.temp, false);
+  file.temp.clear();
+  return done();
+}
+
+void discard_pending(PendingFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  if (!file.temp.empty()) {
+    unlink(file.temp.c_str());
+    track(file.temp, false);
+    file.temp.clear();
+  }
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  const Result<std::string> ra = resolve(a), rb = resolve(b);
+  const std::string& ta = ra ? ra.value() : a;
+  const std::string& tb = rb ? rb.value() : b;
+  struct stat sa {};
+  struct stat sb {};
+  const bool has_a = stat(ta.c_str(), &sa) == 0;
+  const bool has_b = stat(tb.c_str(), &sb) == 0;
+  if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (has_a != has_b) return false;
+  // Neither exists yet: the same name in the same resolved directory.
+  char da[PATH_MAX];
+  char db[PATH_MAX];
+  if (!realpath(directory_of(ta).c_str(), da) || !realpath(directory_of(tb).c_str(), db))
+    return ta == tb;
+  return std::strcmp(da, db) == 0 && name_of(ta) == name_of(tb);
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,52 @@
+// Output files that are written whole or not at all.
+//
+// A file is opened before any work starts, so that an unwritable path is
+// found at once. A regular file (or one that does not exist yet) is written
+// as a new file beside its target, unnamed where the file system allows it
+// (O_TMPFILE), which takes the target's name only once every byte is
+// written: on any failure, or any death of the process, whatever stood at
+// the target is left as it was. The new file keeps the old one's mode,
+// owner, group, ACLs and extended attributes where the process may set
+// them, never a setuid or setgid bit across a change of owner. A target
+// that exists and is not a regular file (a device, a FIFO) is written
+// through, as the shell's ">" does; a directory is refused. Every link is
+// followed, a dangling one to the file it names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lab/base/result.h"
+
+namespace ga_ik::lab {
+
+struct PendingFile {
+  std::string path;    // as given, for messages
+  std::string target;  // the file the path names, every link followed
+  std::string temp;    // the new file's name beside the target, once it has one
+  int fd = -1;
+  bool direct = false;   // written through: the target is not a regular file
+  bool unnamed = false;  // an O_TMPFILE, which has no name until it is whole
+};
+
+// Opens the new file for path, or the target itself when it is written
+// through. The failure reads "cannot write 'PATH': REASON".
+Result<PendingFile> open_pending(const std::string& path);
+
+// Appends text to the file.
+Status append_pending(PendingFile& file, std::string_view text);
+
+// Appends text and puts the file in place of its target.
+Status commit_pending(PendingFile& file, std::string_view text = {});
+
+// Removes the new file, if any; the target stays as it was.
+void discard_pending(PendingFile& file);
+
+// Whether two paths name the same file: the same device and inode where
+// both exist, the same resolved directory and name where neither does.
+bool same_file(const std::string& a, const std::string& b);
+
+// Whether a path names standard output: "-", /dev/stdout or /dev/fd/1.
+bool names_standard_output(std::string_view path);
+
+}  // namespace ga_ik::lab

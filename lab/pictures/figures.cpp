@@ -1,0 +1,157 @@
+#include "lab/pictures/figures.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "lab/base/text.h"
+#include "lab/pictures/panels.h"
+#include "lab/statistics/statistics.h"
+#include "lab/study/tables.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+// Colours told apart by most eyes (Okabe and Ito), for the curves of a sweep.
+// Yellow last: it reads poorly on white.
+constexpr const char* kPalette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7",
+                                    "#d55e00", "#56b4e9", "#000000", "#f0e442"};
+constexpr const char* kFound = "#0072b2";
+constexpr const char* kRandom = "#e69f00";
+constexpr const char* kNearest = "#009e73";
+
+// A sweep value as a number, for the sweep's axis: N, K/D as a fraction, a
+// stop distance; NaN for pairs (target, links) and words (elitism, none).
+double numeric_value(const std::string& label) {
+  if (label.find(",") != std::string::npos) return std::nan("");
+  const std::size_t slash = label.find('/');
+  double a = 0, b = 0;
+  if (slash != std::string::npos)
+    return read_real(label.substr(0, slash), a) && read_real(label.substr(slash + 1), b) && b != 0
+               ? a / b
+               : std::nan("");
+  return read_real(label, a) ? a : std::nan("");
+}
+
+Curve curve_of(const std::string& label, const char* color, const std::vector<SeededRun>& runs) {
+  Curve curve{label, color, {}, {}};
+  for (const SeededRun& run : runs) {
+    curve.evaluations.push_back(static_cast<double>(run.evaluations));
+    curve.solved.push_back(run.solved);
+  }
+  return curve;
+}
+
+ArmPose found_pose(const BestPair& best, const char* color) {
+  return {static_cast<double>(angle_of(best.first)), static_cast<double>(angle_of(best.second)),
+          color, false};
+}
+
+std::string seeds_text(const std::vector<SeededRun>& runs) {
+  return whole(runs.front().seed) + " to " + whole(runs.back().seed);
+}
+
+}  // namespace
+
+std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings) {
+  Svg svg{kArmPanelWidth, 4 * kArmPanelHeight, ""};
+  std::vector<ArmPose> poses;
+  int branches[2] = {0, 0};
+  for (const SeededRun& run : runs) {
+    if (!run.solved) continue;  // an unsolved run's best is no solution
+    poses.push_back(found_pose(run.best, kFound));
+    ++branches[elbow_branch(poses.back().theta2)];
+  }
+  for (const ArmPose& pose : closed_form_poses(closed_form(settings.arm))) poses.push_back(pose);
+  const std::size_t solved = solved_count(runs);
+  draw_arm_panel(
+      svg, 0, 0, "poses found by the " + whole(solved) + " solved runs", poses, settings.arm,
+      settings.stop,
+      {"", "blue: the poses found", "amber dashes: the exact poses", "elbows (theta2 = +-acos c):",
+       "  +acos: " + std::to_string(branches[0]) + " runs, -acos: " + std::to_string(branches[1]),
+       "dots: tips, sized by count; a", "number counts them, a bare", "dot holds one tip"});
+  draw_histogram_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+                       "generations of the runs", "generations",
+                       observations(runs, Measure::generations));
+  const double budget = static_cast<double>(evaluations_after(settings.max_generations));
+  Curve curve = curve_of("genetic algorithm", kFound, runs);
+  curve.budget = solved < runs.size() ? budget : 0;
+  draw_ecdf_panel(svg, 0, 2 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+                  "runs solved by n evaluations", {curve}, 0.0);
+  const std::vector<Observation> sample = observations(runs, Measure::evaluations);
+  draw_restart_panel(svg, 0, 3 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+                     restart_curve(sample), expected_evaluations(sample));
+  return svg_document(svg);
+}
+
+std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
+                         const LabSettings& settings) {
+  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
+  std::vector<ArmPose> poses = {found_pose(run.best, kFound)};
+  for (const ArmPose& exact : closed_form_poses(closed_form(settings.arm))) poses.push_back(exact);
+  draw_arm_panel(
+      svg, 0, 0, "the best pose of seed " + whole(run.seed), poses, settings.arm, settings.stop,
+      {"", "blue: the best pose,", "  fitness " + fixed(static_cast<double>(run.best.fitness), 3),
+       "amber dashes: the exact poses",
+       std::to_string(run.generations) + " generations, " + (run.solved ? "solved" : "unsolved")});
+  draw_fitness_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight, trace,
+                     settings.stop);
+  return svg_document(svg);
+}
+
+std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<SeededRun>& random,
+                           const LabSettings& settings, const GridResult& grid) {
+  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
+  const ClosedForm exact = closed_form(settings.arm);
+  std::vector<ArmPose> poses;
+  for (const ClosedFormPose& pose : exact.pose)
+    poses.push_back({static_cast<double>(decode_gene(pose.rounded1)),
+                     static_cast<double>(decode_gene(pose.rounded2)), kNearest, false});
+  poses.push_back(found_pose(ga.front().best, kFound));
+  for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
+  draw_arm_panel(svg, 0, 0, "exact poses, nearest genes and a GA run", poses, settings.arm,
+                 settings.stop,
+                 {"", "amber dashes: the exact poses", "green: their nearest genes",
+                  "blue: the GA's pose, seed " + whole(ga.front().seed)});
+  const double p =
+      grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0;
+  const bool bounded = solved_count(ga) < ga.size() || solved_count(random) < random.size();
+  const double budget =
+      bounded ? static_cast<double>(evaluations_after(settings.max_generations)) : 0.0;
+  Curve genetic = curve_of("genetic algorithm", kFound, ga);
+  Curve searched = curve_of("random search", kRandom, random);
+  genetic.budget = searched.budget = budget;
+  draw_ecdf_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+                  "runs solved by n evaluations, seeds " + seeds_text(ga), {genetic, searched}, p,
+                  "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
+                      ", the pairs within " + general(settings.stop));
+  return svg_document(svg);
+}
+
+std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values) {
+  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
+  std::vector<Curve> curves;
+  std::vector<SweepRow> rows;
+  for (std::size_t v = 0; v < values.size(); ++v) {
+    const std::vector<SeededRun>& runs = values[v].runs;
+    curves.push_back(
+        curve_of(vary + " " + values[v].label, kPalette[v % std::size(kPalette)], runs));
+    if (solved_count(runs) < runs.size() && !runs.empty()) {
+      // Every run of a value shares its budget; an unsolved one ran it all.
+      for (const SeededRun& run : runs)
+        if (!run.solved) curves.back().budget = static_cast<double>(run.evaluations);
+    }
+    const Summary s = evaluations_of(runs);
+    rows.push_back({values[v].label, s.q1, s.median, s.q3,
+                    static_cast<double>(s.censored) / static_cast<double>(s.count),
+                    numeric_value(values[v].label)});
+  }
+  draw_ecdf_panel(svg, 0, 0, kArmPanelWidth, kArmPanelHeight, "runs solved by n evaluations",
+                  curves, 0.0);
+  const std::size_t count = values.empty() ? 0 : values.front().runs.size();
+  draw_sweep_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
+                   "evaluations by " + vary + ", " + whole(count) + " seeds each", vary, rows);
+  return svg_document(svg);
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,868 @@
+#include "lab/pictures/panels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "fitness/fitness.h"
+#include "lab/base/text.h"
+#include "lab/pictures/internal/ticks.h"
+#include "lab/statistics/statistics.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+constexpr double kMargin = 48.0;  // room for axis labels inside a panel
+
+const char* const kAxis = "#555555";
+const char* const kGrid = "#dddddd";
+const char* const kTarget = "#cc0000";
+const char* const kLaw = "#8a5a00";         // random search's exact law
+const char* const kSolvedEdge = "#0072b2";  // Okabe and Ito's blue
+const char* const kSolvedFill = "#8fc3e6";
+
+void draw_title(Svg& svg, double width, std::string_view title) {
+  svg_text(svg, width / 2, 18, title, 14, "middle");
+}
+
+// A logarithmic axis from 10^low to 10^high mapped onto [from, to].
+struct LogAxis {
+  double low, high;
+  double from, to;
+  double at(double value) const {
+    const double t = (std::log10(value) - low) / (high - low);
+    return from + t * (to - from);
+  }
+};
+
+// Finite powers at most 40 decades apart whatever the values, so that every
+// loop over the ticks ends.
+LogAxis log_axis(double smallest, double largest, double from, double to) {
+  const double low_power = std::floor(std::log10(smallest));
+  const double high_power = std::ceil(std::log10(largest));
+  const double low = std::isfinite(low_power) ? std::clamp(low_power, -300.0, 300.0) : 0.0;
+  const double high =
+      std::isfinite(high_power) ? std::clamp(high_power, low + 1, low + 40) : low + 1;
+  return {low, high, from, to};
+}
+
+// Grid lines and labels at the powers of ten of a horizontal log axis.
+void draw_log_ticks_x(Svg& svg, const LogAxis& axis, double top, double bottom) {
+  for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
+    const double gx = axis.at(std::pow(10.0, power));
+    svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
+    svg_text(svg, gx, bottom + 16, internal::tick_label(std::pow(10.0, power)), 11, "middle",
+             kAxis);
+  }
+}
+
+// The same for a vertical log axis.
+void draw_log_ticks_y(Svg& svg, const LogAxis& axis, double left, double right) {
+  for (double power = std::ceil(axis.low); power <= axis.high; ++power) {
+    const double gy = axis.at(std::pow(10.0, power));
+    svg_line(svg, left, gy, right, gy, {kGrid, 1.0});
+    svg_text(svg, left - 6, gy + 4, internal::tick_label(std::pow(10.0, power)), 11, "end", kAxis);
+  }
+}
+
+// A step of 1, 2 or 5 times a power of ten that splits [0, largest] into at
+// most five parts.
+double nice_step(double largest) {
+  double step = 1.0;
+  if (!std::isfinite(largest) || largest > 1e300) return largest > 0 ? 1e300 : 1.0;
+  while (largest / step > 5) {
+    for (const double factor : {2.0, 2.5, 2.0}) {
+      step *= factor;
+      if (largest / step <= 5) break;
+    }
+  }
+  return step;
+}
+
+}  // namespace
+
+namespace internal {
+
+std::string tick_label(double value) {
+  if (value >= 1e6) return general(value / 1e6) + "M";
+  if (value >= 1e3) return general(value / 1e3) + "k";
+  return general(value);
+}
+
+}  // namespace internal
+
+std::vector<ArmPose> closed_form_poses(const ClosedForm& exact) {
+  return {{exact.pose[0].theta1, exact.pose[0].theta2, "#f0a000", true},
+          {exact.pose[1].theta1, exact.pose[1].theta2, "#f0a000", true}};
+}
+
+namespace {
+
+// The ring's square: world coordinates a tenth beyond the reach on both
+// axes, y upwards, on a square of side pixels whose top is at top.
+struct RingView {
+  double cx, cy, scale;
+  double px(double wx) const { return cx + wx * scale; }
+  double py(double wy) const { return cy - wy * scale; }
+};
+
+void draw_ring(Svg& svg, const RingView& view, const Arm& arm, double world) {
+  const double reach_out = arm.link1 + arm.link2;
+  const double reach_in = std::abs(arm.link1 - arm.link2);
+  svg_circle(svg, view.cx, view.cy, reach_out * view.scale, {kAxis, 1.0, "#eef4fb"});
+  svg_circle(svg, view.cx, view.cy, reach_in * view.scale, {kAxis, 1.0, "white"});
+  svg_line(svg, view.px(-world), view.py(0), view.px(world), view.py(0), {kGrid, 1.0});
+  svg_line(svg, view.px(0), view.py(-world), view.px(0), view.py(world), {kGrid, 1.0});
+  svg_text(svg, view.px(reach_out) - 2, view.py(0) - 4, general(reach_out), 11, "end", kAxis);
+  svg_text(svg, view.px(reach_in) + 2, view.py(0) - 4, general(reach_in), 11, "start", kAxis);
+}
+
+// Found poses first, faint when there are many; exact ones over them.
+void draw_poses(Svg& svg, const RingView& view, const std::vector<ArmPose>& poses, const Arm& arm) {
+  std::size_t found = 0;
+  for (const ArmPose& pose : poses) found += pose.dashed ? 0 : 1;
+  const double faint = found > 5 ? 0.35 : 1.0;
+  for (const bool dashed : {false, true}) {
+    for (const ArmPose& pose : poses) {
+      if (pose.dashed != dashed) continue;
+      const double ex = arm.link1 * std::cos(pose.theta1);
+      const double ey = arm.link1 * std::sin(pose.theta1);
+      const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
+      const Style link{pose.color, dashed ? 2.0 : 3.0, "none", dashed ? "6 4" : "",
+                       dashed ? 1.0 : faint};
+      svg_polyline(
+          svg,
+          {{view.px(0), view.py(0)}, {view.px(ex), view.py(ey)}, {view.px(tip.x), view.py(tip.y)}},
+          link);
+      svg_circle(svg, view.px(ex), view.py(ey), dashed ? 2 : 3, {pose.color, 1.0, pose.color});
+    }
+  }
+  svg_circle(svg, view.px(0), view.py(0), 4, {"black", 1.0, "black"});
+  svg_circle(svg, view.px(arm.target_x), view.py(arm.target_y), 5, {kTarget, 2.0, "none"});
+  svg_text(svg, view.px(arm.target_x) + 8, view.py(arm.target_y) - 6,
+           "target (" + general(arm.target_x) + ", " + general(arm.target_y) + ")", 11, "start",
+           kTarget);
+}
+
+// The inset's square: side pixels at (ix, iy) around the target, half
+// world units from the target to its edge.
+struct InsetView {
+  double ix, iy, side, tx, ty, half;
+  double qx(double wx) const { return ix + side / 2 + (wx - tx) / half * side / 2; }
+  double qy(double wy) const { return iy + side / 2 - (wy - ty) / half * side / 2; }
+  bool inside(double wx, double wy) const {
+    return std::abs(wx - tx) < half && std::abs(wy - ty) < half;
+  }
+};
+
+// Equal tips of the found poses, each one dot, its area growing with the
+// count.
+struct Dot {
+  double x, y, r;
+  int count;
+  const char* color;
+};
+std::vector<Dot> tip_dots(const InsetView& view, const std::vector<ArmPose>& poses,
+                          const Arm& arm) {
+  std::map<std::pair<long long, long long>, std::pair<int, const ArmPose*>> tips;
+  for (const ArmPose& pose : poses) {
+    if (pose.dashed) continue;
+    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
+    auto& entry = tips[{std::llround(tip.x * 1e9), std::llround(tip.y * 1e9)}];
+    ++entry.first;
+    entry.second = &pose;
+  }
+  std::vector<Dot> dots;
+  for (const auto& [where, entry] : tips) {
+    const double tx = static_cast<double>(where.first) / 1e9;
+    const double ty = static_cast<double>(where.second) / 1e9;
+    if (view.inside(tx, ty))
+      dots.push_back({view.qx(tx), view.qy(ty), std::min(8.0, 2.0 + std::sqrt(entry.first)),
+                      entry.first, entry.second->color});
+  }
+  return dots;
+}
+
+// Whether a label's box covers no dot, no label placed before it, not the
+// target's cross, and stays inside the inset.
+struct Box {
+  double left, top, width, height;
+};
+
+bool overlap(const Box& a, const Box& b) {
+  return a.left < b.left + b.width && a.left + a.width > b.left && a.top < b.top + b.height &&
+         a.top + a.height > b.top;
+}
+
+bool clear_box(const InsetView& view, const std::vector<Dot>& dots, const std::vector<Box>& placed,
+               double left, double top, double width, double height) {
+  const Box box{left, top, width, height};
+  if (std::any_of(placed.begin(), placed.end(),
+                  [&](const Box& other) { return overlap(box, other); }))
+    return false;
+  if (left < view.ix + 1 || top < view.iy + 1 || left + width > view.ix + view.side - 1 ||
+      top + height > view.iy + view.side - 1)
+    return false;
+  const double cx = view.qx(view.tx), cy = view.qy(view.ty);
+  if (left < cx + 7 && left + width > cx - 7 && top < cy + 7 && top + height > cy - 7) return false;
+  for (const Dot& other : dots) {
+    const double nx = std::clamp(other.x, left, left + width);
+    const double ny = std::clamp(other.y, top, top + height);
+    if (std::hypot(nx - other.x, ny - other.y) < other.r + 0.5) return false;
+  }
+  return true;
+}
+
+// A count goes right of its dot, or left, above or below, wherever its box
+// is clear.
+void draw_counts(Svg& svg, const InsetView& view, const std::vector<Dot>& dots) {
+  std::vector<Box> placed;
+  for (const Dot& dot : dots) {
+    if (dot.count < 2) continue;
+    const std::string label = std::to_string(dot.count);
+    const double w = 6.5 * static_cast<double>(label.size()), h = 11;
+    const std::pair<double, double> places[] = {{dot.x + dot.r + 2, dot.y - h / 2},
+                                                {dot.x - dot.r - 2 - w, dot.y - h / 2},
+                                                {dot.x - w / 2, dot.y - dot.r - 2 - h},
+                                                {dot.x - w / 2, dot.y + dot.r + 2}};
+    std::pair<double, double> at = places[0];
+    for (const auto& place : places) {
+      if (!clear_box(view, dots, placed, place.first, place.second, w, h)) continue;
+      at = place;
+      break;
+    }
+    placed.push_back({at.first, at.second, w, h});
+    svg_text(svg, at.first, at.second + h - 2, label, 11, "start", kAxis);
+  }
+}
+
+// At the ring's scale the poses coincide; an inset of side pixels at (ix,
+// iy) shows the tips around the target, with the circle of the stop
+// distance.
+void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vector<ArmPose>& poses,
+                    const Arm& arm, double stop) {
+  const InsetView view{ix, iy, side, arm.target_x, arm.target_y, 1.6 * stop};
+  const double cx = view.qx(view.tx), cy = view.qy(view.ty);
+  svg_text(svg, ix, iy - 4, "tips near the target", 11, "start", kAxis);
+  svg_rect(svg, ix, iy, side, side, {kAxis, 1.0, "white"});
+  svg_circle(svg, cx, cy, stop / view.half * side / 2, {kTarget, 1.0, "none", "4 3"});
+  svg_line(svg, cx - 5, cy, cx + 5, cy, {kTarget, 1.5});
+  svg_line(svg, cx, cy - 5, cx, cy + 5, {kTarget, 1.5});
+  const std::vector<Dot> dots = tip_dots(view, poses, arm);
+  for (const Dot& dot : dots)
+    svg_circle(svg, dot.x, dot.y, dot.r, {"white", 0.5, dot.color, "", 0.85});
+  draw_counts(svg, view, dots);
+  for (const ArmPose& pose : poses) {
+    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
+    if (pose.dashed && view.inside(tip.x, tip.y))
+      svg_circle(svg, view.qx(tip.x), view.qy(tip.y), 4, {pose.color, 1.0, "none"});
+  }
+  // A scale bar as long as the stop distance.
+  const double bar = stop / view.half * side / 2;
+  svg_line(svg, ix + 8, iy + side - 8, ix + 8 + bar, iy + side - 8, {"black", 1.5});
+  svg_text(svg, ix + 8 + bar / 2, iy + side - 12, general(stop), 11, "middle");
+}
+
+}  // namespace
+
+void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
+                    const std::vector<ArmPose>& poses, const Arm& arm, double stop,
+                    const std::vector<std::string>& notes) {
+  svg_group_begin(svg, x, y);
+  const double side = 400.0;  // the ring's square
+  draw_title(svg, side, title);
+  const double top = 28.0;
+  const double reach_out = arm.link1 + arm.link2;
+  const double world = 1.1 * std::max(reach_out, std::hypot(arm.target_x, arm.target_y));
+  const RingView view{side / 2, top + side / 2, side / (2 * world)};
+  draw_ring(svg, view, arm, world);
+  draw_poses(svg, view, poses, arm);
+  const double inset = 196.0;
+  const double ix = side + 12.0;
+  const double iy = top + 12.0;
+  draw_tip_inset(svg, ix, iy, inset, poses, arm, stop);
+
+  std::vector<std::string> legend = {"ring: the tip reaches " +
+                                         general(std::abs(arm.link1 - arm.link2)) + " to " +
+                                         general(reach_out),
+                                     "dashed red: stop distance " + general(stop)};
+  legend.insert(legend.end(), notes.begin(), notes.end());
+  double ly = iy + inset + 22;
+  for (const std::string& line : legend) {
+    svg_text(svg, ix, ly, line, 11, "start", "#333333");
+    ly += 14;
+  }
+  svg_group_end(svg);
+}
+
+namespace {
+
+// The generation axis of a trace: linear for short runs; a long run spends
+// most of its generations waiting for one lucky child, so from 100 on a log
+// axis of generation + 1 gives the first ones room.
+struct GenerationAxis {
+  int last;
+  bool logarithmic;
+  double left, right;
+  LogAxis log;
+  double at(int generation) const {
+    if (last == 0) return (left + right) / 2;  // one generation, in the middle
+    if (logarithmic) return log.at(generation + 1.0);
+    return left + (right - left) * generation / std::max(last, 1);
+  }
+};
+
+GenerationAxis generation_axis(int last, double left, double right) {
+  return {last, last >= 100, left, right,
+          LogAxis{0.0, std::log10(static_cast<double>(last) + 1) + 0.02, left, right}};
+}
+
+void draw_generation_ticks(Svg& svg, const GenerationAxis& axis, double top, double bottom) {
+  const double middle = (axis.left + axis.right) / 2;
+  if (axis.logarithmic) {
+    draw_log_ticks_x(svg, axis.log, top, bottom);
+    svg_text(svg, middle, bottom + 32, "generation + 1 (log)", 11, "middle");
+    return;
+  }
+  const double step = nice_step(std::max(axis.last, 1));
+  for (double g = 0; g <= axis.last; g += step) {
+    const double gx = axis.at(static_cast<int>(g));
+    svg_line(svg, gx, top, gx, bottom, {kGrid, 1.0});
+    svg_text(svg, gx, bottom + 16, internal::tick_label(g), 11, "middle", kAxis);
+  }
+  svg_text(svg, middle, bottom + 32, "generation", 11, "middle");
+}
+
+// The bin of a generation: its own below kExactGenerations, then a
+// thousandth of a decade of generation + 1.
+int bin_key(int generation) {
+  if (generation < kExactGenerations) return generation;
+  return kExactGenerations +
+         static_cast<int>((std::log10(generation + 1.0) - std::log10(kExactGenerations + 1.0)) *
+                          1000.0);
+}
+
+// The pixel columns of a trace: for each, the range and average of the
+// mean and worst of the generations it holds.
+struct Column {
+  int count = 0;
+  double mean_sum = 0, mean_min = HUGE_VAL, mean_max = -HUGE_VAL;
+  double worst_sum = 0, worst_min = HUGE_VAL, worst_max = -HUGE_VAL;
+};
+
+void add_bin(Column& column, const FitnessBin& bin) {
+  column.count += bin.count;
+  column.mean_sum += bin.mean_sum;
+  column.worst_sum += bin.worst_sum;
+  column.mean_min = std::min(column.mean_min, bin.mean_min);
+  column.mean_max = std::max(column.mean_max, bin.mean_max);
+  column.worst_min = std::min(column.worst_min, bin.worst_min);
+  column.worst_max = std::max(column.worst_max, bin.worst_max);
+}
+
+// A band from low to high along the columns, as one closed polygon.
+template <class Low, class High>
+Points band(const std::vector<std::pair<double, const Column*>>& columns, Low low, High high) {
+  Points outline;
+  for (const auto& [x, column] : columns) outline.push_back({x, low(*column)});
+  for (auto it = columns.rbegin(); it != columns.rend(); ++it)
+    outline.push_back({it->first, high(*it->second)});
+  return outline;
+}
+
+template <class FitnessY>
+void draw_fitness_curves(Svg& svg, const TraceSummary& trace, const GenerationAxis& axis,
+                         FitnessY fy) {
+  const std::size_t count = static_cast<std::size_t>(axis.right - axis.left) + 1;
+  std::vector<Column> columns(count);
+  for (const FitnessBin& bin : trace.bins)
+    add_bin(columns[std::min(count - 1, static_cast<std::size_t>(axis.at(bin.first) - axis.left))],
+            bin);
+  std::vector<std::pair<double, const Column*>> drawn;
+  for (std::size_t c = 0; c < count; ++c)
+    if (columns[c].count > 0) drawn.push_back({axis.left + static_cast<double>(c), &columns[c]});
+  const Style band_style{"none", 0, "#e8a0a0", "", 0.35};
+  svg_polyline(svg,
+               band(
+                   drawn, [&](const Column& c) { return fy(c.worst_min); },
+                   [&](const Column& c) { return fy(c.worst_max); }),
+               band_style);
+  svg_polyline(svg,
+               band(
+                   drawn, [&](const Column& c) { return fy(c.mean_min); },
+                   [&](const Column& c) { return fy(c.mean_max); }),
+               {"none", 0, "#f2c27a", "", 0.45});
+  Points mean, worst, best;
+  for (const auto& [x, column] : drawn) {
+    mean.push_back({x, fy(column->mean_sum / column->count)});
+    worst.push_back({x, fy(column->worst_sum / column->count)});
+  }
+  // The best as the steps it takes; within a bin wider than one generation
+  // (finer than a pixel) from its first value to its last.
+  for (std::size_t i = 0; i < trace.bins.size(); ++i) {
+    const FitnessBin& bin = trace.bins[i];
+    const bool changed = i > 0 && bin.best_first != trace.bins[i - 1].best_last;
+    const double x = axis.at(bin.first);
+    if (changed) best.push_back({x, fy(static_cast<double>(trace.bins[i - 1].best_last))});
+    if (i == 0 || changed || bin.best_last != bin.best_first)
+      best.push_back({x, fy(static_cast<double>(bin.best_first))});
+    if (bin.best_last != bin.best_first || i + 1 == trace.bins.size())
+      best.push_back({axis.at(bin.last), fy(static_cast<double>(bin.best_last))});
+  }
+  svg_polyline(svg, worst, {"#c06060", 1.0});
+  svg_polyline(svg, mean, {"#e69a28", 1.0});
+  svg_polyline(svg, best, {"#1f5fbf", 2.0});
+}
+
+}  // namespace
+
+void add_generation(TraceSummary& summary, const TraceRow& row) {
+  const double mean = row.mean, worst = static_cast<double>(row.worst);
+  if (!summary.bins.empty() && bin_key(summary.bins.back().first) == bin_key(row.generation)) {
+    FitnessBin& bin = summary.bins.back();
+    bin.last = row.generation;
+    ++bin.count;
+    bin.best_last = row.best;
+    bin.best_min = std::min(bin.best_min, row.best);
+    bin.best_max = std::max(bin.best_max, row.best);
+    bin.mean_sum += mean;
+    bin.mean_min = std::min(bin.mean_min, mean);
+    bin.mean_max = std::max(bin.mean_max, mean);
+    bin.worst_sum += worst;
+    bin.worst_min = std::min(bin.worst_min, worst);
+    bin.worst_max = std::max(bin.worst_max, worst);
+    return;
+  }
+  summary.bins.push_back({row.generation, row.generation, 1, row.best, row.best, row.best, row.best,
+                          mean, mean, mean, worst, worst, worst});
+}
+
+void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
+                        const TraceSummary& trace, double stop) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, "fitness by generation");
+  const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
+  double smallest = stop, largest = stop;
+  for (const FitnessBin& bin : trace.bins) {
+    smallest = std::min(smallest, static_cast<double>(bin.best_min));
+    largest = std::max(largest, bin.worst_max);
+  }
+  const LogAxis axis = log_axis(std::max(smallest, 1e-4), largest, bottom, top);
+  auto fy = [&](double fitness) { return axis.at(std::max(fitness, 1e-4)); };
+  draw_log_ticks_y(svg, axis, left, right);
+  svg_text_upright(svg, 14, (top + bottom) / 2, "fitness: distance to the target (log)", 11);
+  const GenerationAxis generations =
+      generation_axis(trace.bins.empty() ? 0 : trace.bins.back().last, left, right);
+  draw_generation_ticks(svg, generations, top, bottom);
+  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
+
+  const double stop_y = fy(stop);
+  svg_line(svg, left, stop_y, right, stop_y, {kTarget, 1.0, "none", "4 3"});
+  svg_text(svg, right - 4, stop_y - 4, "stop at " + general(stop), 11, "end", kTarget);
+  svg_text(svg, left + 8, top + 14, "worst", 11, "start", "#c06060");
+  svg_text(svg, left + 50, top + 14, "mean", 11, "start", "#e69a28");
+  svg_text(svg, left + 90, top + 14, "best", 11, "start", "#1f5fbf");
+
+  if (trace.bins.size() == 1 && trace.bins.front().count == 1) {
+    // Solved in its first population: one generation, three points.
+    const FitnessBin& bin = trace.bins.front();
+    const double mx = generations.at(0);
+    svg_circle(svg, mx, fy(bin.worst_sum), 4, {"none", 0, "#e8a0a0"});
+    svg_circle(svg, mx, fy(bin.mean_sum), 4, {"none", 0, "#e69a28"});
+    svg_circle(svg, mx, fy(static_cast<double>(bin.best_first)), 5, {"none", 0, "#1f5fbf"});
+    svg_text(svg, mx, bottom - 12, "solved in its first population (generation 0)", 11, "middle");
+  } else {
+    draw_fitness_curves(svg, trace, generations, fy);
+    svg_text(svg, left + 130, top + 14,
+             "bands: the range within each pixel column; lines: its average", 11, "start", kAxis);
+  }
+  svg_group_end(svg);
+}
+
+namespace {
+
+double largest_solved(const std::vector<Observation>& sample) {
+  double largest = 1.0;
+  for (const Observation& o : sample)
+    if (!o.censored) largest = std::max(largest, o.value);
+  return largest;
+}
+
+// The solved values counted in bins, per_decade to a decade of the axis.
+std::vector<std::size_t> log_bins(const std::vector<Observation>& sample, const LogAxis& axis,
+                                  int per_decade) {
+  const int bins = per_decade * static_cast<int>(axis.high - axis.low);
+  std::vector<std::size_t> counts(static_cast<std::size_t>(bins), 0);
+  for (const Observation& o : sample) {
+    if (o.censored) continue;
+    const double position = (std::log10(std::max(o.value, 1.0)) - axis.low) * per_decade;
+    ++counts[static_cast<std::size_t>(std::clamp(static_cast<int>(position), 0, bins - 1))];
+  }
+  return counts;
+}
+
+}  // namespace
+
+void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
+                          std::string_view title, std::string_view x_label,
+                          const std::vector<Observation>& sample) {
+  // Counts like these have a long tail, so the bins are equal on a log scale:
+  // four to a decade, from 1 (a value of 0 counts as 1) to the largest. The
+  // unsolved runs, which have no length, get a bar of their own.
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, title);
+  std::size_t unsolved = 0;
+  for (const Observation& o : sample) unsolved += o.censored ? 1 : 0;
+  const double extra = unsolved > 0 ? 56 : 0;  // room for the unsolved bar
+  const double left = kMargin, right = width - 16 - extra, top = 30, bottom = height - kMargin;
+  const LogAxis axis = log_axis(1.0, largest_solved(sample) * 1.000001, left, right);
+  const int per_decade = 4;
+  const int bins = per_decade * static_cast<int>(axis.high - axis.low);
+  const std::vector<std::size_t> counts = log_bins(sample, axis, per_decade);
+  const std::size_t tallest =
+      std::max<std::size_t>({1, unsolved, *std::max_element(counts.begin(), counts.end())});
+  const double step = nice_step(static_cast<double>(tallest));
+  const double ceiling = step * std::ceil(static_cast<double>(tallest) / step);
+  auto hy = [&](double count) { return bottom - (bottom - top) * count / ceiling; };
+  for (double c = 0; c <= ceiling; c += step) {
+    svg_line(svg, left, hy(c), right + extra, hy(c), {kGrid, 1.0});
+    svg_text(svg, left - 6, hy(c) + 4, general(c), 11, "end", kAxis);
+  }
+  const double bar = (right - left) / bins;
+  for (int i = 0; i < bins; ++i) {
+    const double count = static_cast<double>(counts[static_cast<std::size_t>(i)]);
+    if (count > 0)
+      svg_rect(svg, left + i * bar + 1, hy(count), bar - 2, bottom - hy(count),
+               {kSolvedEdge, 0.5, kSolvedFill});
+  }
+  for (double power = axis.low; power <= axis.high; ++power)
+    svg_text(svg, axis.at(std::pow(10.0, power)), bottom + 16,
+             internal::tick_label(std::pow(10.0, power)), 11, "middle", kAxis);
+  svg_rect(svg, left, top, right - left + extra, bottom - top, {kAxis, 1.0});
+  if (unsolved > 0) {
+    const double ux = right + 10, count = static_cast<double>(unsolved);
+    svg_rect(svg, ux, hy(count), extra - 20, bottom - hy(count), {kTarget, 0.5, "#f4b6b6"});
+    svg_text(svg, ux + (extra - 20) / 2, hy(count) - 18, "unsolved", 11, "middle", kTarget);
+    svg_text(svg, ux + (extra - 20) / 2, hy(count) - 5, whole(unsolved), 11, "middle", kTarget);
+  }
+  if (!sample.empty()) {
+    const Statistic median = summarize(sample).median;
+    const double mx = median.censored ? right : axis.at(std::max(median.value, 1.0));
+    svg_line(svg, mx, top, mx, bottom, {kTarget, 1.5, "none", "4 3"});
+    svg_text(svg, mx + (median.censored ? -4 : 4), top + 14,
+             "median " + std::string(median.censored ? "> " : "") + fixed(median.value, 1), 11,
+             median.censored ? "end" : "start", kTarget);
+  }
+  svg_text(svg, (left + right) / 2, bottom + 34, std::string(x_label) + " (log)", 12, "middle");
+  svg_text_upright(svg, 12, (top + bottom) / 2, "runs", 12);
+  svg_group_end(svg);
+}
+
+namespace {
+
+// The plot area of a run-length distribution: n on a log axis, the share
+// of runs from 0 at the bottom to 1 at the top.
+struct EcdfView {
+  LogAxis axis;
+  double top, bottom;
+  double sy(double share) const { return bottom - (bottom - top) * share; }
+};
+
+// The exact law of random search, each evaluation succeeding with chance
+// p, dashed up to the budget, and its expectation 1 / p marked.
+void draw_random_law(Svg& svg, const EcdfView& view, double p, double budget) {
+  const LogAxis& axis = view.axis;
+  Points law;
+  const double edge = budget > 0 ? budget : std::pow(10.0, axis.high);
+  for (int i = 0; i <= 200; ++i) {
+    const double n = std::min(edge, std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0));
+    law.push_back({axis.at(n), view.sy(-std::expm1(n * std::log1p(-p)))});
+    if (n >= edge) break;
+  }
+  svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
+  if (1.0 / p > edge) return;  // past the budget: no run gets there
+  const double ex = axis.at(1.0 / p);
+  svg_line(svg, ex, view.top, ex, view.bottom, {kLaw, 1.0, "none", "2 3"});
+  // Two short lines beside the foot of the mark, where the curves are
+  // still low on its left and already high on its right.
+  const bool right_half = ex > (axis.from + axis.to) / 2;
+  const double lx = ex + (right_half ? -4 : 4);
+  const char* anchor = right_half ? "end" : "start";
+  svg_text(svg, lx, view.bottom - 22, "random search", 11, anchor, kLaw);
+  svg_text(svg, lx, view.bottom - 8, "expects " + grouped(1.0 / p), 11, anchor, kLaw);
+}
+
+// A curve's unsolved share, written above where it ends at its budget.
+struct EndLabel {
+  double x, y;  // the text's right end and baseline
+  std::string text;
+  const char* color;
+};
+
+// One search's step curve with its 95% DKW band, ending at its budget;
+// adds its unsolved share, if any, to labels.
+void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
+                     std::vector<EndLabel>& labels) {
+  std::vector<double> solved;
+  for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
+    if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
+  std::sort(solved.begin(), solved.end());
+  const double total = static_cast<double>(std::max<std::size_t>(curve.evaluations.size(), 1));
+  const double end = curve.budget > 0 ? view.axis.at(curve.budget) : view.axis.to;
+  Points steps = {{view.axis.from, 0.0}};
+  // Steps closer than half a pixel are one step, which keeps the file of
+  // thousands of runs small. Shares first, turned into y below.
+  for (std::size_t i = 0; i < solved.size(); ++i) {
+    const double sx = view.axis.at(solved[i]);
+    const double after = static_cast<double>(i + 1) / total;
+    if (steps.size() > 1 && sx - steps.back().first < 0.5) {
+      steps.back().second = after;
+      continue;
+    }
+    steps.push_back({sx, steps.back().second});
+    steps.push_back({sx, after});
+  }
+  steps.push_back({end, static_cast<double>(solved.size()) / total});
+  const double band = dkw_half_width(curve.evaluations.size());
+  Points outline, line;
+  for (const auto& [sx, share] : steps)
+    outline.push_back({sx, view.sy(std::min(1.0, share + band))});
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    outline.push_back({it->first, view.sy(std::max(0.0, it->second - band))});
+  for (const auto& [sx, share] : steps) line.push_back({sx, view.sy(share)});
+  svg_polyline(svg, outline, {"none", 0, curve.color, "", 0.08});
+  svg_polyline(svg, line, {curve.color, 2.0});
+  // The unsolved count over the runs, as the sweep panel divides it, so
+  // that a share on the edge of a percent rounds alike in both.
+  const double unsolved = static_cast<double>(curve.evaluations.size() - solved.size()) / total;
+  if (curve.budget > 0 && unsolved > 0)
+    labels.push_back(
+        {end - 4, view.sy(1 - unsolved) - 6, fixed(100 * unsolved, 0) + "% unsolved", curve.color});
+}
+
+// The end labels, each moved up (or, at the top, down) as little as keeps
+// it a line clear of the others it would cover: curves that end at the
+// same budget at nearly the same share would write their labels one over
+// the other.
+void draw_end_labels(Svg& svg, const EcdfView& view, std::vector<EndLabel> labels) {
+  constexpr double kLine = 13, kCharWidth = 6.2;
+  const auto width = [&](const EndLabel& l) {
+    return kCharWidth * static_cast<double>(l.text.size());
+  };
+  const auto side_by_side = [&](const EndLabel& a, const EndLabel& b) {
+    return a.x - width(a) < b.x && b.x - width(b) < a.x;
+  };
+  std::sort(labels.begin(), labels.end(),
+            [](const EndLabel& a, const EndLabel& b) { return a.y < b.y; });
+  for (std::size_t i = labels.size(); i-- > 1;)
+    for (std::size_t j = i; j < labels.size(); ++j)
+      if (side_by_side(labels[i - 1], labels[j]))
+        labels[i - 1].y = std::min(labels[i - 1].y, labels[j].y - kLine);
+  // Pushed past the top: the whole stack comes down below it instead.
+  const double highest = view.top + kLine;
+  if (!labels.empty() && labels.front().y < highest) {
+    labels.front().y = highest;
+    for (std::size_t i = 1; i < labels.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (side_by_side(labels[j], labels[i]))
+          labels[i].y = std::max(labels[i].y, labels[j].y + kLine);
+  }
+  for (const EndLabel& label : labels)
+    svg_text(svg, label.x, label.y, label.text, 11, "end", label.color);
+}
+
+}  // namespace
+
+namespace {
+
+// A legend's line: its text, and the colour and dashes of its sample line
+// (no line when the colour is nullptr).
+struct LegendEntry {
+  std::string text;
+  std::pair<const char*, const char*> style;
+};
+
+std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, double p,
+                                     std::string_view p_text) {
+  std::vector<LegendEntry> legend;
+  for (const Curve& curve : curves) {
+    const auto solved =
+        static_cast<std::size_t>(std::count(curve.solved.begin(), curve.solved.end(), true));
+    legend.push_back(
+        {curve.label + ": " + whole(solved) + " of " + whole(curve.evaluations.size()) + " solved",
+         {curve.color, ""}});
+  }
+  if (p > 0) legend.push_back({"random search's exact law 1 - (1 - p)^n", {kLaw, "5 3"}});
+  if (!p_text.empty()) legend.push_back({std::string(p_text), {nullptr, ""}});
+  legend.push_back({"shaded: 95% bands (DKW)", {nullptr, ""}});
+  return legend;
+}
+
+double largest_budget(const std::vector<Curve>& curves) {
+  double budget = 0;
+  for (const Curve& curve : curves) budget = std::max(budget, curve.budget);
+  return budget;
+}
+
+// The evaluation axis: from the smallest to the largest value, and, with
+// random search's law and no budget, to three times its expectation.
+LogAxis ecdf_axis(const std::vector<Curve>& curves, double p, double budget, double left,
+                  double right) {
+  double smallest = 1e300, largest = 1.0;
+  for (const Curve& curve : curves)
+    for (const double value : curve.evaluations) {
+      smallest = std::min(smallest, std::max(value, 1.0));
+      largest = std::max(largest, value);
+    }
+  if (p > 0 && budget == 0) largest = std::max(largest, 3.0 / p);
+  if (smallest > largest) smallest = 1.0;
+  return log_axis(smallest, largest, left, right);
+}
+
+}  // namespace
+
+void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
+                     std::string_view title, const std::vector<Curve>& curves, double p,
+                     std::string_view p_text) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, title);
+  // The legend goes below the axis, off the data: two entries a line when
+  // they fit, else one.
+  const std::vector<LegendEntry> legend = ecdf_legend(curves, p, p_text);
+  double widest = 0;
+  for (const LegendEntry& entry : legend)
+    widest = std::max(widest, 6.2 * static_cast<double>(entry.text.size()) + 40);
+  const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
+  const double legend_rows =
+      std::ceil(static_cast<double>(legend.size()) / static_cast<double>(per_line));
+  const double left = kMargin + 8, right = width - 16, top = 30;
+  const double bottom = height - kMargin - 16 * legend_rows;
+  const double budget = largest_budget(curves);
+  const EcdfView view{ecdf_axis(curves, p, budget, left, right), top, bottom};
+  draw_log_ticks_x(svg, view.axis, top, bottom);
+  for (int quarter = 0; quarter <= 4; ++quarter) {
+    const double share = quarter / 4.0;
+    svg_line(svg, left, view.sy(share), right, view.sy(share), {kGrid, 1.0});
+    svg_text(svg, left - 6, view.sy(share) + 4, general(100 * share) + "%", 11, "end", kAxis);
+  }
+  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
+  svg_text(svg, (left + right) / 2, bottom + 34, "fitness evaluations (log)", 12, "middle");
+  svg_text_upright(svg, 12, (top + bottom) / 2, "share of runs solved within n evaluations", 12);
+  if (budget > 0) {
+    const double bx = view.axis.at(budget);
+    svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
+    svg_text_upright(svg, bx + 12, (top + bottom) / 2, "budget " + grouped(budget), 11);
+  }
+  if (p > 0) draw_random_law(svg, view, p, budget);
+  std::vector<EndLabel> end_labels;
+  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve, end_labels);
+  draw_end_labels(svg, view, end_labels);
+  const double column = (width - 16) / 2;
+  for (std::size_t i = 0; i < legend.size(); ++i) {
+    const auto& [label, style] = legend[i];
+    const double lx = 8 + column * static_cast<double>(i % per_line);
+    const double ly = bottom + 54 + 16 * static_cast<double>(i / per_line);
+    if (style.first)
+      svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
+    svg_text(svg, lx + 30, ly, label, 11);
+  }
+  svg_group_end(svg);
+}
+
+void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
+                        const std::vector<RestartPoint>& curve, double without) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, "expected evaluations with a restart every c");
+  const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
+  double low_c = 1e300, high_c = 1, low_e = std::isfinite(without) ? without : 1e300, high_e = 1;
+  for (const RestartPoint& point : curve) {
+    low_c = std::min(low_c, point.cutoff);
+    high_c = std::max(high_c, point.cutoff);
+    low_e = std::min(low_e, point.ert);
+    high_e = std::max(high_e, std::min(point.ert, 1e12));
+  }
+  if (std::isfinite(without)) high_e = std::max(high_e, without);
+  if (low_c > high_c) low_c = 1;
+  if (low_e > high_e) low_e = 1;
+  const LogAxis cx = log_axis(low_c, high_c, left, right);
+  const LogAxis ey = log_axis(low_e, high_e, bottom, top);
+  draw_log_ticks_x(svg, cx, top, bottom);
+  draw_log_ticks_y(svg, ey, left, right);
+  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
+  svg_text(svg, (left + right) / 2, bottom + 34, "cut-off c in evaluations (log)", 12, "middle");
+  svg_text_upright(svg, 14, (top + bottom) / 2, "expected evaluations a solution (log)", 12);
+  Points line;
+  for (const RestartPoint& point : curve)
+    if (std::isfinite(point.ert)) line.push_back({cx.at(point.cutoff), ey.at(point.ert)});
+  svg_polyline(svg, line, {kSolvedEdge, 1.5});
+  if (std::isfinite(without)) {
+    svg_line(svg, left, ey.at(without), right, ey.at(without), {kAxis, 1.0, "none", "5 3"});
+    svg_text(svg, right - 4, ey.at(without) - 6, "without restarts " + grouped(without), 11, "end",
+             kAxis);
+  }
+  const RestartPoint best = best_restart(curve);
+  if (std::isfinite(best.ert)) {
+    svg_circle(svg, cx.at(best.cutoff), ey.at(best.ert), 5, {"black", 1.0, kTarget});
+    svg_text(svg, cx.at(best.cutoff), ey.at(best.ert) + 20,
+             "least: " + grouped(best.ert) + " at c = " + grouped(best.cutoff), 11, "middle",
+             kTarget);
+  }
+  svg_group_end(svg);
+}
+
+void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
+                      std::string_view title, std::string_view setting,
+                      const std::vector<SweepRow>& rows) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, title);
+  const double left = kMargin + 16, right = width - 24, top = 44, bottom = height - kMargin;
+  double smallest = 1e300, largest = 1.0;
+  bool numeric = !rows.empty();
+  double low_x = 1e300, high_x = -1e300;
+  for (const SweepRow& row : rows) {
+    smallest = std::min(smallest, std::max(row.low.value, 1.0));
+    largest = std::max(largest, row.high.value);
+    numeric = numeric && std::isfinite(row.position);
+    low_x = std::min(low_x, row.position);
+    high_x = std::max(high_x, row.position);
+  }
+  if (smallest > largest) smallest = 1.0;
+  const LogAxis axis = log_axis(smallest, largest, bottom, top);
+  draw_log_ticks_y(svg, axis, left, right);
+  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
+  // Numeric values where they stand: on a log axis when they span a factor
+  // of four, else a linear one; others evenly spaced.
+  const bool log_x = numeric && low_x > 0 && high_x >= 4 * low_x;
+  const double inset = 30;
+  auto position = [&](std::size_t i) {
+    const double step = (right - left) / static_cast<double>(std::max<std::size_t>(rows.size(), 1));
+    if (!numeric || high_x == low_x) return left + step * (static_cast<double>(i) + 0.5);
+    const double t = log_x ? (std::log(rows[i].position) - std::log(low_x)) /
+                                 (std::log(high_x) - std::log(low_x))
+                           : (rows[i].position - low_x) / (high_x - low_x);
+    return left + inset + t * (right - left - 2 * inset);
+  };
+  svg_text(svg, (left + right) / 2, bottom + 34, std::string(setting) + (log_x ? " (log)" : ""), 12,
+           "middle");
+  svg_text_upright(svg, 14, (top + bottom) / 2, "fitness evaluations (log)", 12);
+  svg_text(svg, right, top - 6, "dot: median; bar: quartiles; open: unsolved", 11, "end", kAxis);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SweepRow& row = rows[i];
+    const double cx = position(i);
+    const double low = axis.at(std::max(row.low.value, 1.0));
+    const double high = axis.at(std::max(row.high.value, 1.0));
+    svg_line(svg, cx, low, cx, high, {kSolvedEdge, 6.0, "none", row.high.censored ? "3 2" : ""});
+    svg_circle(svg, cx, axis.at(std::max(row.median.value, 1.0)), 5,
+               {"black", 1.0, row.median.censored ? "white" : kTarget});
+    svg_text(svg, cx, bottom + 16, row.label, 11, "middle");
+    if (row.unsolved > 0)
+      svg_text(svg, cx, high - 8, fixed(100 * row.unsolved, 0) + "% unsolved", 11, "middle",
+               kTarget);
+  }
+  svg_group_end(svg);
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,111 @@
+// The lab's pictures, each a panel drawn into an Svg at (x, y).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lab/pictures/svg.h"
+#include "lab/runs/runs.h"
+#include "lab/statistics/statistics.h"
+
+namespace ga_ik::lab {
+
+struct ArmPose {
+  double theta1, theta2;
+  const char* color;
+  bool dashed;  // an exact pose: thin and dashed, drawn over the others
+};
+
+// The width of an arm panel, the ring's square and a column beside it for
+// the inset and the legend, and of every figure: the panels stand one under
+// another, so that at 6.5 inches wide (a paper's column) 11-pixel text is 8
+// points.
+inline constexpr double kArmPanelWidth = 620;
+inline constexpr double kArmPanelHeight = 480;
+
+// The arm's reachable ring, the target and the given poses, with an inset
+// of the tips near the target (equal tips drawn once, sized by their count)
+// and the circle of the stop distance. notes are lines for the legend.
+void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
+                    const std::vector<ArmPose>& poses, const Arm& arm, double stop,
+                    const std::vector<std::string>& notes);
+
+// What the fitness panel draws of a run, in memory that does not grow with
+// it: every generation below kExactGenerations, then bins a thousandth of a
+// decade of generation + 1 wide (about 7,400 at most, finer than a pixel),
+// each with the first, last and range of its best and the sum and range
+// of its mean and worst.
+inline constexpr int kExactGenerations = 1000;
+struct FitnessBin {
+  int first, last, count;  // generations first to last, count of them
+  float best_first, best_last, best_min, best_max;
+  double mean_sum, mean_min, mean_max;
+  double worst_sum, worst_min, worst_max;
+};
+struct TraceSummary {
+  std::vector<FitnessBin> bins;
+};
+// Adds the next generation's row.
+void add_generation(TraceSummary& summary, const TraceRow& row);
+
+// Best, mean and worst fitness by generation on log scales (the generation
+// axis is logarithmic once a run is long), with the stop distance: for
+// each pixel column the range of the mean and worst as bands and their
+// averages as lines, and the best as the steps it takes. A run solved in
+// its first population is a point.
+void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
+                        const TraceSummary& trace, double stop);
+
+// A histogram of run lengths in bins of equal width on a logarithmic axis,
+// with a count scale, the unsolved runs as a bar of their own beside the
+// axis, and the median marked as the table gives it ("> x" when unsolved
+// runs hide it).
+void draw_histogram_panel(Svg& svg, double x, double y, double width, double height,
+                          std::string_view title, std::string_view x_label,
+                          const std::vector<Observation>& sample);
+
+// One search's evaluations to a solution; unsolved runs never count as
+// solved. budget is the evaluations a run may make (0: unbounded).
+struct Curve {
+  std::string label;
+  const char* color;
+  std::vector<double> evaluations;
+  std::vector<bool> solved;
+  double budget = 0;
+};
+// The share of runs solved within n evaluations against n on a log axis,
+// one step curve per search with its 95% DKW band, each ending at its
+// budget, which is marked, with its unsolved share beside it. With a
+// success chance p above 0 (p_text says what it is), the exact curve of
+// random search, 1 - (1 - p)^n, is drawn dashed up to the budget and its
+// expectation 1 / p marked.
+void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
+                     std::string_view title, const std::vector<Curve>& curves, double p,
+                     std::string_view p_text = "");
+
+// One value of a sweep: the quartiles and median of its evaluations, the
+// share of its runs that ended unsolved, and, for a numeric setting, where
+// it stands on the axis.
+struct SweepRow {
+  std::string label;
+  Statistic low, median, high;
+  double unsolved;
+  double position;  // the value as a number; NaN for a setting that has none
+};
+// Median and quartiles against the value, on a log scale, the unsolved
+// share written above each value. Numeric values stand on a numeric axis,
+// logarithmic when they span a factor of four or more.
+void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
+                      std::string_view title, std::string_view setting,
+                      const std::vector<SweepRow>& rows);
+
+// The expected running time with a restart every c evaluations against c,
+// both on log axes, with the best cut-off and the time without restarts.
+void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
+                        const std::vector<RestartPoint>& curve, double without);
+
+// The closed-form poses, thin and dashed, for any arm panel.
+std::vector<ArmPose> closed_form_poses(const ClosedForm& exact);
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,109 @@
+#include "lab/pictures/panels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "lab/pictures/figures.h"
+#include "lab/pictures/internal/ticks.h"
+
+namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::lab;
+
+// The points of the first polyline drawn in the given colour.
+Points polyline_of(const std::string& body, const std::string& color) {
+  const std::size_t stroke = body.find("stroke=\"" + color + "\"");
+  const std::size_t start = body.rfind("<polyline points=\"", stroke);
+  Points points;
+  if (stroke == std::string::npos || start == std::string::npos) return points;
+  const std::string list = body.substr(start + 18, body.find('"', start + 18) - start - 18);
+  const std::regex pair("([-0-9.]+),([-0-9.]+)");
+  for (std::sregex_iterator it(list.begin(), list.end(), pair), end; it != end; ++it)
+    points.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  return points;
+}
+
+// The y of the first text element that says exactly text.
+double text_y(const std::string& body, const std::string& text) {
+  const std::size_t at = body.find(">" + text + "</text>");
+  const std::size_t y = body.rfind(" y=\"", at);
+  return at == std::string::npos || y == std::string::npos ? -1 : std::stod(body.substr(y + 4));
+}
+
+TEST(FitnessPanel, LowerFitnessIsDrawnLower) {
+  // Three generations: the best falls from 1 to 0.01, the worst stays at 10.
+  const std::vector<TraceRow> rows = {{0, 10, 1.0f, 10.0f, 5.0, 3.0, 0.5f, 1.5f},
+                                      {1, 20, 0.1f, 10.0f, 4.0, 3.0, 0.5f, 1.5f},
+                                      {2, 30, 0.01f, 10.0f, 3.0, 3.0, 0.5f, 1.5f}};
+  TraceSummary trace;
+  for (const TraceRow& row : rows) add_generation(trace, row);
+  Svg svg{600, 480, ""};
+  draw_fitness_panel(svg, 0, 0, 500, 480, trace, 0.05);
+  const Points best = polyline_of(svg.body, "#1f5fbf");
+  const Points worst = polyline_of(svg.body, "#c06060");
+  ASSERT_GE(best.size(), 2u);
+  ASSERT_FALSE(worst.empty());
+  // Screen y grows downwards: the best ends below where it started, and
+  // below the worst; the generations run left to right.
+  EXPECT_GT(best.back().second, best.front().second);
+  EXPECT_GT(best.back().second, worst.front().second);
+  EXPECT_GT(best.back().first, best.front().first);
+  // The labels of the fitness axis read upwards: 10 above 1 above 0.1.
+  EXPECT_LT(text_y(svg.body, "10"), text_y(svg.body, "1"));
+  EXPECT_LT(text_y(svg.body, "1"), text_y(svg.body, "0.1"));
+}
+
+// Two searches that end at one budget with nearly the same share unsolved
+// keep their labels a line apart, the larger share's lower, as its curve.
+TEST(EcdfPanel, UnsolvedSharesAtOneBudgetDoNotOverlap) {
+  const auto curve = [](const char* color, int solved) {
+    Curve c{"search", color, {}, {}, 3010};
+    for (int i = 0; i < 100; ++i) {
+      c.evaluations.push_back(i < solved ? 100.0 + 20 * i : 3010.0);
+      c.solved.push_back(i < solved);
+    }
+    return c;
+  };
+  Svg svg{620, 480, ""};
+  draw_ecdf_panel(svg, 0, 0, 620, 480, "runs", {curve("#111111", 46), curve("#222222", 44)}, 0, "");
+  const double fewer = text_y(svg.body, "54% unsolved"), more = text_y(svg.body, "56% unsolved");
+  ASSERT_GT(fewer, 0);
+  ASSERT_GT(more, 0);
+  EXPECT_GE(more - fewer, 13);
+}
+
+// 109 of 200 unsolved is 54.5%: both panels of a sweep round it alike.
+TEST(SweepFigure, BothPanelsGiveAnUnsolvedShareAlike) {
+  SweepRuns value{"3", {}, {}};
+  for (unsigned i = 0; i < 200; ++i) {
+    const bool solved = i < 91;
+    SeededRun run{};
+    run.seed = i + 1;
+    run.generations = solved ? 10 : 300;
+    run.evaluations = solved ? 110 : 3010;
+    run.solved = solved;
+    value.runs.push_back(run);
+  }
+  const std::string svg = sweep_figure("tail", {value});
+  std::size_t shares = 0;
+  for (std::size_t at = svg.find("% unsolved"); at != std::string::npos;
+       at = svg.find("% unsolved", at + 1)) {
+    EXPECT_EQ(svg.substr(at - 2, 2), "55");
+    ++shares;
+  }
+  EXPECT_EQ(shares, 2u);
+}
+
+TEST(TickLabel, AsPeopleWriteThem) {
+  const std::pair<double, const char*> rows[] = {{1, "1"},      {10, "10"},     {100, "100"},
+                                                 {1000, "1k"},  {25000, "25k"}, {1e6, "1M"},
+                                                 {0.01, "0.01"}};
+  for (const auto& [value, label] : rows) EXPECT_EQ(internal::tick_label(value), label) << value;
+}
+
+}  // namespace

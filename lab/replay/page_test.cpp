@@ -1,0 +1,90 @@
+#include "lab/replay/page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lab/replay/record.h"
+
+namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::lab;
+
+float float_at(const std::string& bytes, std::size_t at) {
+  // Little-endian, as the page reads it.
+  std::uint32_t bits = 0;
+  for (std::size_t k = 0; k < 4; ++k)
+    bits |= std::uint32_t{static_cast<unsigned char>(bytes[at + k])} << (8 * k);
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+TEST(ReplayRecord, BytesInTheOrderThePageReadsThem) {
+  Frame frame{};
+  for (std::size_t i = 0; i < POPULATION_SIZE; ++i) {
+    frame.first[i] = static_cast<std::uint16_t>(i == 0 ? 0x3ff : i);
+    frame.second[i] = static_cast<std::uint16_t>(800 - i);
+    frame.slots[i] = static_cast<std::uint8_t>(9 + i);
+  }
+  frame.elite = 4;
+  frame.best = 7;
+  const TraceRow row{3, 40, 0.25f, 8.5f, 2.0, 1.0, 0.5f, 1.5f};  // best, worst, mean distinct
+  const std::string bytes = replay_record(row, frame);
+  ASSERT_EQ(bytes.size(), kReplayRecordSize);
+  // Gene numbers, ten bits each, least significant bit first: member 0's
+  // first gene is 1023, its second 800, member 1's first 1.
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  EXPECT_EQ(byte(0), 0xff);
+  EXPECT_EQ(byte(1) & 0x03, 0x03);
+  EXPECT_EQ((byte(1) >> 2 | (byte(2) & 0x0f) << 6), 800);
+  EXPECT_EQ((byte(2) >> 4 | (byte(3) & 0x3f) << 4), 1);
+  for (std::size_t i = 0; i < POPULATION_SIZE; ++i) EXPECT_EQ(byte(25 + i), 9 + i);
+  EXPECT_EQ(byte(35), 4);
+  EXPECT_EQ(byte(36), 7);
+  EXPECT_EQ(float_at(bytes, 37), 0.25f);
+  EXPECT_EQ(float_at(bytes, 41), 2.0f);
+  EXPECT_EQ(float_at(bytes, 45), 8.5f);
+}
+
+TEST(ReplayPage, CarriesTheSettingsAsGiven) {
+  LabSettings settings;
+  settings.arm = {4, 3.5, -1.25, 2};
+  settings.mutation_k = 1;
+  settings.mutation_d = 3;
+  settings.tail = 3;
+  settings.elitism = false;
+  settings.stop = 0.125;
+  const SeededRun run{42, 0, 10, 10, 200, 0.0, {}, false, {}};
+  const std::string page = replay_page(run, {}, {}, settings);
+  EXPECT_NE(page.find("{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
+                      "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-"
+                      "generations\":1000000,\"frames\":\"\","
+                      "\"generations\":0,\"solved\":false}"),
+            std::string::npos)
+      << page;
+}
+
+// The one page in its two forms: a replay carries its run and no core, the
+// playground the core and no run; neither keeps a placeholder.
+TEST(ReplayPage, ReplayAndPlaygroundAreOnePageWithTheirOwnContents) {
+  const std::string replay = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, {}}, {}, {}, {});
+  const std::string module("\0asm\x01", 5);
+  const std::string playground = playground_page(module);
+  for (const std::string* page : {&replay, &playground})
+    EXPECT_EQ(page->find("{{"), std::string::npos);
+  EXPECT_NE(replay.find(R"(<script id="module" type="application/octet-stream"></script>)"),
+            std::string::npos);
+  EXPECT_NE(replay.find("<title>ga_ik_lab: replay of seed 7</title>"), std::string::npos);
+  EXPECT_NE(playground.find(R"(<script id="data" type="application/json">null</script>)"),
+            std::string::npos);
+  EXPECT_NE(playground.find(">" + base64(module) + "</script>"), std::string::npos);
+  // Beyond the two placeholders the pages are the same text.
+  EXPECT_EQ(replay.substr(replay.find("</script>", replay.find("id=\"module\""))),
+            playground.substr(playground.find("</script>", playground.find("id=\"module\""))));
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+#include "lab/runs/runs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <numeric>
+
+#include "fitness/fitness.h"
+#include "lab/base/text.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TraceRow row_of(const Population& population, std::size_t best, int generation,
+                std::uint64_t evaluations) {
+  double sum = 0.0;
+  for (const Chromosome& member : population) sum += static_cast<double>(member.fitness);
+  const double mean = sum / static_cast<double>(POPULATION_SIZE);
+  double squares = 0.0;
+  for (const Chromosome& member : population)
+    squares +=
+        (static_cast<double>(member.fitness) - mean) * (static_cast<double>(member.fitness) - mean);
+  return {generation,
+          evaluations,
+          population[best].fitness,
+          population[worst_index(population)].fitness,
+          mean,
+          std::sqrt(squares / static_cast<double>(POPULATION_SIZE)),
+          decode_gene(population[best].first),
+          decode_gene(population[best].second)};
+}
+
+// A gene's angle in steps of 1/128: exact, since decoding gives a multiple
+// of 1/128 below 8.
+std::uint16_t gene_steps(const Gene& gene) {
+  return static_cast<std::uint16_t>(decode_gene(gene) * static_cast<float>(kGeneScale));
+}
+
+// The chromosomes a run has scored, one bit for each pair of gene numbers.
+class Seen {
+ public:
+  Seen() : bits_(std::size_t{1} << (2 * GENE_BITS - 6)) {}
+  // Marks the chromosome; whether it was new.
+  bool mark(const Chromosome& member) {
+    const std::size_t key =
+        std::size_t{gene_steps(member.first)} << GENE_BITS | gene_steps(member.second);
+    const std::uint64_t bit = std::uint64_t{1} << (key % 64);
+    const bool fresh = (bits_[key / 64] & bit) == 0;
+    bits_[key / 64] |= bit;
+    return fresh;
+  }
+  std::uint64_t count_new(const Population& population) {
+    std::uint64_t fresh = 0;
+    for (const Chromosome& member : population)
+      if (mark(member)) ++fresh;
+    return fresh;
+  }
+
+ private:
+  std::vector<std::uint64_t> bits_;
+};
+
+Frame frame_of(const Population& population, std::size_t best, std::size_t elite) {
+  Frame frame{};
+  for (std::size_t i = 0; i < POPULATION_SIZE; ++i) {
+    frame.first[i] = gene_steps(population[i].first);
+    frame.second[i] = gene_steps(population[i].second);
+    frame.slots[i] = static_cast<std::uint8_t>(wheel_slots(population[i]));
+  }
+  frame.elite = static_cast<std::uint8_t>(elite);
+  frame.best = static_cast<std::uint8_t>(best);
+  return frame;
+}
+
+}  // namespace
+
+BestPair best_pair_of(const Chromosome& chromosome) {
+  return {gene_steps(chromosome.first), gene_steps(chromosome.second), chromosome.fitness};
+}
+
+float angle_of(std::uint16_t steps) { return static_cast<float>(steps) / kGeneScale; }
+
+namespace {
+
+// The run itself, the same breeding as ga_ik's with the program's settings:
+// sink, when given, receives every generation.
+SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
+                    bool frames) {
+  const Clock::time_point start = Clock::now();
+  std::srand(seed);
+  const Breeding breeding = breeding_of(settings);
+  Population current;
+  Population next;
+  std::size_t best = first_population(current, breeding.arm);
+  int generations = 0, since_start = 0;
+  std::uint64_t evaluations = POPULATION_SIZE;
+  Seen seen;
+  std::uint64_t distinct = seen.count_new(current);
+  auto record = [&](std::size_t elite) {
+    if (!sink) return;
+    const Frame frame = frames ? frame_of(current, best, elite) : Frame{};
+    (*sink)(row_of(current, best, generations, evaluations), frames ? &frame : nullptr);
+  };
+  record(POPULATION_SIZE);
+  bool solved = reaches_target(current[best].fitness, settings.stop);
+  while (!solved && generations < settings.max_generations) {
+    std::size_t elite = POPULATION_SIZE;
+    if (settings.restart > 0 && since_start == settings.restart) {
+      // A fresh start, scored like the first: its draws and evaluations count.
+      best = first_population(current, breeding.arm);
+      since_start = 0;
+      elite = kFreshStart;
+    } else {
+      elite = breed_generation(current, next, best, breeding);
+      current = next;
+      ++generations;
+      ++since_start;
+    }
+    evaluations += POPULATION_SIZE;
+    distinct += seen.count_new(current);
+    record(elite);
+    solved = reaches_target(current[best].fitness, settings.stop);
+  }
+  const double seconds = seconds_since(start);
+  const std::uint64_t draws = draws_since(seed);
+  return {seed,   generations, evaluations, distinct, draws, seconds, best_pair_of(current[best]),
+          solved, {}};
+}
+
+Gene nearest_gene(double angle) {
+  // Round to the nearest 1/128 and keep inside the valid range.
+  constexpr long largest = kLargestValidNumber;
+  const long steps = std::clamp(std::lround(angle * kGeneScale), 0L, largest);
+  return encode_angle(static_cast<float>(steps) / kGeneScale);
+}
+
+std::uint64_t evaluation_budget(const LabSettings& settings) {
+  return evaluations_after(settings.max_generations);
+}
+
+// The nearest distance with as many digits as it takes to tell it from the
+// stop distance: the float nearest 0.05 lies just above the double 0.05.
+std::string apart(float nearest, double stop) {
+  const double value = static_cast<double>(nearest);
+  int precision = 1;
+  while (precision < 17 && general(value, precision) == general(stop, precision)) ++precision;
+  const std::string distinct = general(value, precision);
+  const std::string shortest = exact(nearest);
+  return distinct.size() > shortest.size() ? distinct : shortest;
+}
+
+}  // namespace
+
+SeededRun run_ga(unsigned seed, const LabSettings& settings) {
+  return breed_run(seed, settings, nullptr, false);
+}
+
+SeededRun trace_ga(unsigned seed, const LabSettings& settings, bool frames, const TraceSink& sink) {
+  return breed_run(seed, settings, &sink, frames);
+}
+
+SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings,
+                   std::vector<Frame>* frames) {
+  rows.clear();
+  if (frames) frames->clear();
+  return trace_ga(seed, settings, frames != nullptr, [&](const TraceRow& row, const Frame* frame) {
+    rows.push_back(row);
+    if (frames && frame) frames->push_back(*frame);
+  });
+}
+
+std::uint64_t evaluations_after(int generations) {
+  return POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
+}
+
+SeededRun random_search(unsigned seed, const LabSettings& settings) {
+  const Clock::time_point start = Clock::now();
+  std::srand(seed);
+  const std::uint64_t budget = evaluation_budget(settings);
+  SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, {}};
+  float best_fitness = INFINITY;
+  Seen seen;
+  while (!run.solved && run.evaluations < budget) {
+    Chromosome candidate = random_chromosome();
+    candidate.fitness =
+        reach_error(decode_gene(candidate.first), decode_gene(candidate.second), settings.arm);
+    ++run.evaluations;
+    if (seen.mark(candidate)) ++run.distinct;
+    if (candidate.fitness < best_fitness) {
+      best_fitness = candidate.fitness;
+      run.best = best_pair_of(candidate);
+    }
+    run.solved = reaches_target(candidate.fitness, settings.stop);
+  }
+  run.seconds = seconds_since(start);
+  run.draws = draws_since(seed);
+  return run;
+}
+
+SeededRun run_job(const Job& job) {
+  return job.genetic ? run_ga(job.seed, *job.settings) : random_search(job.seed, *job.settings);
+}
+
+std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
+                             bool genetic) {
+  std::vector<Job> jobs;
+  jobs.reserve(count);
+  for (unsigned long i = 0; i < count; ++i)
+    jobs.push_back({&settings, static_cast<unsigned>(first + i), genetic});
+  return jobs;
+}
+
+float nearest_error(GridCache& cache, const Arm& arm) {
+  for (const GridCache::Entry& entry : cache.entries)
+    if (entry.arm == arm) return entry.nearest;
+  cache.entries.push_back({arm, exhaustive_grid(arm).best_error});
+  return cache.entries.back().nearest;
+}
+
+Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache) {
+  const Arm& arm = settings.arm;
+  const double distance = std::hypot(arm.target_x, arm.target_y);
+  const double inner = std::abs(arm.link1 - arm.link2), outer = arm.link1 + arm.link2;
+  const std::string target =
+      "target (" + general(arm.target_x) + ", " + general(arm.target_y) + ")";
+  if (distance > outer + settings.stop || distance < inner - settings.stop)
+    return Failure{target + " is out of reach: the tip reaches distances " + general(inner) +
+                   " to " + general(outer) + " from the base"};
+  if (bounded) return done();
+  // Some pair stops a run exactly when the nearest one does.
+  const float nearest = nearest_error(cache, arm);
+  if (reaches_target(nearest, settings.stop)) return done();
+  return Failure{"no pair of genes puts the tip within " + general(settings.stop) + " of " +
+                 target + ": the nearest is " + apart(nearest, settings.stop) +
+                 " away (give --max-generations to run anyway)"};
+}
+
+GridResult exhaustive_grid(const Arm& arm, double stop) {
+  GridResult grid{0, 0, 0.0f, 0.0f, INFINITY};
+  for (unsigned i = 0; i <= kLargestValidNumber; ++i) {
+    for (unsigned j = 0; j <= kLargestValidNumber; ++j) {
+      const float theta1 = static_cast<float>(i) / kGeneScale;
+      const float theta2 = static_cast<float>(j) / kGeneScale;
+      const float error = reach_error(theta1, theta2, arm);
+      ++grid.pairs;
+      if (reaches_target(error, stop)) ++grid.within;
+      if (error < grid.best_error) {
+        grid.best_theta1 = theta1;
+        grid.best_theta2 = theta2;
+        grid.best_error = error;
+      }
+    }
+  }
+  return grid;
+}
+
+std::vector<unsigned> grid_pairs_within(const Arm& arm, double stop) {
+  std::vector<unsigned> pairs;
+  for (unsigned i = 0; i <= kLargestValidNumber; ++i)
+    for (unsigned j = 0; j <= kLargestValidNumber; ++j)
+      if (reaches_target(reach_error(static_cast<float>(i) / kGeneScale,
+                                     static_cast<float>(j) / kGeneScale, arm),
+                         stop))
+        pairs.push_back(i << GENE_BITS | j);
+  return pairs;
+}
+
+ClosedForm closed_form(const Arm& arm) {
+  // Law of cosines: |target|^2 = l1^2 + l2^2 + 2 l1 l2 cos theta2.
+  const double l1 = arm.link1, l2 = arm.link2;
+  const double r2 = arm.target_x * arm.target_x + arm.target_y * arm.target_y;
+  const double c = std::clamp((r2 - l1 * l1 - l2 * l2) / (2.0 * l1 * l2), -1.0, 1.0);
+  ClosedForm result{c, {}};
+  const double turn = 2.0 * std::numbers::pi;
+  for (int branch = 0; branch < 2; ++branch) {
+    const double theta2 = (branch == 0 ? 1.0 : -1.0) * std::acos(c);
+    const double theta1 = std::atan2(arm.target_y, arm.target_x) -
+                          std::atan2(l2 * std::sin(theta2), l1 + l2 * std::cos(theta2));
+    ClosedFormPose& pose = result.pose[branch];
+    pose.theta1 = std::fmod(theta1 + 2 * turn, turn);
+    pose.theta2 = std::fmod(theta2 + turn, turn);
+    const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
+    pose.tip_x = tip.x;
+    pose.tip_y = tip.y;
+    pose.truncated1 = encode_angle(static_cast<float>(pose.theta1));
+    pose.truncated2 = encode_angle(static_cast<float>(pose.theta2));
+    pose.truncated_error =
+        reach_error(decode_gene(pose.truncated1), decode_gene(pose.truncated2), arm);
+    pose.rounded1 = nearest_gene(pose.theta1);
+    pose.rounded2 = nearest_gene(pose.theta2);
+    pose.rounded_error = reach_error(decode_gene(pose.rounded1), decode_gene(pose.rounded2), arm);
+  }
+  return result;
+}
+
+int elbow_branch(double theta2) { return std::sin(theta2) >= 0.0 ? 0 : 1; }
+
+std::uint64_t draws_since(unsigned seed) {
+  const int probe[3] = {std::rand(), std::rand(), std::rand()};
+  std::srand(seed);
+  int window[3] = {std::rand(), std::rand(), std::rand()};
+  std::uint64_t draws = 0;
+  while (!(window[0] == probe[0] && window[1] == probe[1] && window[2] == probe[2])) {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = std::rand();
+    ++draws;
+  }
+  // The generator now stands right after the probe, as it did before.
+  return draws;
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,158 @@
+// The experiments of the lab: seeded runs of the genetic algorithm, the
+// baselines it is measured against (random search, the exhaustive grid) and
+// the exact answer of the two-link arm. Unlike the solver these allocate:
+// traces and samples grow with the run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "genome/genome.h"
+#include "lab/base/result.h"
+#include "lab/settings/settings.h"
+
+namespace ga_ik::lab {
+
+// The best chromosome a search met: its genes' numbers (their angles in
+// steps of 1/128) and its fitness.
+struct BestPair {
+  std::uint16_t first, second;
+  float fitness;
+
+  friend bool operator==(const BestPair&, const BestPair&) = default;
+};
+BestPair best_pair_of(const Chromosome& chromosome);
+// The angle of a gene number, as decode_gene gives it.
+float angle_of(std::uint16_t steps);
+
+// One seeded search: a run of the genetic algorithm after std::srand(seed),
+// bred without any console output, or a random search. Every byte is a
+// member, so a run sent between processes sends no undefined byte, and a
+// study holds 56 bytes a run.
+struct SeededRun {
+  unsigned seed;
+  int generations;            // generation cycles run (0 for random search)
+  std::uint64_t evaluations;  // reach errors computed: ten per scoring
+  std::uint64_t distinct;     // of those, chromosomes the run scored for the first time
+  std::uint64_t draws;        // std::rand values taken, seeding excluded
+  double seconds;             // wall time of the search alone
+  BestPair best;              // the fittest chromosome met
+  bool solved;                // whether the best reached the stop distance
+  bool unused[7];             // zero: what would be padding
+};
+static_assert(sizeof(SeededRun) == 56, "a SeededRun has no padding");
+
+// One seeded search to run: the settings, the seed and which search.
+struct Job {
+  const LabSettings* settings;
+  unsigned seed;
+  bool genetic;  // the genetic algorithm, or random search
+};
+SeededRun run_job(const Job& job);
+
+// count jobs of one search on the seeds first, first + 1, ...
+std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
+                             bool genetic);
+
+// Generation g's population (g = 0 is the first one).
+struct TraceRow {
+  int generation;
+  std::uint64_t evaluations;  // reach errors computed so far, restarts included
+  float best, worst;
+  double mean, std;      // of the ten fitness values, the deviation over ten
+  float theta1, theta2;  // the best member's angles
+};
+
+// Generation g's whole population, for a replay: each member's gene
+// numbers (its angles in steps of 1/128), its slots on the wheel, the slot
+// the previous best was copied to (POPULATION_SIZE when none, kFreshStart
+// for the first population of a restart) and the best. A restart's frame
+// follows the frame of the generation it ends, with the same generation
+// number.
+inline constexpr std::uint8_t kFreshStart = POPULATION_SIZE + 1;
+struct Frame {
+  std::uint16_t first[POPULATION_SIZE], second[POPULATION_SIZE];
+  std::uint8_t slots[POPULATION_SIZE];
+  std::uint8_t elite;
+  std::uint8_t best;
+};
+
+SeededRun run_ga(unsigned seed, const LabSettings& settings = {});
+
+// Receives every generation of a traced run as it is bred: its row, and
+// its population's frame when frames are asked for (nullptr otherwise).
+using TraceSink = std::function<void(const TraceRow&, const Frame*)>;
+
+// run_ga that hands every generation to sink as it goes, keeping none.
+SeededRun trace_ga(unsigned seed, const LabSettings& settings, bool frames, const TraceSink& sink);
+
+// trace_ga into vectors, for runs short enough to hold.
+SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings = {},
+                   std::vector<Frame>* frames = nullptr);
+
+// Random search after std::srand(seed): random valid chromosomes scored one
+// by one until one is within the stop distance, or until as many
+// evaluations as a run of max_generations without restarts makes.
+SeededRun random_search(unsigned seed, const LabSettings& settings = {});
+
+// The reach errors a run of the genetic algorithm has computed after the
+// given number of generations: ten for the first population and ten for
+// every generation after it.
+std::uint64_t evaluations_after(int generations);
+
+// All pairs of valid genes.
+struct GridResult {
+  std::uint64_t pairs;
+  std::uint64_t within;  // pairs whose reach error stops a run
+  float best_theta1, best_theta2, best_error;
+};
+GridResult exhaustive_grid(const Arm& arm = kGaIkArm, double stop = STOP_DISTANCE);
+
+// The pairs of valid genes whose reach error stops a run, each as its gene
+// numbers (first << 10 | second), in order.
+std::vector<unsigned> grid_pairs_within(const Arm& arm, double stop);
+
+// The nearest pair of genes of each arm already searched, so that settings
+// that share an arm search its grid once, whatever their stop distances.
+struct GridCache {
+  struct Entry {
+    Arm arm;
+    float nearest;  // the grid's best reach error
+  };
+  std::vector<Entry> entries;
+};
+float nearest_error(GridCache& cache, const Arm& arm);
+
+// Whether runs with these settings can end: the target within reach, and
+// some pair of genes within the stop distance of it unless bounded (the user
+// gave --max-generations). The failure says why not.
+Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache);
+
+// One exact pose of the arm and the grid genes next to it.
+struct ClosedFormPose {
+  double theta1, theta2;        // radians, in [0, 2 pi)
+  double tip_x, tip_y;          // the tip at that pose, in double
+  Gene truncated1, truncated2;  // encode_angle of each angle: the fraction cut
+  float truncated_error;
+  Gene rounded1, rounded2;  // the nearest multiple of 1/128 in range
+  float rounded_error;
+};
+// The two branches: theta2 = +acos(c) and theta2 = -acos(c).
+struct ClosedForm {
+  double cos_theta2;
+  ClosedFormPose pose[2];
+};
+// REQUIRES: the target is within the arm's reach.
+ClosedForm closed_form(const Arm& arm = kGaIkArm);
+
+// Which of the two elbow branches a pose is nearer: 0 (theta2 = +acos) when
+// sin theta2 >= 0, else 1.
+int elbow_branch(double theta2);
+
+// The number of std::rand values drawn since std::srand(seed), found by
+// replaying the generator until its next three values are the three it gives
+// now (which it then stands after, as before the replay).
+std::uint64_t draws_since(unsigned seed);
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,223 @@
+#include "lab/settings/settings.h"
+
+#include <climits>
+#include <cmath>
+#include <iterator>
+
+#include "lab/base/text.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+static_assert(breeding_of(LabSettings{}).tail_draw == kGaIkBreeding.tail_draw &&
+                  breeding_of(LabSettings{}).flip.scale == kGaIkBreeding.flip.scale &&
+                  breeding_of(LabSettings{}).flip.bound == kGaIkBreeding.flip.bound &&
+                  breeding_of(LabSettings{}).elitism == kGaIkBreeding.elitism,
+              "the default settings breed as ga_ik does");
+
+bool read_pair(std::string_view text, double& a, double& b) {
+  const std::size_t comma = text.find(',');
+  return comma != std::string_view::npos && read_real(text.substr(0, comma), a) &&
+         read_real(text.substr(comma + 1), b);
+}
+
+std::string pair_text(double a, double b) { return general(a) + "," + general(b); }
+// Files carry every number so that it reads back as the same double.
+std::string pair_csv(double a, double b) { return exact(a) + "," + exact(b); }
+std::string pair_json(double a, double b) { return "[" + pair_csv(a, b) + "]"; }
+
+bool parse_target(std::string_view text, LabSettings& s) {
+  double x = 0, y = 0;
+  if (!read_pair(text, x, y) || std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate)
+    return false;
+  s.arm.target_x = x;
+  s.arm.target_y = y;
+  return true;
+}
+std::string target_text(const LabSettings& s) { return pair_text(s.arm.target_x, s.arm.target_y); }
+std::string target_csv(const LabSettings& s) { return pair_csv(s.arm.target_x, s.arm.target_y); }
+std::string target_json(const LabSettings& s) { return pair_json(s.arm.target_x, s.arm.target_y); }
+
+bool parse_links(std::string_view text, LabSettings& s) {
+  double a = 0, b = 0;
+  const auto length = [](double l) { return l >= kMinLink && l <= kMaxCoordinate; };
+  if (!read_pair(text, a, b) || !length(a) || !length(b)) return false;
+  s.arm.link1 = a;
+  s.arm.link2 = b;
+  return true;
+}
+std::string links_text(const LabSettings& s) { return pair_text(s.arm.link1, s.arm.link2); }
+std::string links_csv(const LabSettings& s) { return pair_csv(s.arm.link1, s.arm.link2); }
+std::string links_json(const LabSettings& s) { return pair_json(s.arm.link1, s.arm.link2); }
+
+bool parse_mutation(std::string_view text, LabSettings& s) {
+  const std::size_t slash = text.find('/');
+  std::uint64_t k = 0, d = 0;
+  if (slash == std::string_view::npos || !read_whole(text.substr(0, slash), k) ||
+      !read_whole(text.substr(slash + 1), d) || d < 1 || d > kMaxMutationDivisor || k > d)
+    return false;
+  s.mutation_k = static_cast<unsigned>(k);
+  s.mutation_d = static_cast<unsigned>(d);
+  return true;
+}
+std::string mutation_text(const LabSettings& s) {
+  return whole(s.mutation_k) + "/" + whole(s.mutation_d);
+}
+std::string mutation_json(const LabSettings& s) {
+  return "[" + whole(s.mutation_k) + "," + whole(s.mutation_d) + "]";
+}
+
+bool parse_tail(std::string_view text, LabSettings& s) {
+  std::uint64_t n = 0;
+  if (!read_whole(text, n) || n > kMaxTail) return false;
+  s.tail = static_cast<unsigned>(n);
+  return true;
+}
+std::string tail_text(const LabSettings& s) { return whole(s.tail); }
+
+bool parse_elitism(std::string_view text, LabSettings& s) {
+  if (text != "on" && text != "off") return false;
+  s.elitism = text == "on";
+  return true;
+}
+std::string elitism_text(const LabSettings& s) { return s.elitism ? "on" : "off"; }
+std::string elitism_json(const LabSettings& s) { return s.elitism ? "true" : "false"; }
+
+bool parse_stop(std::string_view text, LabSettings& s) {
+  double d = 0;
+  if (!read_real(text, d) || d <= 0) return false;
+  s.stop = d;
+  return true;
+}
+std::string stop_text(const LabSettings& s) { return general(s.stop); }
+std::string stop_csv(const LabSettings& s) { return exact(s.stop); }
+
+bool parse_max_generations(std::string_view text, LabSettings& s) {
+  std::uint64_t g = 0;
+  if (!read_whole(text, g) || g < 1 || g > INT_MAX) return false;
+  s.max_generations = static_cast<int>(g);
+  return true;
+}
+std::string max_generations_csv(const LabSettings& s) {
+  return whole(static_cast<unsigned long long>(s.max_generations));
+}
+// Named in a table's head only when it is not the default.
+std::string max_generations_text(const LabSettings& s) {
+  return s.max_generations == LabSettings{}.max_generations ? "" : max_generations_csv(s);
+}
+
+bool parse_restart(std::string_view text, LabSettings& s) {
+  std::uint64_t g = 0;
+  if (text == "none") {
+    s.restart = 0;
+    return true;
+  }
+  if (!read_whole(text, g) || g < 1 || g > INT_MAX) return false;
+  s.restart = static_cast<int>(g);
+  return true;
+}
+std::string restart_text(const LabSettings& s) {
+  return s.restart > 0 ? whole(static_cast<unsigned long long>(s.restart)) : "";
+}
+std::string restart_csv(const LabSettings& s) { return s.restart > 0 ? restart_text(s) : "none"; }
+std::string restart_json(const LabSettings& s) {
+  return s.restart > 0 ? whole(static_cast<unsigned long long>(s.restart)) : "null";
+}
+
+// The table, made on first use: its limits are written from the constants
+// the parsers check.
+std::span<const SettingRule> rules() {
+  static const SettingRule table[] = {
+      {"target", "X,Y", "the target point",
+       "two numbers X,Y from -" + fixed(kMaxCoordinate, 0) + " to " + fixed(kMaxCoordinate, 0), ';',
+       parse_target, target_text, "target_x,target_y", target_csv, target_json},
+      {"links", "L1,L2", "the link lengths",
+       "two lengths L1,L2 from " + fixed(kMinLink, 6) + " to " + fixed(kMaxCoordinate, 0), ';',
+       parse_links, links_text, "link1,link2", links_csv, links_json},
+      {"mutation", "K/D", "a bit flips when rand() % D < K",
+       "K/D with 0 <= K <= D and 1 <= D <= " + whole(kMaxMutationDivisor), ',', parse_mutation,
+       mutation_text, "mutation", mutation_text, mutation_json},
+      {"tail", "N", "crossover swaps the last rand() % (N + 1) bits of each gene",
+       "a whole number from 0 to " + whole(kMaxTail), ',', parse_tail, tail_text, "tail", tail_text,
+       tail_text},
+      {"elitism", nullptr, "the best member is not carried over (default: it is)", "on or off", ',',
+       parse_elitism, elitism_text, "elitism", elitism_text, elitism_json},
+      {"stop", "D", "a run stops once the best fitness is at most D", "a finite number above 0",
+       ',', parse_stop, stop_text, "stop", stop_csv, stop_csv},
+      {"restart", "G",
+       "a run unsolved after G generations starts again from a fresh first population, its "
+       "evaluations and draws counted on",
+       "a whole number from 1 to " + whole(INT_MAX) + " or none", ',', parse_restart, restart_text,
+       "restart", restart_csv, restart_json},
+      {"max-generations", "G", "a run that reaches G generations ends unsolved",
+       "a whole number from 1 to " + whole(INT_MAX), ',', parse_max_generations,
+       max_generations_text, "max_generations", max_generations_csv, max_generations_csv},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::span<const SettingRule> setting_rules() { return rules(); }
+
+const SettingRule* find_setting(std::string_view name) {
+  for (const SettingRule& rule : rules())
+    if (rule.name == name) return &rule;
+  return nullptr;
+}
+
+std::string setting_option(const SettingRule& rule) {
+  return (rule.value ? "--" : "--no-") + std::string(rule.name);
+}
+
+Status apply_setting(const SettingRule& rule, std::string_view text, LabSettings& settings) {
+  if (rule.parse(text, settings)) return done();
+  return Failure{"--" + std::string(rule.name) + " needs " + std::string(rule.need) + ", not " +
+                 quoted(text)};
+}
+
+std::string settings_text(const LabSettings& settings, std::string_view varied) {
+  // Lines of at most 79 columns, broken after a comma.
+  std::string text, line;
+  for (const SettingRule& rule : rules()) {
+    // Some settings are named only when they are not the default.
+    if (!rule.columns || rule.name == varied || rule.text(settings).empty()) continue;
+    const std::string part = std::string(rule.name) + " " + rule.text(settings);
+    if (!line.empty() && line.size() + 2 + part.size() > 79) {
+      text += line + ",\n";
+      line.clear();
+    } else if (!line.empty()) {
+      line += ", ";
+    }
+    line += part;
+  }
+  return text + line;
+}
+
+std::string settings_csv_header() {
+  std::string header;
+  for (const SettingRule& rule : rules())
+    if (rule.columns) header += std::string(",") + rule.columns;
+  return header;
+}
+
+std::string settings_csv_values(const LabSettings& settings) {
+  std::string values;
+  for (const SettingRule& rule : rules())
+    if (rule.columns) values += "," + rule.csv(settings);
+  return values;
+}
+
+std::string settings_json(const LabSettings& settings) {
+  std::string members;
+  for (const SettingRule& rule : rules()) {
+    if (!rule.columns) continue;
+    members += members.empty() ? "\"" : ",\"";
+    members += rule.name;
+    members += "\":" + rule.json(settings);
+  }
+  return members;
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,434 @@
+#include "lab/statistics/statistics.h"
+
+#include <boost/math/distributions/beta.hpp>
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/kolmogorov_smirnov.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <utility>
+
+namespace ga_ik::lab {
+
+namespace {
+
+// 1.959964...: the two-sided 95% point of the normal law.
+double z95() {
+  static const double z = boost::math::quantile(boost::math::normal(), 0.975);
+  return z;
+}
+
+// Values of S closer than this are equal: a product of ratios of counts
+// rounds where the ratio itself would not.
+constexpr double kTolerance = 1e-9;
+
+// The bootstrap's generator and how many resamples it draws: as many as
+// keep the whole below some tens of millions of draws, from 200 to 2,000.
+// A fixed seed makes the same sample give the same interval.
+constexpr std::uint64_t kBootstrapSeed = 20261222;
+std::size_t resamples_for(std::size_t n) {
+  return std::clamp<std::size_t>(20000000 / std::max<std::size_t>(n, 1), 200, 2000);
+}
+
+// An index from 0 to n - 1, each as likely: the generator's upper 32 bits
+// times n, rejecting the few products that would favour some indices
+// (Lemire, 2019). Written out because each standard library's
+// uniform_int_distribution draws its own way, and the browser build's
+// intervals must be the native build's.
+std::size_t pick(std::mt19937_64& engine, std::uint32_t n) {
+  std::uint64_t product = (engine() >> 32) * n;
+  if (static_cast<std::uint32_t>(product) < n) {
+    const std::uint32_t threshold = (0u - n) % n;  // 2^32 mod n
+    while (static_cast<std::uint32_t>(product) < threshold) product = (engine() >> 32) * n;
+  }
+  return static_cast<std::size_t>(product >> 32);
+}
+
+// A sample's size for pick: a sample holds fewer than 2^32 values, as a
+// command makes at most max_runs() runs.
+std::uint32_t pick_range(std::size_t size) {
+  assert(size < (std::uint64_t{1} << 32));
+  return static_cast<std::uint32_t>(size);
+}
+
+// The mean of a resample drawn with replacement.
+template <class Value>
+double resampled_mean(const std::vector<Value>& values, std::mt19937_64& engine) {
+  const std::uint32_t n = pick_range(values.size());
+  double sum = 0.0;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    sum += static_cast<double>(values[pick(engine, n)]);
+  return sum / static_cast<double>(values.size());
+}
+
+// The BCa interval of the mean (Efron, 1987): the percentile interval moved
+// by the bias z0 of the resamples and stretched by the acceleration a, from
+// the jackknife.
+std::pair<double, double> bca_mean(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  const double sum = std::accumulate(values.begin(), values.end(), 0.0);
+  const double mean = sum / static_cast<double>(n);
+  if (n < 2) return {mean, mean};
+  std::mt19937_64 engine(kBootstrapSeed);
+  std::vector<double> means(resamples_for(n));
+  std::size_t below = 0;
+  for (double& m : means) {
+    m = resampled_mean(values, engine);
+    below += m < mean ? 1 : 0;
+  }
+  std::sort(means.begin(), means.end());
+  if (means.front() == means.back()) return {mean, mean};
+  const double b = static_cast<double>(means.size());
+  const double share = std::clamp(static_cast<double>(below) / b, 0.5 / b, 1 - 0.5 / b);
+  const boost::math::normal normal;
+  const double z0 = boost::math::quantile(normal, share);
+  // The jackknife means (sum - x_i) / (n - 1) differ from their mean by
+  // (mean - x_i) / (n - 1).
+  double squares = 0.0, cubes = 0.0;
+  for (const double x : values) {
+    const double d = (mean - x) / static_cast<double>(n - 1);
+    squares += d * d;
+    cubes += d * d * d;
+  }
+  const double a = squares > 0 ? cubes / (6 * std::pow(squares, 1.5)) : 0.0;
+  auto at = [&](double z) {
+    const double shifted = z0 + (z0 + z) / (1 - a * (z0 + z));
+    const double p = boost::math::cdf(normal, shifted);
+    const std::size_t index =
+        std::min(means.size() - 1, static_cast<std::size_t>(std::floor(p * (b - 1) + 0.5)));
+    return means[index];
+  };
+  return {at(-z95()), at(z95())};
+}
+
+// The index of the first step whose S has fallen to p, from curve(step).
+template <class Curve>
+Statistic curve_quantile(const Survival& survival, double p, Curve curve) {
+  for (std::size_t i = 0; i < survival.steps.size(); ++i) {
+    const double s = curve(survival.steps[i]);
+    if (s > p + kTolerance) continue;
+    const double t = survival.steps[i].time;
+    if (std::abs(s - p) <= kTolerance) {
+      // Flat at exactly p: the midpoint to the next observed value.
+      const auto next = std::upper_bound(survival.times.begin(), survival.times.end(), t);
+      if (next != survival.times.end()) return {(t + *next) / 2, false};
+    }
+    return {t, false};
+  }
+  return {survival.times.empty() ? 0.0 : survival.times.back(), true};
+}
+
+// Average ranks, 1-based, ties sharing the mean of their ranks.
+std::vector<double> ranks(const std::vector<double>& values) {
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t i, std::size_t j) { return values[i] < values[j]; });
+  std::vector<double> rank(values.size());
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j + 1 < order.size() && values[order[j + 1]] == values[order[i]]) ++j;
+    const double shared = (static_cast<double>(i) + static_cast<double>(j)) / 2 + 1;
+    for (std::size_t k = i; k <= j; ++k) rank[order[k]] = shared;
+    i = j + 1;
+  }
+  return rank;
+}
+
+double pearson(const std::vector<double>& x, const std::vector<double>& y) {
+  const double n = static_cast<double>(x.size());
+  const double mx = std::accumulate(x.begin(), x.end(), 0.0) / n;
+  const double my = std::accumulate(y.begin(), y.end(), 0.0) / n;
+  double sxy = 0, sxx = 0, syy = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+    syy += (y[i] - my) * (y[i] - my);
+  }
+  return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+}
+
+// The two-sided p-value of the Wilcoxon signed-rank statistic of the
+// differences, by the normal approximation with the tie correction.
+double wilcoxon(const std::vector<double>& differences) {
+  std::vector<double> nonzero, magnitude;
+  for (const double d : differences)
+    if (d != 0) nonzero.push_back(d);
+  if (nonzero.empty()) return 1.0;
+  for (const double d : nonzero) magnitude.push_back(std::abs(d));
+  const std::vector<double> rank = ranks(magnitude);
+  double plus = 0.0;
+  for (std::size_t i = 0; i < nonzero.size(); ++i)
+    if (nonzero[i] > 0) plus += rank[i];
+  const double n = static_cast<double>(nonzero.size());
+  double ties = 0.0;
+  std::vector<double> sorted = magnitude;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    const double t = static_cast<double>(j - i);
+    ties += t * t * t - t;
+    i = j;
+  }
+  const double mean = n * (n + 1) / 4;
+  const double variance = n * (n + 1) * (2 * n + 1) / 24 - ties / 48;
+  if (variance <= 0) return 1.0;
+  const double z = (plus - mean) / std::sqrt(variance);
+  return 2 * boost::math::cdf(boost::math::complement(boost::math::normal(), std::abs(z)));
+}
+
+}  // namespace
+
+Survival product_limit(const std::vector<Observation>& sample) {
+  std::vector<Observation> sorted = sample;
+  // At equal values the solved runs come first: a run unsolved at t was
+  // still at risk when the others were solved at t.
+  std::sort(sorted.begin(), sorted.end(), [](const Observation& a, const Observation& b) {
+    return a.value < b.value || (a.value == b.value && !a.censored && b.censored);
+  });
+  Survival survival;
+  survival.count = sorted.size();
+  double s = 1.0, greenwood = 0.0;
+  std::size_t at_risk = sorted.size();
+  for (std::size_t i = 0; i < sorted.size();) {
+    const double t = sorted[i].value;
+    std::size_t events = 0, leaving = 0;
+    while (i < sorted.size() && sorted[i].value == t) {
+      if (!sorted[i].censored) ++events;
+      ++leaving;
+      ++i;
+    }
+    survival.times.push_back(t);
+    if (events > 0) {
+      const double n = static_cast<double>(at_risk), d = static_cast<double>(events);
+      s *= 1 - d / n;
+      greenwood += n > d ? d / (n * (n - d)) : 0.0;
+      survival.steps.push_back({t, s, greenwood});
+    }
+    at_risk -= leaving;
+  }
+  return survival;
+}
+
+Statistic survival_quantile(const Survival& survival, double q) {
+  return curve_quantile(survival, 1 - q, [](const SurvivalStep& step) { return step.survival; });
+}
+
+Interval median_interval(const Survival& survival) {
+  // The log-log interval of S: S^exp(+-z se), se = sqrt(greenwood) / |ln S|.
+  auto bound = [](const SurvivalStep& step, double sign) {
+    // Where S is 0 the log-log interval is undefined and reaches nothing.
+    if (step.survival <= 0) return HUGE_VAL;
+    if (step.survival >= 1) return step.survival;
+    const double se = std::sqrt(step.greenwood) / std::abs(std::log(step.survival));
+    return std::pow(step.survival, std::exp(sign * z95() * se));
+  };
+  // The lower curve (exponent above 1) falls to 1/2 first.
+  return {curve_quantile(survival, 0.5, [&](const SurvivalStep& s) { return bound(s, 1); }),
+          curve_quantile(survival, 0.5, [&](const SurvivalStep& s) { return bound(s, -1); })};
+}
+
+std::size_t median_interval_rank(std::size_t n) {
+  if (n < 6) return 0;
+  // The largest l with P(B <= l - 1) <= 0.025.
+  const boost::math::binomial_distribution<double> law(static_cast<double>(n), 0.5);
+  std::size_t l = 0;
+  while (l + 1 <= n && boost::math::cdf(law, static_cast<double>(l)) <= 0.025) ++l;
+  return l;
+}
+
+Summary summarize(const std::vector<double>& values) {
+  std::vector<Observation> sample;
+  for (const double v : values) sample.push_back({v, false});
+  return summarize(sample);
+}
+
+Summary summarize(const std::vector<Observation>& sample) {
+  Summary s;
+  s.count = sample.size();
+  if (sample.empty()) return s;
+  double sum = 0.0, smallest_solved = HUGE_VAL, smallest = HUGE_VAL, largest = -HUGE_VAL;
+  for (const Observation& o : sample) {
+    s.censored += o.censored ? 1 : 0;
+    sum += o.value;
+    smallest = std::min(smallest, o.value);
+    largest = std::max(largest, o.value);
+    if (!o.censored) smallest_solved = std::min(smallest_solved, o.value);
+  }
+  const Survival survival = product_limit(sample);
+  s.min = std::isfinite(smallest_solved) ? Statistic{smallest_solved, false}
+                                         : Statistic{smallest, true};
+  s.max = {largest, s.censored > 0};
+  s.q1 = survival_quantile(survival, 0.25);
+  s.median = survival_quantile(survival, 0.5);
+  s.q3 = survival_quantile(survival, 0.75);
+  s.p90 = survival_quantile(survival, 0.9);
+  s.mean = {sum / static_cast<double>(s.count), s.censored > 0};
+  s.has_median_interval = s.count - s.censored >= 2;
+  if (s.has_median_interval) s.median_ci = median_interval(survival);
+  s.has_mean_interval = s.censored == 0;
+  if (s.has_mean_interval) {
+    std::vector<double> values;
+    for (const Observation& o : sample) values.push_back(o.value);
+    std::tie(s.mean_low, s.mean_high) = bca_mean(values);
+  }
+  return s;
+}
+
+Proportion success_interval(std::size_t successes, std::size_t trials) {
+  const double x = static_cast<double>(successes), n = static_cast<double>(trials);
+  if (trials == 0) return {0.0, 1.0};
+  const double low = successes == 0 ? 0.0 : boost::math::ibeta_inv(x, n - x + 1, 0.025);
+  const double high = successes == trials ? 1.0 : boost::math::ibeta_inv(x + 1, n - x, 0.975);
+  return {low, high};
+}
+
+double expected_evaluations(const std::vector<Observation>& sample) {
+  double total = 0.0;
+  std::size_t solved = 0;
+  for (const Observation& o : sample) {
+    total += o.value;
+    solved += o.censored ? 0 : 1;
+  }
+  return solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
+}
+
+ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
+  auto ert = [](double total, std::size_t solved) {
+    return solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
+  };
+  ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
+  if (sample.size() < 2 || !std::isfinite(result.value)) return result;
+  std::mt19937_64 engine(kBootstrapSeed);
+  const std::uint32_t n = pick_range(sample.size());
+  std::vector<double> resampled(resamples_for(sample.size()));
+  for (double& value : resampled) {
+    double t = 0.0;
+    std::size_t s = 0;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+      const Observation& o = sample[pick(engine, n)];
+      t += o.value;
+      s += o.censored ? 0 : 1;
+    }
+    value = ert(t, s);
+  }
+  std::sort(resampled.begin(), resampled.end());
+  const double b = static_cast<double>(resampled.size());
+  result.low = resampled[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))];
+  result.high = resampled[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))];
+  return result;
+}
+
+std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample) {
+  std::vector<double> solved, all;
+  double limit = HUGE_VAL;  // a cut-off past an unsolved run's length is not known
+  for (const Observation& o : sample) {
+    all.push_back(o.value);
+    if (o.censored)
+      limit = std::min(limit, o.value);
+    else
+      solved.push_back(o.value);
+  }
+  std::sort(solved.begin(), solved.end());
+  std::sort(all.begin(), all.end());
+  solved.erase(std::unique(solved.begin(), solved.end()), solved.end());
+  std::vector<RestartPoint> curve;
+  // E[min(T, c)] sums the values below c and c for the rest, walking up.
+  // The solved values with repeats, so that P(T <= c) counts every run.
+  std::vector<double> hits_at;
+  for (const Observation& o : sample)
+    if (!o.censored) hits_at.push_back(o.value);
+  std::sort(hits_at.begin(), hits_at.end());
+  double below = 0.0;
+  std::size_t at = 0, hit = 0;
+  for (const double c : solved) {
+    if (c > limit) break;
+    while (at < all.size() && all[at] <= c) below += all[at++];
+    while (hit < hits_at.size() && hits_at[hit] <= c) ++hit;
+    const double spent = below + c * static_cast<double>(all.size() - at);
+    curve.push_back({c, spent / static_cast<double>(hit)});
+  }
+  return curve;
+}
+
+RestartPoint best_restart(const std::vector<RestartPoint>& curve) {
+  RestartPoint best{0, HUGE_VAL};
+  for (const RestartPoint& point : curve)
+    if (point.ert < best.ert) best = point;
+  return best;
+}
+
+Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b) {
+  Paired p;
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n == 0) return p;
+  std::vector<double> ratios, logs, differences;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (b[i] > a[i])
+      ++p.longer;
+    else if (b[i] < a[i])
+      ++p.shorter;
+    else
+      ++p.tied;
+    ratios.push_back(b[i] / a[i]);
+    logs.push_back(std::log(b[i] / a[i]));
+    differences.push_back(b[i] - a[i]);
+  }
+  const Summary median = summarize(ratios);
+  p.median_ratio = median.median.value;
+  const std::size_t l = median_interval_rank(n);
+  p.has_median_interval = l > 0;
+  if (l > 0) {
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    p.median_low = sorted[l - 1];
+    p.median_high = sorted[n - l];
+  }
+  const double mean = std::accumulate(logs.begin(), logs.end(), 0.0) / static_cast<double>(n);
+  double squares = 0.0;
+  for (const double x : logs) squares += (x - mean) * (x - mean);
+  p.geometric_ratio = std::exp(mean);
+  p.geometric_low = p.geometric_high = p.geometric_ratio;
+  if (n > 1) {
+    const double se = std::sqrt(squares / static_cast<double>(n - 1) / static_cast<double>(n));
+    const double t =
+        boost::math::quantile(boost::math::students_t(static_cast<double>(n - 1)), 0.975);
+    p.geometric_low = std::exp(mean - t * se);
+    p.geometric_high = std::exp(mean + t * se);
+  }
+  p.wilcoxon_p = wilcoxon(differences);
+  p.spearman = pearson(ranks(std::vector<double>(a.begin(), a.begin() + static_cast<long>(n))),
+                       ranks(std::vector<double>(b.begin(), b.begin() + static_cast<long>(n))));
+  return p;
+}
+
+Fit kolmogorov_smirnov_p(double distance, std::size_t n) {
+  if (n == 0) return {distance, 1.0};
+  const boost::math::kolmogorov_smirnov_distribution<double> law(static_cast<double>(n));
+  return {distance, boost::math::cdf(boost::math::complement(law, distance))};
+}
+
+Fit chi_square_uniform(const std::vector<std::size_t>& counts) {
+  const double total =
+      static_cast<double>(std::accumulate(counts.begin(), counts.end(), std::size_t{0}));
+  if (counts.size() < 2 || total == 0) return {0.0, 1.0};
+  const double expected = total / static_cast<double>(counts.size());
+  double statistic = 0.0;
+  for (const std::size_t c : counts)
+    statistic +=
+        (static_cast<double>(c) - expected) * (static_cast<double>(c) - expected) / expected;
+  const boost::math::chi_squared law(static_cast<double>(counts.size() - 1));
+  return {statistic, boost::math::cdf(boost::math::complement(law, statistic))};
+}
+
+double dkw_half_width(std::size_t n) {
+  return n > 0 ? std::sqrt(std::log(2 / 0.05) / (2 * static_cast<double>(n))) : 1.0;
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,203 @@
+#include "lab/statistics/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ga_ik;
+using namespace ga_ik::lab;
+
+std::vector<Observation> sample_of(const std::vector<double>& values,
+                                   const std::vector<int>& solved) {
+  std::vector<Observation> sample;
+  for (std::size_t i = 0; i < values.size(); ++i) sample.push_back({values[i], solved[i] == 0});
+  return sample;
+}
+
+// A quantile as R prints it: NA when the curve never gets there.
+constexpr double NA = -1;
+
+void expect_statistic(const Statistic& s, double expected, const std::string& what) {
+  if (expected == NA) {
+    EXPECT_TRUE(s.censored) << what << ": " << s.value;
+  } else {
+    EXPECT_FALSE(s.censored) << what;
+    EXPECT_DOUBLE_EQ(s.value, expected) << what;
+  }
+}
+
+TEST(ProductLimit, QuantilesAndMedianIntervalAsRsSurvivalGivesThem) {
+  // R 4.2.2, survival 3.5-3:
+  //   fit <- survfit(Surv(t, s) ~ 1, conf.type = "log-log")
+  //   quantile(fit, c(0.25, 0.5, 0.75, 0.9)); the median's lower and upper.
+  struct Row {
+    const char* name;
+    std::vector<double> values;
+    std::vector<int> solved;
+    double q1, median, q3, p90, low, high;
+  };
+  // clang-format off
+  const Row rows[] = {
+      // name              values, solved                               q1    median  q3    p90   low  high
+      {"uncensored",       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                                                         3,    5.5,    8,    9.5,  1,   8},
+      // Unsolved runs below solved ones: censoring at different values.
+      {"censored_below",   {3, 5, 5, 6, 8, 9, 10, 12, 15, 20}, {1, 0, 1, 1, 0, 1, 1, 0, 1, 1},
+                                                                         6,    10,     15,   20,   3,   NA},
+      {"ties",             {3, 3, 3, 1, 3, 3, 8}, {1, 1, 1, 1, 1, 1, 1}, 3,    3,      3,    8,    1,   3},
+      {"one",              {7}, {1},                                     7,    7,      7,    7,    NA,  NA},
+      // Every unsolved run at one budget, above every solved one; the
+      // median falls between the last solved and the budget.
+      {"budget",           {2, 4, 4, 6, 9, 9, 9, 9}, {1, 1, 1, 1, 0, 0, 0, 0},
+                                                                         4,    7.5,    NA,   NA,   2,   NA},
+      {"twenty",           {12, 3, 7, 25, 7, 40, 2, 18, 9, 30, 5, 5, 14, 60, 22, 8, 11, 4, 35, 50},
+                           {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1},
+                                                                         6,    11.5,   27.5, 55,   5,   25},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    const Survival survival = product_limit(sample_of(row.values, row.solved));
+    expect_statistic(survival_quantile(survival, 0.25), row.q1, std::string(row.name) + " q1");
+    expect_statistic(survival_quantile(survival, 0.5), row.median,
+                     std::string(row.name) + " median");
+    expect_statistic(survival_quantile(survival, 0.75), row.q3, std::string(row.name) + " q3");
+    expect_statistic(survival_quantile(survival, 0.9), row.p90, std::string(row.name) + " p90");
+    if (row.low != NA || row.high != NA) {
+      const Interval ci = median_interval(survival);
+      expect_statistic(ci.low, row.low, std::string(row.name) + " low");
+      expect_statistic(ci.high, row.high, std::string(row.name) + " high");
+    }
+  }
+}
+
+TEST(Summarize, CensoredValuesBoundTheMeanAndTheMax) {
+  const Summary s = summarize(sample_of({2, 9, 1, 3}, {0, 1, 1, 1}));
+  EXPECT_EQ(s.count, 4u);
+  EXPECT_EQ(s.censored, 1u);
+  EXPECT_EQ(s.min.value, 1);  // the smallest solved value
+  EXPECT_FALSE(s.min.censored);
+  EXPECT_EQ(s.max.value, 9);
+  EXPECT_TRUE(s.max.censored);
+  EXPECT_EQ(s.mean.value, 3.75);
+  EXPECT_TRUE(s.mean.censored);
+  EXPECT_FALSE(s.has_mean_interval);
+  // An unsolved 2 below the solved 3 and 9 leaves two runs at risk at 3:
+  // S(1) = 3/4, S(3) = 3/4 * 1/2 = 3/8.
+  EXPECT_EQ(s.median.value, 3);
+  EXPECT_EQ(summarize(std::vector<double>{}).count, 0u);
+  const Summary none = summarize(sample_of({4, 5}, {0, 0}));
+  EXPECT_TRUE(none.min.censored);
+  EXPECT_TRUE(none.median.censored);
+  EXPECT_FALSE(none.has_median_interval);
+}
+
+TEST(Summarize, BootstrapIntervalIsRepeatableAndAsWideAs196StandardErrors) {
+  std::vector<double> values;
+  for (int i = 0; i < 300; ++i) values.push_back((i * 7919) % 1000);
+  const Summary a = summarize(values);
+  const Summary b = summarize(values);
+  EXPECT_EQ(a.mean_low, b.mean_low);
+  EXPECT_EQ(a.mean_high, b.mean_high);
+  EXPECT_LT(a.mean_low, a.mean.value);
+  EXPECT_GT(a.mean_high, a.mean.value);
+  // A 95% interval spans about 2 * 1.96 standard errors of the mean (a 90%
+  // one only 2 * 1.645, 16% less); the bootstrap's 2,000 resamples put it
+  // within 8% of that.
+  double squares = 0.0;
+  for (const double v : values) squares += (v - a.mean.value) * (v - a.mean.value);
+  const double error = std::sqrt(squares / static_cast<double>(values.size())) /
+                       std::sqrt(static_cast<double>(values.size()));
+  EXPECT_NEAR(a.mean_high - a.mean_low, 2 * 1.96 * error, 0.08 * 2 * 1.96 * error);
+  // One value has no spread to resample.
+  const Summary one = summarize(std::vector<double>{7});
+  EXPECT_EQ(one.mean_low, 7);
+  EXPECT_EQ(one.mean_high, 7);
+}
+
+TEST(SuccessInterval, ClopperPearsonAsRsBinomTestGivesIt) {
+  // R: binom.test(x, n)$conf.int
+  struct Row {
+    std::size_t x, n;
+    double low, high;
+  };
+  const Row rows[] = {{515, 1000, 0.483518814292, 0.546392641165},
+                      {0, 10, 0.0, 0.308497107819},
+                      {10, 10, 0.691502892181, 1.0},
+                      {1, 1, 0.025, 1.0},
+                      {17, 300, 0.0333533115167, 0.0891804044342}};
+  for (const Row& row : rows) {
+    const Proportion p = success_interval(row.x, row.n);
+    EXPECT_NEAR(p.low, row.low, 1e-10) << row.x << " of " << row.n;
+    EXPECT_NEAR(p.high, row.high, 1e-10) << row.x << " of " << row.n;
+  }
+}
+
+TEST(ExpectedRunningTime, AllEvaluationsOverTheSolved) {
+  // 10 + 20 + 300 + 300 evaluations, two of four solved.
+  const ExpectedTime ert = expected_running_time(sample_of({10, 20, 300, 300}, {1, 1, 0, 0}));
+  EXPECT_EQ(ert.value, 315);
+  EXPECT_LE(ert.low, ert.value);
+  EXPECT_GE(ert.high, ert.value);
+  EXPECT_TRUE(std::isinf(expected_running_time(sample_of({5, 5}, {0, 0})).value));
+}
+
+TEST(RestartCurve, ExpectedCostWithACutOff) {
+  // T = 1, 2, 10, 10: a restart after c = 2 costs E[min(T, 2)] = 7/4 a try
+  // and succeeds with chance 1/2: 3.5; without restarts (c = 10), 23/4.
+  const std::vector<RestartPoint> curve = restart_curve(sample_of({1, 2, 10, 10}, {1, 1, 1, 1}));
+  ASSERT_EQ(curve.size(), 3u);
+  EXPECT_EQ(curve[0].cutoff, 1);
+  EXPECT_EQ(curve[0].ert, 4);  // E[min(T, 1)] = 1, P = 1/4
+  EXPECT_EQ(curve[1].ert, 3.5);
+  EXPECT_EQ(curve[2].ert, 5.75);
+  EXPECT_EQ(best_restart(curve).cutoff, 2);
+  // No cut-off beyond an unsolved run's budget is known.
+  EXPECT_EQ(restart_curve(sample_of({1, 3, 2}, {1, 1, 0})).size(), 1u);
+}
+
+TEST(ComparePaired, AsRComputesIt) {
+  // R: wilcox.test(b, a, paired = TRUE, exact = FALSE, correct = FALSE),
+  // cor(a, b, method = "spearman"), exp(t.test(log(b / a))$conf.int).
+  const std::vector<double> a = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  const std::vector<double> b = {5, 25, 15, 40, 20, 90, 35, 40, 60, 50, 55, 30};
+  const Paired p = compare_paired(a, b);
+  EXPECT_EQ(p.longer, 2u);
+  EXPECT_EQ(p.shorter, 9u);
+  EXPECT_EQ(p.tied, 1u);
+  EXPECT_NEAR(p.wilcoxon_p, 0.0181776451724, 1e-10);
+  EXPECT_NEAR(p.spearman, 0.602452762771, 1e-10);
+  EXPECT_NEAR(p.geometric_ratio, 0.594603557501, 1e-10);
+  EXPECT_NEAR(p.geometric_low, 0.432032827276, 1e-10);
+  EXPECT_NEAR(p.geometric_high, 0.818348440840, 1e-10);
+  EXPECT_DOUBLE_EQ(p.median_ratio, 0.5);
+  EXPECT_TRUE(p.has_median_interval);
+}
+
+TEST(MedianIntervalRank, FromTheBinomialLaw) {
+  // Ranks l and n + 1 - l from the binomial law with p = 1/2 (tables of the
+  // sign test): coverage at least 95%.
+  const std::pair<std::size_t, std::size_t> rows[] = {{5, 0},  {6, 1},    {10, 2},
+                                                      {20, 6}, {100, 40}, {1000, 469}};
+  for (const auto& [n, l] : rows) EXPECT_EQ(median_interval_rank(n), l) << "n " << n;
+}
+
+TEST(GoodnessOfFit, AsRComputesIt) {
+  // R: chisq.test(c(12, 8, 15, 5, 10)); the Kolmogorov-Smirnov distance of
+  // ten whole numbers from 1 - 0.99^n and its asymptotic p-value,
+  // 2 * sum((-1)^(k - 1) * exp(-2 k^2 x^2)) at x = sqrt(10) D.
+  const Fit chi = chi_square_uniform({12, 8, 15, 5, 10});
+  EXPECT_NEAR(chi.statistic, 5.8, 1e-12);
+  EXPECT_NEAR(chi.p, 0.21459055822, 1e-10);
+  const Fit ks = kolmogorov_smirnov({3, 17, 50, 120, 200, 5, 88, 60, 31, 140},
+                                    [](double n) { return 1 - std::pow(0.99, n); });
+  EXPECT_NEAR(ks.statistic, 0.1509900499, 1e-9);
+  EXPECT_NEAR(ks.p, 0.976558699508, 1e-9);
+  EXPECT_NEAR(dkw_half_width(300), 0.0784, 1e-4);
+  EXPECT_NEAR(dkw_half_width(1000), 0.0429, 1e-4);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// The study that per-run CSV files hold, read back: the rows of runs,
+// compare or sweep, from one file or many slices in any order, a header
+// once or many times.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lab/base/result.h"
+#include "lab/cli/arguments.h"
+#include "lab/study/study.h"
+
+namespace ga_ik::lab {
+
+// Reads the files ("-" for standard input) into the study of the command
+// that wrote them. Refuses, naming the file and line, rows one command could
+// not have made: unknown columns, a broken row, settings that differ where
+// they cannot, the same seed twice for one setting, values that lack seeds
+// the others have. With a baseline, a sweep's values are set against it.
+Result<Study> read_study(const LabOptions& options);
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,307 @@
+#include "lab/study/study.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lab/base/text.h"
+#include "lab/statistics/statistics.h"
+#include "lab/study/tables.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+std::string seeds_text(const Study& study) {
+  return whole(study.first_seed) + " to " + whole(study.first_seed + study.count - 1);
+}
+
+bool any_unsolved(const std::vector<SeededRun>& runs) { return solved_count(runs) < runs.size(); }
+
+void print_runs(std::FILE* out, const Study& study) {
+  std::fprintf(out, "%s runs of the genetic algorithm, seeds %s\n", whole(study.count).c_str(),
+               seeds_text(study).c_str());
+  std::fprintf(out, "%s\n\n", settings_text(study.settings).c_str());
+  print_run_lengths(out, study.runs, true);
+  std::fprintf(out, "\n");
+  print_search(out, "genetic algorithm", study.runs, true);
+  print_interval_note(out);
+  print_censoring_note(out, any_unsolved(study.runs), false);
+}
+
+void print_pose(std::FILE* out, const char* branch, const ClosedFormPose& pose) {
+  std::fprintf(out, "  theta2 = %sacos: theta1 %.12f, theta2 %.12f\n", branch, pose.theta1,
+               pose.theta2);
+  std::fprintf(out, "    tip (%.12f, %.12f)\n", pose.tip_x, pose.tip_y);
+  std::fprintf(out, "    genes by truncation: %.7g, %.7g  error %.6f\n",
+               static_cast<double>(decode_gene(pose.truncated1)),
+               static_cast<double>(decode_gene(pose.truncated2)),
+               static_cast<double>(pose.truncated_error));
+  std::fprintf(out, "    genes by rounding:   %.7g, %.7g  error %.6f\n",
+               static_cast<double>(decode_gene(pose.rounded1)),
+               static_cast<double>(decode_gene(pose.rounded2)),
+               static_cast<double>(pose.rounded_error));
+}
+
+// The grid and the closed form, below the comparison's table.
+void print_exact(std::FILE* out, const GridResult& grid, const LabSettings& settings) {
+  std::fprintf(out, "\nexhaustive grid: %llu pairs of valid genes, %llu within %s\n",
+               static_cast<unsigned long long>(grid.pairs),
+               static_cast<unsigned long long>(grid.within), general(settings.stop).c_str());
+  std::fprintf(out, "  best pair: theta1 %.7g, theta2 %.7g, error %.6f\n\n",
+               static_cast<double>(grid.best_theta1), static_cast<double>(grid.best_theta2),
+               static_cast<double>(grid.best_error));
+  const ClosedForm exact = closed_form(settings.arm);
+  std::fprintf(out, "closed form: cos theta2 = %.6f\n", exact.cos_theta2);
+  print_pose(out, "+", exact.pose[0]);
+  print_pose(out, "-", exact.pose[1]);
+}
+
+// The key of a pair of genes: their numbers, first gene high.
+unsigned pair_key(const BestPair& best) {
+  return static_cast<unsigned>(best.first) << GENE_BITS | best.second;
+}
+
+// Random search against its exact law: the KS test of its solved run
+// lengths against 1 - (1 - p)^n, truncated at the budget, and a chi-square
+// test of which grid pairs within the stop distance it met.
+void print_random_fit(std::FILE* out, const Study& study, const GridResult& grid) {
+  const double p = static_cast<double>(grid.within) / static_cast<double>(grid.pairs);
+  std::vector<double> lengths;
+  for (const SeededRun& run : study.random)
+    if (run.solved) lengths.push_back(static_cast<double>(run.evaluations));
+  if (lengths.empty()) return;
+  const double budget = static_cast<double>(evaluations_after(study.settings.max_generations));
+  const double reached = -std::expm1(budget * std::log1p(-p));
+  const Fit ks = kolmogorov_smirnov(lengths, [&](double n) {
+    return n <= 0 ? 0.0 : -std::expm1(std::min(n, budget) * std::log1p(-p)) / reached;
+  });
+  std::fprintf(out, "random search against its law: Kolmogorov-Smirnov D = %s, p = %s (%s runs)\n",
+               fixed(ks.statistic, 4).c_str(), general(ks.p, 2).c_str(),
+               whole(lengths.size()).c_str());
+  const std::vector<unsigned> pairs = grid_pairs_within(study.settings.arm, study.settings.stop);
+  if (pairs.size() < 2) return;
+  std::vector<std::size_t> hits(pairs.size(), 0);
+  for (const SeededRun& run : study.random) {
+    if (!run.solved) continue;
+    const auto at = std::lower_bound(pairs.begin(), pairs.end(), pair_key(run.best));
+    if (at != pairs.end() && *at == pair_key(run.best))
+      ++hits[static_cast<std::size_t>(at - pairs.begin())];
+  }
+  const Fit chi = chi_square_uniform(hits);
+  std::fprintf(out, "  pairs it met: chi-square %s on %s degrees of freedom, p = %s\n",
+               fixed(chi.statistic, 1).c_str(), whole(pairs.size() - 1).c_str(),
+               general(chi.p, 2).c_str());
+}
+
+void print_compare(std::FILE* out, const Study& study) {
+  const GridResult grid = exhaustive_grid(study.settings.arm, study.settings.stop);
+  std::fprintf(out, "fitness evaluations to a solution, seeds %s\n", seeds_text(study).c_str());
+  std::fprintf(out, "%s\n\n", settings_text(study.settings).c_str());
+  print_summary_header(out);
+  print_summary(out, "genetic algorithm", evaluations_of(study.runs), false);
+  print_summary(out, "  distinct", summarize(observations(study.runs, Measure::distinct)), false);
+  print_summary(out, "random search", evaluations_of(study.random), false);
+  print_summary(out, "  distinct", summarize(observations(study.random, Measure::distinct)), false);
+  std::fprintf(out, "\n");
+  print_search(out, "genetic algorithm", study.runs, true);
+  print_search(out, "random search", study.random, false);
+  print_interval_note(out);
+  print_censoring_note(out, any_unsolved(study.runs) || any_unsolved(study.random), false);
+  if (grid.within > 0) {
+    std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations under any budget\n",
+                 static_cast<unsigned long long>(grid.pairs),
+                 static_cast<unsigned long long>(grid.within),
+                 static_cast<double>(grid.pairs) / static_cast<double>(grid.within));
+    print_random_fit(out, study, grid);
+  }
+  print_exact(out, grid, study.settings);
+}
+
+// A table whose columns are as wide as their widest cell, the first one
+// left-aligned; a first cell too long for the line gets a line of its own.
+void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> width(rows.front().size(), 0);
+  for (const auto& row : rows)
+    for (std::size_t c = 1; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+  std::size_t rest = 0;
+  for (std::size_t c = 1; c < width.size(); ++c) rest += width[c] + 2;
+  const std::size_t room = rest < 80 ? 80 - rest : 0;
+  for (const auto& row : rows) width[0] = std::max(width[0], std::min(row[0].size(), room));
+  for (const auto& row : rows) {
+    if (row[0].size() > width[0]) std::fprintf(out, "%s\n", row[0].c_str());
+    std::string line = row[0].size() > width[0] ? std::string(width[0], ' ') : row[0];
+    line.resize(width[0], ' ');
+    for (std::size_t c = 1; c < row.size(); ++c)
+      line += std::string(width[c] + 2 - row[c].size(), ' ') + row[c];
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
+
+// Each value against the baseline, seed by seed.
+void print_pairs(std::FILE* out, const Study& study) {
+  const SweepRuns& base = study.values[study.baseline];
+  std::fprintf(out,
+               "\nagainst %s %s, seed by seed\n(b/a: a value's evaluations over the "
+               "baseline's on the same seed; unsolved\nruns count at their budget):\n",
+               study.vary.c_str(), base.label.c_str());
+  std::vector<double> a;
+  for (const SeededRun& run : base.runs) a.push_back(static_cast<double>(run.evaluations));
+  for (std::size_t v = 0; v < study.values.size(); ++v) {
+    if (v == study.baseline) continue;
+    std::vector<double> b;
+    for (const SeededRun& run : study.values[v].runs)
+      b.push_back(static_cast<double>(run.evaluations));
+    const Paired p = compare_paired(a, b);
+    std::fprintf(out, "%s: %s longer, %s shorter, %s tied\n", study.values[v].label.c_str(),
+                 whole(p.longer).c_str(), whole(p.shorter).c_str(), whole(p.tied).c_str());
+    const std::string median = rounded(p.median_ratio, 3) +
+                               (p.has_median_interval ? " (" + rounded(p.median_low, 3) + " to " +
+                                                            rounded(p.median_high, 3) + ")"
+                                                      : "");
+    std::fprintf(out, "  b/a median %s, geometric mean %s (%s to %s)\n", median.c_str(),
+                 rounded(p.geometric_ratio, 3).c_str(), rounded(p.geometric_low, 3).c_str(),
+                 rounded(p.geometric_high, 3).c_str());
+    std::fprintf(out, "  Wilcoxon signed-rank p = %s; Spearman correlation %s\n",
+                 general(p.wilcoxon_p, 2).c_str(), fixed(p.spearman, 2).c_str());
+  }
+  std::fprintf(out,
+               "The same seed gives every value the same first population; the draws part\n"
+               "from the first generation on.\n");
+}
+
+void print_sweep(std::FILE* out, const Study& study) {
+  std::fprintf(
+      out, "%s over %s, seeds %s for each\n", study.vary.c_str(),
+      (whole(study.values.size()) + (study.values.size() == 1 ? " value" : " values")).c_str(),
+      seeds_text(study).c_str());
+  std::fprintf(out, "%s\n\n", settings_text(study.settings, study.vary).c_str());
+  std::vector<std::vector<std::string>> rows = {
+      {study.vary, "solved", "median", "95% interval", "mean", "p90", "ERT"}};
+  bool censored = false, missing = false;
+  std::vector<ExpectedTime> erts;  // the bootstrap is dear: once a value
+  for (const SweepRuns& value : study.values) {
+    const std::vector<Observation> sample = observations(value.runs, Measure::evaluations);
+    const Summary s = summarize(sample);
+    const ExpectedTime& ert = erts.emplace_back(expected_running_time(sample));
+    censored = censored || s.censored > 0;
+    missing = missing || !s.has_median_interval;
+    rows.push_back(
+        {value.label, whole(s.count - s.censored) + " of " + whole(s.count), shown(s.median, 1),
+         s.has_median_interval ? shown(s.median_ci.low, 0) + " to " + shown(s.median_ci.high, 0)
+                               : "-",
+         shown(s.mean, 1), shown(s.p90, 1), std::isfinite(ert.value) ? fixed(ert.value, 0) : "-"});
+  }
+  print_table(out, rows);
+  std::fprintf(out,
+               "\nevaluations to a solution; ERT: all evaluations over the runs solved, the\n"
+               "cost of a solution with restarts at the budget, with its 95%% interval\n"
+               "(bootstrap):\n");
+  for (std::size_t v = 0; v < study.values.size(); ++v) {
+    const ExpectedTime& ert = erts[v];
+    std::fprintf(out, "  %s: %s to %s\n", study.values[v].label.c_str(),
+                 std::isfinite(ert.low) ? rounded(ert.low, 3).c_str() : "-",
+                 std::isfinite(ert.high) ? rounded(ert.high, 3).c_str() : "-");
+  }
+  print_censoring_note(out, censored, missing);
+  if (study.values.size() > 1) print_pairs(out, study);
+}
+
+}  // namespace
+
+void print_study(std::FILE* out, const Study& study) {
+  switch (study.command) {
+    case Command::compare:
+      print_compare(out, study);
+      break;
+    case Command::sweep:
+      print_sweep(out, study);
+      break;
+    default:
+      print_runs(out, study);
+  }
+}
+
+std::string study_csv(const Study& study) {
+  std::string csv;
+  switch (study.command) {
+    case Command::compare:
+      csv = run_csv_header("search,");
+      for (const SeededRun& run : study.runs) append_run_row(csv, "ga,", run, true, study.settings);
+      for (const SeededRun& run : study.random)
+        append_run_row(csv, "random,", run, false, study.settings);
+      break;
+    case Command::sweep:
+      csv = run_csv_header("setting,value,");
+      for (const SweepRuns& value : study.values) {
+        const std::string lead = study.vary + "," + csv_field(value.label) + ",";
+        for (const SeededRun& run : value.runs)
+          append_run_row(csv, lead, run, true, value.settings);
+      }
+      break;
+    default:
+      csv = run_csv_header("");
+      for (const SeededRun& run : study.runs) append_run_row(csv, "", run, true, study.settings);
+  }
+  return csv;
+}
+
+std::string study_figure(const Study& study) {
+  switch (study.command) {
+    case Command::compare:
+      return compare_figure(study.runs, study.random, study.settings,
+                            exhaustive_grid(study.settings.arm, study.settings.stop));
+    case Command::sweep:
+      return sweep_figure(study.vary, study.values);
+    default:
+      return runs_figure(study.runs, study.settings);
+  }
+}
+
+std::vector<Job> study_jobs(const LabOptions& options) {
+  std::vector<Job> jobs;
+  if (options.command == Command::sweep) {
+    for (const SweepValue& value : options.values)
+      for (const Job& job : seeded_jobs(options.seed, options.count, value.settings, true))
+        jobs.push_back(job);
+  } else {
+    jobs = seeded_jobs(options.seed, options.count, options.settings, true);
+    if (options.command == Command::compare)
+      for (const Job& job : seeded_jobs(options.seed, options.count, options.settings, false))
+        jobs.push_back(job);
+  }
+  return jobs;
+}
+
+Study study_of(const LabOptions& options, const std::vector<SeededRun>& all) {
+  Study study;
+  study.command = options.command;
+  study.first_seed = options.seed;
+  study.count = options.count;
+  study.settings = options.settings;
+  study.vary = options.vary;
+  study.baseline = options.baseline;
+  const auto part = [&](std::size_t k) {
+    const auto first = all.begin() + static_cast<long>(k * options.count);
+    return std::vector<SeededRun>(first, first + static_cast<long>(options.count));
+  };
+  if (options.command == Command::sweep) {
+    for (std::size_t v = 0; v < options.values.size(); ++v)
+      study.values.push_back({options.values[v].text, options.values[v].settings, part(v)});
+  } else {
+    study.runs = part(0);
+    if (options.command == Command::compare) study.random = part(1);
+  }
+  return study;
+}
+
+Status check_runs_can_end(const LabOptions& options) {
+  GridCache grids;
+  if (options.command != Command::sweep)
+    return runs_can_end(options.settings, options.bounded, grids);
+  for (const SweepValue& value : options.values)
+    if (Status can = runs_can_end(value.settings, options.bounded, grids); !can)
+      return Failure{"with " + options.vary + " " + quoted(value.text) + ": " + can.error()};
+  return done();
+}
+
+}  // namespace ga_ik::lab

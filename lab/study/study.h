@@ -1,0 +1,48 @@
+// What a command ran and what it shows of it: its seeds, settings and runs
+// are all that its table, its per-run CSV and its picture need, whether the
+// runs were just made or read back from CSV files.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lab/cli/arguments.h"
+#include "lab/pictures/figures.h"
+#include "lab/runs/runs.h"
+
+namespace ga_ik::lab {
+
+struct Study {
+  Command command = Command::runs;  // runs, compare or sweep
+  unsigned long first_seed = 1, count = 0;
+  LabSettings settings;           // the settings every run shares, but a sweep's one
+  std::vector<SeededRun> runs;    // runs and compare: the genetic algorithm's
+  std::vector<SeededRun> random;  // compare: random search's, on the same seeds
+  std::string vary;               // sweep: the setting varied
+  std::vector<SweepRuns> values;  // sweep: each value's runs, on the same seeds
+  std::size_t baseline = 0;       // sweep: the value the others are set against
+};
+
+// The searches the options ask for, in the order study_of reads their runs:
+// a sweep's values one after another, compare's genetic algorithm before
+// random search, seeds in order within each.
+std::vector<Job> study_jobs(const LabOptions& options);
+// The study of those searches' runs.
+Study study_of(const LabOptions& options, const std::vector<SeededRun>& all);
+
+// Whether the runs the options ask for can end (runs_can_end for the
+// settings, or each value of a sweep); each distinct grid is searched once.
+Status check_runs_can_end(const LabOptions& options);
+
+// The table the command prints.
+void print_study(std::FILE* out, const Study& study);
+
+// The per-run CSV: runs in seed order, compare's genetic algorithm first,
+// a sweep's values in the order given.
+std::string study_csv(const Study& study);
+
+// The picture of --svg.
+std::string study_figure(const Study& study);
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,181 @@
+#include "lab/study/tables.h"
+
+#include <cmath>
+
+#include "lab/base/text.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+constexpr int kCounts = 0;  // decimals of whole counts
+constexpr int kHalves = 1;  // medians and means of counts
+constexpr int kTimes = 3;   // milliseconds
+
+}  // namespace
+
+std::string shown(const Statistic& s, int digits) {
+  const std::string value = fixed(s.value, digits);
+  return s.censored ? "> " + value : value;
+}
+
+std::size_t solved_count(const std::vector<SeededRun>& runs) {
+  std::size_t solved = 0;
+  for (const SeededRun& run : runs) solved += run.solved ? 1 : 0;
+  return solved;
+}
+
+std::string solved_text(const std::vector<SeededRun>& runs) {
+  return whole(solved_count(runs)) + " of " + whole(runs.size()) + " solved";
+}
+
+std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure) {
+  std::vector<Observation> sample;
+  sample.reserve(runs.size());
+  for (const SeededRun& run : runs) {
+    double value = 0;
+    switch (measure) {
+      case Measure::generations:
+        value = run.generations;
+        break;
+      case Measure::evaluations:
+        value = static_cast<double>(run.evaluations);
+        break;
+      case Measure::distinct:
+        value = static_cast<double>(run.distinct);
+        break;
+      case Measure::draws:
+        value = static_cast<double>(run.draws);
+        break;
+      case Measure::milliseconds:
+        value = run.seconds * 1000.0;
+        break;
+    }
+    sample.push_back({value, !run.solved});
+  }
+  return sample;
+}
+
+Summary evaluations_of(const std::vector<SeededRun>& runs) {
+  return summarize(observations(runs, Measure::evaluations));
+}
+
+void print_summary_header(std::FILE* out) {
+  std::fprintf(out, "%-20s %10s %11s %11s %10s %11s\n", "", "min", "median", "mean", "p90", "max");
+}
+
+void print_summary(std::FILE* out, const char* label, const Summary& s, bool times) {
+  const int whole_digits = times ? kTimes : kCounts;
+  const int half_digits = times ? kTimes : kHalves;
+  std::fprintf(out, "%-20s %10s %11s %11s %10s %11s\n", label, shown(s.min, whole_digits).c_str(),
+               shown(s.median, half_digits).c_str(), shown(s.mean, half_digits).c_str(),
+               shown(s.p90, half_digits).c_str(), shown(s.max, whole_digits).c_str());
+}
+
+void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, bool genetic) {
+  print_summary_header(out);
+  if (genetic)
+    print_summary(out, "generations", summarize(observations(runs, Measure::generations)), false);
+  print_summary(out, "fitness evaluations", evaluations_of(runs), false);
+  print_summary(out, "distinct evaluations", summarize(observations(runs, Measure::distinct)),
+                false);
+  print_summary(out, "rand draws", summarize(observations(runs, Measure::draws)), false);
+  print_summary(out, "time per run (ms)", summarize(observations(runs, Measure::milliseconds)),
+                true);
+}
+
+void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
+                  bool restarts) {
+  const std::size_t solved = solved_count(runs);
+  const Proportion share = success_interval(solved, runs.size());
+  // Enough decimals that the two ends differ, as 99.96% and 100.00% do.
+  int digits = 1;
+  while (digits < 8 && share.low < share.high &&
+         fixed(100 * share.low, digits) == fixed(100 * share.high, digits))
+    ++digits;
+  const std::string head =
+      std::string(label) + ", " + whole(solved) + " of " + whole(runs.size()) + " solved";
+  const std::string interval = "(95% interval " + fixed(100 * share.low, digits) + "% to " +
+                               fixed(100 * share.high, digits) + "%)";
+  // The interval on a line of its own when both do not fit in 80 columns.
+  std::fprintf(out, "%s%s%s\n", head.c_str(), head.size() + interval.size() < 80 ? " " : "\n  ",
+               interval.c_str());
+  const std::vector<Observation> sample = observations(runs, Measure::evaluations);
+  const Summary s = summarize(sample);
+  if (s.has_median_interval)
+    std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",
+                 shown(s.median, kHalves).c_str(), shown(s.median_ci.low, kCounts).c_str(),
+                 shown(s.median_ci.high, kCounts).c_str());
+  if (s.has_mean_interval)
+    std::fprintf(out, "  mean %s evaluations (95%% interval %s to %s)\n",
+                 shown(s.mean, kHalves).c_str(), rounded(s.mean_low, 3).c_str(),
+                 rounded(s.mean_high, 3).c_str());
+  else if (s.count > 0)
+    std::fprintf(out, "  mean unknown: unsolved runs hide it (%s)\n",
+                 shown(s.mean, kHalves).c_str());
+  const ExpectedTime ert = expected_running_time(sample);
+  if (std::isfinite(ert.value))
+    std::fprintf(out, "  expected running time %s evaluations (95%% interval %s to %s)\n",
+                 rounded(ert.value, 4).c_str(), rounded(ert.low, 3).c_str(),
+                 rounded(ert.high, 3).c_str());
+  if (!restarts) return;
+  const RestartPoint best = best_restart(restart_curve(sample));
+  if (std::isfinite(best.ert))
+    std::fprintf(out, "  with a restart every %s evaluations: %s (estimated)\n",
+                 fixed(best.cutoff, 0).c_str(), rounded(best.ert, 4).c_str());
+}
+
+void print_interval_note(std::FILE* out) {
+  std::fprintf(out,
+               "Intervals: solved share Clopper-Pearson; median Kaplan-Meier (log-log); mean\n"
+               "BCa bootstrap, 3 digits; expected running time (ERT: all evaluations over the\n"
+               "runs solved) bootstrap.\n");
+}
+
+void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing) {
+  if (any_censored)
+    std::fprintf(out, "\"> x\": unsolved runs hide the value, which lies above x.\n");
+  if (any_missing) std::fprintf(out, "\"-\": too few solved runs for an interval.\n");
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string out = "\"";
+  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string run_csv_header(const std::string& lead) {
+  return lead + kRunColumns + settings_csv_header() + "\n";
+}
+
+void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic,
+                    const LabSettings& settings) {
+  const double theta1 = static_cast<double>(angle_of(run.best.first));
+  const double theta2 = static_cast<double>(angle_of(run.best.second));
+  csv += lead;
+  csv += whole(run.seed) + "," + (run.solved ? "1" : "0") + "," +
+         (genetic ? std::to_string(run.generations) : "") + "," + whole(run.evaluations) + "," +
+         whole(run.distinct) + "," + whole(run.draws) + "," + fixed(run.seconds, 6) + "," +
+         general(theta1, 9) + "," + general(theta2, 9) + "," +
+         general(static_cast<double>(run.best.fitness), 9) + "," +
+         (elbow_branch(theta2) == 0 ? "plus" : "minus") + settings_csv_values(settings) + "\n";
+}
+
+std::string trace_csv_header() {
+  return "generation,evaluations,best,mean,std,worst,theta1,theta2,seed" + settings_csv_header() +
+         "\n";
+}
+
+std::string trace_csv_end(unsigned seed, const LabSettings& settings) {
+  return "," + whole(seed) + settings_csv_values(settings) + "\n";
+}
+
+void append_trace_row(std::string& csv, const TraceRow& row, const std::string& end) {
+  csv += std::to_string(row.generation) + "," + whole(row.evaluations) + "," +
+         exact(static_cast<double>(row.best)) + "," + exact(row.mean) + "," + exact(row.std) + "," +
+         exact(static_cast<double>(row.worst)) + "," + exact(static_cast<double>(row.theta1)) +
+         "," + exact(static_cast<double>(row.theta2)) + end;
+}
+
+}  // namespace ga_ik::lab

@@ -1,0 +1,79 @@
+// The tables a command prints and the rows of its CSV files.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lab/runs/runs.h"
+#include "lab/statistics/statistics.h"
+
+namespace ga_ik::lab {
+
+// A statistic as a table shows it, with digits decimals: "> value" when
+// censored.
+std::string shown(const Statistic& s, int digits);
+
+std::size_t solved_count(const std::vector<SeededRun>& runs);
+
+// "N of M solved".
+std::string solved_text(const std::vector<SeededRun>& runs);
+
+// What a run-length row measures.
+enum class Measure { generations, evaluations, distinct, draws, milliseconds };
+
+// The runs' values of a measure, unsolved runs censored.
+std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
+
+// The summary of the runs' evaluations.
+Summary evaluations_of(const std::vector<SeededRun>& runs);
+
+// The head of a summary table, and one row: min, median, mean, p90, max.
+// Counts print whole with halves for medians and means; times to the
+// millisecond's thousandth.
+void print_summary_header(std::FILE* out);
+void print_summary(std::FILE* out, const char* label, const Summary& s, bool times);
+
+// The rows of the runs' measures: generations (for the genetic algorithm),
+// evaluations, distinct evaluations, rand draws and time per run.
+void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, bool genetic);
+
+// The lines below a table for one search: the solved share with its
+// exact interval, the median and mean of the evaluations with theirs, the
+// expected running time, and, with restarts, the best cut-off.
+void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
+                  bool restarts);
+
+// Which interval each line gives.
+void print_interval_note(std::FILE* out);
+
+// What "> x" and "-" in a table mean, once, when they appear.
+void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing);
+
+// The per-run CSV's columns, after any leading ones of the command and
+// before the settings' columns.
+inline constexpr const char* kRunColumns =
+    "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch";
+
+// The whole head of a per-run CSV with the given leading columns ("" for
+// none, "search," or "setting,value,").
+std::string run_csv_header(const std::string& lead);
+
+// A field quoted for CSV when it holds a comma or a quote.
+std::string csv_field(const std::string& text);
+
+// Appends lead, the run's row and the settings it ran with; random search
+// leaves generations empty.
+void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic,
+                    const LabSettings& settings);
+
+// The trace CSV, one row per generation, made as the run goes: its head,
+// the end every row shares (the seed and settings, so that traces of
+// several runs concatenate and still tell one from another), and one row.
+// Every number is written in full, floats widened to double, so that best
+// <= mean <= worst holds in the file as in the run.
+std::string trace_csv_header();
+std::string trace_csv_end(unsigned seed, const LabSettings& settings);
+void append_trace_row(std::string& csv, const TraceRow& row, const std::string& end);
+
+}  // namespace ga_ik::lab

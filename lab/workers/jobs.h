@@ -1,0 +1,29 @@
+// The seeded searches a command runs, spread over worker processes, with a
+// progress bar on a terminal.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "lab/base/result.h"
+#include "lab/runs/runs.h"
+
+namespace ga_ik::lab {
+
+// Runs every job in up to workers processes, the results in job order. A
+// failed worker's message names the seeds it held.
+Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers);
+
+// A progress bar on standard error while it is a terminal, redrawn at most
+// ten times a second, in fewer than 80 columns: runs done, runs a second
+// and the time left.
+struct ProgressBar {
+  bool live;
+  const char* label;
+  unsigned long total;
+  std::chrono::steady_clock::time_point started, drawn;
+};
+ProgressBar progress_start(const char* label, unsigned long total);
+void progress_show(ProgressBar& bar, unsigned long done);
+
+}  // namespace ga_ik::lab

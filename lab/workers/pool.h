@@ -1,0 +1,71 @@
+// Work spread over worker processes.
+//
+// The C library's rand has one state per process, so seeded runs that go
+// side by side need processes of their own: the parent hands item numbers
+// to forked workers through pipes, a few at a time and the next to whichever
+// answers first, and files each result in item order, so the results are
+// the same for any number of workers.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "lab/base/result.h"
+
+namespace ga_ik::lab {
+
+// The most workers a command may ask for.
+inline constexpr unsigned kMaxJobs = 256;
+
+// The cores this process may run on, at least 1 and at most kMaxJobs.
+unsigned online_cores();
+
+// What a pool of workers computes: item(i, out) writes item i's result of
+// size bytes to out; progress(done) is called as results arrive; name(i)
+// names item i in a failure's message ("seed 14"); note, when given, hears
+// of fewer workers than asked for.
+struct WorkItems {
+  std::size_t count;
+  std::size_t size;
+  std::function<void(std::size_t, unsigned char*)> item;
+  std::function<void(std::size_t)> progress;
+  std::function<std::string(std::size_t)> name;
+  std::function<void(const std::string&)> note = {};
+};
+
+// Computes every item in up to jobs workers (in this process when jobs is
+// 1) and returns the results in item order, count * size bytes. Fails when
+// the workers cannot be started or waited for, or when a worker dies or
+// ends before it answers for every item it was given: the message then
+// names the items that worker held, the first of them the one it was
+// working on.
+Result<std::vector<unsigned char>> run_items(const WorkItems& work, unsigned jobs);
+
+// run_items for results of a plain type.
+// REQUIRES: T has no padding, so that no undefined byte travels.
+template <class T, class Item, class Progress, class Name>
+Result<std::vector<T>> run_in_workers(std::size_t count, unsigned jobs, Item item,
+                                      Progress progress, Name name,
+                                      std::function<void(const std::string&)> note = {}) {
+  static_assert(std::is_trivially_copyable_v<T>, "results travel as bytes");
+  const WorkItems work{count,
+                       sizeof(T),
+                       [&](std::size_t i, unsigned char* out) {
+                         const T result = item(i);
+                         std::memcpy(out, &result, sizeof(T));
+                       },
+                       progress,
+                       name,
+                       std::move(note)};
+  Result<std::vector<unsigned char>> bytes = run_items(work, jobs);
+  if (!bytes) return Failure{bytes.error()};
+  std::vector<T> results(count);
+  if (count > 0) std::memcpy(results.data(), bytes.value().data(), bytes.value().size());
+  return results;
+}
+
+}  // namespace ga_ik::lab
