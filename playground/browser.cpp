@@ -1,15 +1,10 @@
 // What the browser build of the core takes from its host in place of the
-// C library's and the lab's own: the GNU C library's rand, the native C
-// library's cosines and sines on the gene grid, and a host with no files
-// and no worker processes.
+// C library's own: the GNU C library's rand and the native C library's
+// cosines and sines on the gene grid.
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <string>
-#include <string_view>
 
-#include "lab/files/pending_file.h"
-#include "lab/workers/pool.h"
 #include "playground/glibc_rand.h"
 #include "playground/turns.h"
 
@@ -56,15 +51,6 @@ double __wrap_sin(double angle) {
 }
 
 }  // extern "C"
-
-namespace ga_ik::lab {
-
-// A page runs in one process and writes no file.
-unsigned online_cores() { return 1; }
-bool same_file(const std::string& a, const std::string& b) { return a == b; }
-bool names_standard_output(std::string_view path) { return path == "-"; }
-
-}  // namespace ga_ik::lab
 
 // Built without exceptions, Boost.Math ends the program where it would throw,
 // as an exception no one catches ends the native lab.

@@ -28,13 +28,14 @@ namespace {
 std::string request;  // the page's command line
 std::string answer;   // what the page reads back
 
-// The traced run: its options and a replay record for every generation.
-LabOptions played;
+// The traced run: its seed and settings (a plan's first seed) and a replay
+// record for every generation.
+StudyPlan played;
 std::string records;
 
-// The study under way: its options (which its searches' settings point
-// into), the searches and the runs made; once all are made, the study.
-LabOptions studied;
+// The study under way: its plan (which its searches' settings point into),
+// the searches and the runs made; once all are made, the study.
+StudyPlan studied;
 std::vector<Job> study_work;
 std::vector<SeededRun> study_runs;
 Study finished;
@@ -57,12 +58,13 @@ Result<LabOptions> read_request(bool trace) {
     if (!fits)
       options = Failure{trace ? "the page traces with trace" : "a study is runs, compare or sweep"};
   }
-  if (options && trace && options.value().settings.max_generations > kMaxReplayGenerations)
+  if (options && trace && options.value().study.settings.max_generations > kMaxReplayGenerations)
     options = Failure{"the page holds at most " + whole(kMaxReplayGenerations) +
                       " generations: give --max-generations " + whole(kMaxReplayGenerations) +
                       " or fewer"};
   if (options)
-    if (Status can = check_runs_can_end(options.value()); !can) options = Failure{can.error()};
+    if (Status can = check_runs_can_end(options.value().study); !can)
+      options = Failure{can.error()};
   if (!options) answer = options.error();
   return options;
 }
@@ -102,10 +104,10 @@ EXPORT(answer_size) unsigned answer_size() { return static_cast<unsigned>(answer
 EXPORT(play) int play() {
   Result<LabOptions> options = read_request(true);
   if (!options) return kRefused;
-  played = options.value();
+  played = options.value().study;
   records.clear();
   const SeededRun run = trace_ga(
-      static_cast<unsigned>(played.seed), played.settings, true,
+      static_cast<unsigned>(played.first_seed), played.settings, true,
       [](const TraceRow& row, const Frame* frame) { records += replay_record(row, *frame); });
   answer = "{\"seed\":" + whole(run.seed) + "," + settings_json(played.settings) +
            ",\"generations\":" + std::to_string(run.generations) +
@@ -120,8 +122,8 @@ EXPORT(records_size) unsigned records_size() { return static_cast<unsigned>(reco
 // The played run's trace CSV, as trace --csv writes it.
 EXPORT(trace_csv) int trace_csv() {
   answer = trace_csv_header();
-  const std::string end = trace_csv_end(static_cast<unsigned>(played.seed), played.settings);
-  trace_ga(static_cast<unsigned>(played.seed), played.settings, false,
+  const std::string end = trace_csv_end(static_cast<unsigned>(played.first_seed), played.settings);
+  trace_ga(static_cast<unsigned>(played.first_seed), played.settings, false,
            [&end](const TraceRow& row, const Frame*) { append_trace_row(answer, row, end); });
   return 0;
 }
@@ -131,7 +133,7 @@ EXPORT(trace_csv) int trace_csv() {
 EXPORT(study_begin) int study_begin() {
   Result<LabOptions> options = read_request(false);
   if (!options) return kRefused;
-  studied = options.value();
+  studied = options.value().study;
   study_work = study_jobs(studied);
   study_runs.clear();
   study_runs.reserve(study_work.size());

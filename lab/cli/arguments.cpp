@@ -10,9 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "lab/base/machine.h"
 #include "lab/base/text.h"
-#include "lab/files/pending_file.h"
-#include "lab/workers/pool.h"
 
 #ifndef GA_IK_VERSION
 #define GA_IK_VERSION "unknown"
@@ -38,7 +37,7 @@ struct OptionRule {
 };
 
 std::string count_help() {
-  return "runs (per search, per sweep value), default " + whole(LabOptions{}.count) + "; at most " +
+  return "runs (per search, per sweep value), default " + whole(StudyPlan{}.count) + "; at most " +
          whole(max_runs()) +
          " in all (sweep: all values together; compare: both searches), which this "
          "machine's memory holds at 224 bytes a run";
@@ -48,7 +47,7 @@ std::string shard_help() {
          "does ($SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT); report joins the parts";
 }
 std::string seed_help() {
-  return "the first seed, 0 to " + whole(UINT_MAX) + ", default " + whole(LabOptions{}.seed);
+  return "the first seed, 0 to " + whole(UINT_MAX) + ", default " + whole(StudyPlan{}.first_seed);
 }
 std::string jobs_help() {
   return "worker processes, 1 to " + whole(kMaxJobs) + ", default the online cores (" +
@@ -117,10 +116,10 @@ unsigned command_bit(Command command) {
     case Command::report:
       return kReport;
     case Command::help:
-      return kOutputs;
-    default:
-      return 0;
+    case Command::version:
+      break;
   }
+  return 0;
 }
 
 Result<Command> parse_command(std::string_view word) {
@@ -182,11 +181,11 @@ Status set_number(const Given& given, LabOptions& options) {
   if (name == "--count") {
     // Past what an unsigned long holds (where it has 32 bits) is past the
     // limit, which the whole command line's check reports.
-    options.count = static_cast<unsigned long>(
+    options.study.count = static_cast<unsigned long>(
         std::min<std::uint64_t>(whole_number, std::numeric_limits<unsigned long>::max()));
   } else if (name == "--seed") {
     if (whole_number > UINT_MAX) return Failure{"--seed must be at most " + whole(UINT_MAX)};
-    options.seed = static_cast<unsigned long>(whole_number);
+    options.study.first_seed = static_cast<unsigned long>(whole_number);
   } else {
     if (whole_number < 1 || whole_number > kMaxJobs)
       return Failure{"--jobs must be from 1 to " + whole(kMaxJobs)};
@@ -211,33 +210,28 @@ Status apply_option(const Given& given, Reading& reading) {
   const std::string_view name = given.option.name;
   if (given.option.setting) {
     const SettingRule& rule = *given.option.setting;
-    if (rule.name == "max-generations") options.bounded = true;
+    if (rule.name == "max-generations") options.study.bounded = true;
     // A flag turns its setting off: --no-elitism.
-    return apply_setting(rule, rule.value ? given.value : "off", options.settings);
+    return apply_setting(rule, rule.value ? given.value : "off", options.study.settings);
   }
   if (name == "--help") {
     reading.help = true;
   } else if (name == "--vary") {
     reading.vary = given.value;
   } else if (name == "--baseline") {
-    options.has_baseline = true;
-    options.baseline_text = given.value;
+    options.baseline = std::string(given.value);
   } else if (name == "--shard") {
     return set_shard(given.value, options);
   } else if (name == "--csv" || name == "--svg" || name == "--html") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
-    // /dev/stdout is standard output, so that two outputs there are seen
-    // as one place.
-    (name == "--csv"   ? options.csv
-     : name == "--svg" ? options.svg
-                       : options.html) = names_standard_output(given.value) ? "-" : given.value;
+    (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = given.value;
   } else {
     return set_number(given, options);
   }
   return done();
 }
 
-// Reads a sweep's --vary text into options.values.
+// Reads a sweep's --vary text into options.study.values.
 Status read_sweep(std::string_view text, const std::vector<std::string>& given,
                   LabOptions& options) {
   const std::size_t equals = text.find('=');
@@ -256,51 +250,50 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
   const std::string option = setting_option(*rule);
   for (const std::string& other : given)
     if (other == option) return Failure{"--vary " + name + " and " + option + " both set " + name};
-  options.vary = name;
+  options.study.vary = name;
   std::string_view rest = text.substr(equals + 1);
   for (bool more = true; more;) {
     const std::size_t end = rest.find(rule->separator);
     const std::string_view value = rest.substr(0, end);
-    SweepValue sweep{std::string(value), options.settings};
+    SweepValue sweep{std::string(value), options.study.settings};
     if (Status set = apply_setting(*rule, value, sweep.settings); !set)
       return Failure{"--vary " + name + ": " + set.error()};
-    for (const SweepValue& earlier : options.values)
+    for (const SweepValue& earlier : options.study.values)
       if (earlier.settings == sweep.settings)
         return Failure{"--vary " + name + " names " + quoted(value) + " twice"};
-    options.values.push_back(sweep);
+    options.study.values.push_back(sweep);
     more = end != std::string_view::npos;
     if (more) rest = rest.substr(end + 1);
   }
-  if (rule->name == "max-generations") options.bounded = true;
+  if (rule->name == "max-generations") options.study.bounded = true;
   return done();
 }
 
 // The sweep value --baseline names, as the settings it makes.
 Status find_baseline(Reading& reading) {
   LabOptions& options = reading.options;
-  if (!options.has_baseline) return done();
-  LabSettings named = options.settings;
-  if (Status set = apply_setting(*find_setting(options.vary), options.baseline_text, named); !set)
+  if (!options.baseline) return done();
+  LabSettings named = options.study.settings;
+  if (Status set = apply_setting(*find_setting(options.study.vary), *options.baseline, named); !set)
     return Failure{"--baseline: " + set.error()};
-  for (std::size_t v = 0; v < options.values.size(); ++v) {
-    if (options.values[v].settings == named) {
-      options.baseline = v;
+  for (std::size_t v = 0; v < options.study.values.size(); ++v) {
+    if (options.study.values[v].settings == named) {
+      options.study.baseline = v;
       return done();
     }
   }
-  return Failure{"--baseline " + quoted(options.baseline_text) +
-                 " is not one of the values of --vary"};
+  return Failure{"--baseline " + quoted(*options.baseline) + " is not one of the values of --vary"};
 }
 
 Status check_count(LabOptions& options) {
   if (options.command == Command::trace) {
-    options.count = 1;
+    options.study.count = 1;
   } else {
-    const unsigned long values = options.command == Command::sweep     ? options.values.size()
+    const unsigned long values = options.command == Command::sweep     ? options.study.values.size()
                                  : options.command == Command::compare ? 2
                                                                        : 1;
     const unsigned long limit = max_runs();
-    if (options.count == 0 || options.count > limit / values)
+    if (options.study.count == 0 || options.study.count > limit / values)
       return Failure{values > 1
                          ? "--count times the " + whole(values) +
                                (options.command == Command::compare ? " searches" : " values") +
@@ -308,38 +301,21 @@ Status check_count(LabOptions& options) {
                          : "--count must be from 1 to " + whole(limit)};
   }
   // In 64 bits, which hold the sum where an unsigned long has 32.
-  const std::uint64_t last_seed = std::uint64_t{options.seed} + options.count - 1;
+  const std::uint64_t last_seed = std::uint64_t{options.study.first_seed} + options.study.count - 1;
   if (last_seed > UINT_MAX)
-    return Failure{"seeds " + whole(options.seed) + " to " + whole(last_seed) + " run past " +
-                   whole(UINT_MAX) + ", the last seed"};
+    return Failure{"seeds " + whole(options.study.first_seed) + " to " + whole(last_seed) +
+                   " run past " + whole(UINT_MAX) + ", the last seed"};
   if (options.shards > 1) {
     // Part K of N: the seeds from (K - 1) count / N to K count / N.
     const auto from =
-        static_cast<unsigned long>((options.shard - 1) * options.count / options.shards);
-    const auto to = static_cast<unsigned long>(options.shard * options.count / options.shards);
+        static_cast<unsigned long>((options.shard - 1) * options.study.count / options.shards);
+    const auto to =
+        static_cast<unsigned long>(options.shard * options.study.count / options.shards);
     if (from == to)
       return Failure{"--shard " + whole(options.shard) + "/" + whole(options.shards) +
-                     " holds no seed of " + whole(options.count)};
-    options.seed += from;
-    options.count = to - from;
-  }
-  return done();
-}
-
-// No two outputs go to one place.
-Status check_files(const LabOptions& options) {
-  const std::pair<const char*, const std::string*> files[] = {
-      {"--csv", &options.csv}, {"--svg", &options.svg}, {"--html", &options.html}};
-  for (std::size_t a = 0; a < std::size(files); ++a) {
-    for (std::size_t b = a + 1; b < std::size(files); ++b) {
-      const std::string& one = *files[a].second;
-      const std::string& other = *files[b].second;
-      if (one.empty() || other.empty()) continue;
-      const std::string both = std::string(files[a].first) + " and " + files[b].first;
-      if (one == "-" && other == "-") return Failure{both + " cannot both go to standard output"};
-      if (one != "-" && other != "-" && same_file(one, other))
-        return Failure{both + " name the same file"};
-    }
+                     " holds no seed of " + whole(options.study.count)};
+    options.study.first_seed += from;
+    options.study.count = to - from;
   }
   return done();
 }
@@ -349,19 +325,21 @@ Status finish(Reading& reading) {
   if (options.command == Command::report) {
     if (options.files.empty())
       return Failure{"report needs the CSV files to read, or - for standard input"};
-    return check_files(options);
+    return done();
   }
+  if (options.command == Command::compare) options.study.kind = StudyKind::compare;
   if (options.command == Command::sweep) {
+    options.study.kind = StudyKind::sweep;
     if (reading.vary.empty()) return Failure{"sweep needs --vary NAME=V1,V2,..."};
     if (Status read = read_sweep(reading.vary, reading.given, options); !read) return read;
     if (Status found = find_baseline(reading); !found) return found;
   }
   if (Status counted = check_count(options); !counted) return counted;
-  if (!options.html.empty() && options.settings.max_generations > kMaxReplayGenerations)
+  if (!options.html.empty() && options.study.settings.max_generations > kMaxReplayGenerations)
     return Failure{"--html replays at most " + whole(kMaxReplayGenerations) +
                    " generations: give --max-generations " + whole(kMaxReplayGenerations) +
                    " or fewer"};
-  return check_files(options);
+  return done();
 }
 
 // Lines of at most 79 columns: the first after head, the others indented
@@ -449,10 +427,10 @@ constexpr CommandHelp kCommands[] = {
 
 }  // namespace
 
-std::string lab_usage(Command topic) {
-  const unsigned bit = command_bit(topic);
+std::string lab_usage(std::optional<Command> topic) {
   for (const CommandHelp& help : kCommands) {
     if (help.command != topic) continue;
+    const unsigned bit = command_bit(help.command);
     return "usage: ga_ik_lab " + std::string(help.name) + " [OPTIONS]\n\n" + help.text + "\n" +
            options_usage(bit) + "\n" + settings_usage() +
            "\nA value follows its option or an '=' (--count=5); a value that starts\n"
@@ -479,17 +457,6 @@ std::string lab_usage(Command topic) {
          "A value follows its option or an '=' (--count=5); a value that starts\n"
          "with \"--\" takes the '=' form; \"--\" ends the options. Exit status: 0, 1\n"
          "when a file or standard output cannot be written, 2 for a bad command line.\n";
-}
-
-unsigned long max_runs() {
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  const std::uint64_t memory =
-      pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
-                            : 0;
-  // At most 2^32, and at most what an unsigned long holds where it has 32 bits.
-  const std::uint64_t most =
-      std::min<std::uint64_t>(std::uint64_t{1} << 32, std::numeric_limits<unsigned long>::max());
-  return static_cast<unsigned long>(std::clamp<std::uint64_t>(memory / 4 / 224, 100000, most));
 }
 
 std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }

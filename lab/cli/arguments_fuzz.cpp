@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lab/base/machine.h"
 #include "lab/cli/arguments.h"
-#include "lab/workers/pool.h"
 
 namespace {
 

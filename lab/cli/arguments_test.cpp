@@ -5,17 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "lab/base/machine.h"
+#include "lab/cli/commands.h"
 #include "lab/study/study.h"
-#include "lab/workers/pool.h"
 
 namespace {
 
 using namespace ga_ik;
 using namespace ga_ik::lab;
 
-// Why the parsed options' runs could not end, or "".
-std::string refused(const LabOptions& options) {
-  const Status can = check_runs_can_end(options);
+// Why the parsed options' outputs could not be placed or their runs could
+// not end, or "": what ga_ik_lab checks before it runs anything.
+std::string refused(LabOptions options) {
+  if (Status placed = place_outputs(options); !placed) return placed.error();
+  const Status can = check_runs_can_end(options.study);
   return can ? "" : can.error();
 }
 
@@ -29,32 +32,32 @@ TEST(LabArguments, GoodCommandLines) {
       parse({"runs", "--count", "25", "--seed", "4000000000", "--jobs=3"});
   ASSERT_TRUE(runs) << runs.error();
   EXPECT_EQ(runs.value().command, Command::runs);
-  EXPECT_EQ(runs.value().count, 25u);
-  EXPECT_EQ(runs.value().seed, 4000000000u);
+  EXPECT_EQ(runs.value().study.count, 25u);
+  EXPECT_EQ(runs.value().study.first_seed, 4000000000u);
   EXPECT_EQ(runs.value().jobs, 3u);
 
   const Result<LabOptions> trace = parse({"trace", "--csv=--odd.csv", "--svg", "-"});
   ASSERT_TRUE(trace) << trace.error();
   EXPECT_EQ(trace.value().command, Command::trace);
-  EXPECT_EQ(trace.value().count, 1u);
-  EXPECT_EQ(trace.value().seed, 1u);
+  EXPECT_EQ(trace.value().study.count, 1u);
+  EXPECT_EQ(trace.value().study.first_seed, 1u);
   EXPECT_EQ(trace.value().csv, "--odd.csv");
   EXPECT_EQ(trace.value().svg, "-");
 
   const Result<LabOptions> compare = parse({"compare"});
   ASSERT_TRUE(compare);
-  EXPECT_EQ(compare.value().count, 100u);
+  EXPECT_EQ(compare.value().study.count, 100u);
   EXPECT_EQ(compare.value().jobs, online_cores());
   const LabSettings defaults;
-  EXPECT_EQ(breeding_of(compare.value().settings).tail_draw, kGaIkBreeding.tail_draw);
-  EXPECT_EQ(breeding_of(compare.value().settings).flip.bound, kGaIkBreeding.flip.bound);
-  EXPECT_EQ(compare.value().settings.max_generations, defaults.max_generations);
+  EXPECT_EQ(breeding_of(compare.value().study.settings).tail_draw, kGaIkBreeding.tail_draw);
+  EXPECT_EQ(breeding_of(compare.value().study.settings).flip.bound, kGaIkBreeding.flip.bound);
+  EXPECT_EQ(compare.value().study.settings.max_generations, defaults.max_generations);
 
   const Result<LabOptions> set =
       parse({"runs", "--target", "-2.5,1", "--links", "4,3", "--mutation", "1/3", "--tail", "0",
              "--no-elitism", "--stop", "0.1", "--max-generations", "50"});
   ASSERT_TRUE(set) << set.error();
-  const LabSettings& s = set.value().settings;
+  const LabSettings& s = set.value().study.settings;
   EXPECT_EQ(s.arm.target_x, -2.5);
   EXPECT_EQ(s.arm.link2, 3.0);
   EXPECT_EQ(s.mutation_k, 1u);
@@ -66,10 +69,10 @@ TEST(LabArguments, GoodCommandLines) {
 
   const Result<LabOptions> sweep = parse({"sweep", "--vary", "target=2,3;6,1", "--tail", "3"});
   ASSERT_TRUE(sweep) << sweep.error();
-  ASSERT_EQ(sweep.value().values.size(), 2u);
-  EXPECT_EQ(sweep.value().values[1].text, "6,1");
-  EXPECT_EQ(sweep.value().values[1].settings.arm.target_x, 6.0);
-  EXPECT_EQ(sweep.value().values[1].settings.tail, 3u) << "the other settings stay";
+  ASSERT_EQ(sweep.value().study.values.size(), 2u);
+  EXPECT_EQ(sweep.value().study.values[1].text, "6,1");
+  EXPECT_EQ(sweep.value().study.values[1].settings.arm.target_x, 6.0);
+  EXPECT_EQ(sweep.value().study.values[1].settings.tail, 3u) << "the other settings stay";
 
   for (const auto& words :
        {std::vector<const char*>{"--help"}, {"runs", "--help"}, {"-h"}, {"sweep", "--help"}}) {

@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lab/base/text.h"
 #include "lab/files/output_files.h"
+#include "lab/files/pending_file.h"
 #include "lab/pictures/figures.h"
 #include "lab/replay/page.h"
 #include "lab/runs/runs.h"
@@ -23,9 +27,9 @@ namespace {
 
 // The runs a study needs, from the options.
 Result<Study> run_study(const LabOptions& options) {
-  Result<std::vector<SeededRun>> finished = run_jobs(study_jobs(options), options.jobs);
+  Result<std::vector<SeededRun>> finished = run_jobs(study_jobs(options.study), options.jobs);
   if (!finished) return Failure{finished.error()};
-  return study_of(options, finished.value());
+  return study_of(options.study, finished.value());
 }
 
 Status write_study(const Study& study, const LabOptions& options, OutputFiles& outputs) {
@@ -105,8 +109,8 @@ struct TraceWriter {
 };
 
 Status command_trace(const LabOptions& options, OutputFiles& outputs) {
-  const LabSettings& settings = options.settings;
-  const unsigned seed = static_cast<unsigned>(options.seed);
+  const LabSettings& settings = options.study.settings;
+  const unsigned seed = static_cast<unsigned>(options.study.first_seed);
   std::FILE* table = std::tmpfile();
   if (!table) return Failure{std::string("cannot make a temporary file: ") + std::strerror(errno)};
   TraceWriter writer{options, outputs, "", "", "", {}, {}, table};
@@ -166,24 +170,48 @@ int report_failure(const std::string& message, int status) {
   return status;
 }
 
+bool runs_a_study(Command command) {
+  return command == Command::runs || command == Command::compare || command == Command::sweep;
+}
+
 }  // namespace
 
-int run_lab(const LabOptions& options) {
-  if (options.command != Command::help && options.command != Command::version &&
-      options.command != Command::report)
-    if (Status can = check_runs_can_end(options); !can) return report_failure(can.error(), 2);
+Status place_outputs(LabOptions& options) {
+  const std::pair<const char*, std::string*> files[] = {
+      {"--csv", &options.csv}, {"--svg", &options.svg}, {"--html", &options.html}};
+  for (const auto& [option, path] : files)
+    if (names_standard_output(*path)) *path = "-";
+  for (std::size_t a = 0; a < std::size(files); ++a) {
+    for (std::size_t b = a + 1; b < std::size(files); ++b) {
+      const std::string& one = *files[a].second;
+      const std::string& other = *files[b].second;
+      if (one.empty() || other.empty()) continue;
+      const std::string both = std::string(files[a].first) + " and " + files[b].first;
+      if (one == "-" && other == "-") return Failure{both + " cannot both go to standard output"};
+      if (one != "-" && other != "-" && same_file(one, other))
+        return Failure{both + " name the same file"};
+    }
+  }
+  return done();
+}
+
+int run_lab(const LabOptions& given) {
+  LabOptions options = given;
+  if (Status placed = place_outputs(options); !placed) return report_failure(placed.error(), 2);
+  if (runs_a_study(options.command) || options.command == Command::trace)
+    if (Status can = check_runs_can_end(options.study); !can) return report_failure(can.error(), 2);
   // A report's files are read whole first: rows no command could have made
   // are a bad command line, like a bad setting.
-  Result<Study> reported = Failure{""};
+  std::optional<Study> reported;
   if (options.command == Command::report) {
-    reported = read_study(options);
-    if (!reported) return report_failure(reported.error(), 2);
+    Result<Study> read = read_study(options.files, options.baseline);
+    if (!read) return report_failure(read.error(), 2);
+    reported = std::move(read.value());
   }
   Result<OutputFiles> outputs = OutputFiles::open({options.csv, options.svg, options.html});
   if (!outputs) return report_failure(outputs.error(), 1);
-  const Status status = options.command == Command::report
-                            ? write_study(reported.value(), options, outputs.value())
-                            : run_command(options, outputs.value());
+  const Status status = reported ? write_study(*reported, options, outputs.value())
+                                 : run_command(options, outputs.value());
   // Without a file standard output is the whole result: a failure to write
   // it is a failure of the command.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)

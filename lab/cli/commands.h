@@ -11,4 +11,9 @@ namespace ga_ik::lab {
 // settings' runs could never end. Failures are reported on standard error.
 int run_lab(const LabOptions& options);
 
+// Puts "-" for each output path that names standard output (/dev/stdout
+// too), so that two outputs there are seen as one place, and refuses two
+// outputs that go to one place.
+Status place_outputs(LabOptions& options);
+
 }  // namespace ga_ik::lab

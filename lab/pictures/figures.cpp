@@ -5,8 +5,8 @@
 
 #include "lab/base/text.h"
 #include "lab/pictures/panels.h"
+#include "lab/runs/measures.h"
 #include "lab/statistics/statistics.h"
-#include "lab/study/tables.h"
 
 namespace ga_ik::lab {
 

@@ -207,15 +207,16 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
 }
 
 SeededRun run_job(const Job& job) {
-  return job.genetic ? run_ga(job.seed, *job.settings) : random_search(job.seed, *job.settings);
+  return job.search == Search::genetic ? run_ga(job.seed, *job.settings)
+                                       : random_search(job.seed, *job.settings);
 }
 
 std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
-                             bool genetic) {
+                             Search search) {
   std::vector<Job> jobs;
   jobs.reserve(count);
   for (unsigned long i = 0; i < count; ++i)
-    jobs.push_back({&settings, static_cast<unsigned>(first + i), genetic});
+    jobs.push_back({&settings, static_cast<unsigned>(first + i), search});
   return jobs;
 }
 
@@ -317,6 +318,12 @@ std::uint64_t draws_since(unsigned seed) {
   }
   // The generator now stands right after the probe, as it did before.
   return draws;
+}
+
+std::size_t solved_count(const std::vector<SeededRun>& runs) {
+  std::size_t solved = 0;
+  for (const SeededRun& run : runs) solved += run.solved ? 1 : 0;
+  return solved;
 }
 
 }  // namespace ga_ik::lab

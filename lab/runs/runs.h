@@ -44,16 +44,22 @@ struct SeededRun {
 static_assert(sizeof(SeededRun) == 56, "a SeededRun has no padding");
 
 // One seeded search to run: the settings, the seed and which search.
+// The two searches the lab runs on the same seeds.
+enum class Search { genetic, random };
+
 struct Job {
   const LabSettings* settings;
   unsigned seed;
-  bool genetic;  // the genetic algorithm, or random search
+  Search search;
 };
 SeededRun run_job(const Job& job);
 
 // count jobs of one search on the seeds first, first + 1, ...
 std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
-                             bool genetic);
+                             Search search);
+
+// How many of the runs reached the stop distance.
+std::size_t solved_count(const std::vector<SeededRun>& runs);
 
 // Generation g's population (g = 0 is the first one).
 struct TraceRow {

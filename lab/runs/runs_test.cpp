@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fitness/fitness.h"
-#include "lab/cli/arguments.h"
+#include "lab/base/machine.h"
 #include "lab/workers/pool.h"
 #include "solver/solver.h"
 
@@ -65,16 +65,12 @@ TEST(LabRun, SettingsThatChangeTheDrawsChangeTheRuns) {
   };
   const Row rows[] = {{"mutation", "3/100"}, {"tail", "3"}, {"target", "3,2"}, {"links", "4,5"}};
   for (const Row& row : rows) {
-    std::vector<const char*> words = {"ga_ik_lab", "runs"};
-    const std::string option = std::string("--") + row.name;
-    words.push_back(option.c_str());
-    words.push_back(row.value);
-    const Result<LabOptions> parsed =
-        parse_lab_arguments(static_cast<int>(words.size()), words.data());
-    ASSERT_TRUE(parsed) << parsed.error();
+    LabSettings settings;
+    const Status set = apply_setting(*find_setting(row.name), row.value, settings);
+    ASSERT_TRUE(set) << set.error();
     int differ = 0;
     for (unsigned seed = 1; seed <= 10; ++seed) {
-      const SeededRun changed = run_ga(seed, parsed.value().settings);
+      const SeededRun changed = run_ga(seed, settings);
       const SeededRun plain = run_ga(seed);
       differ += changed.generations != plain.generations || !(changed.best == plain.best);
     }

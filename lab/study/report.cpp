@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "lab/base/text.h"
 #include "lab/study/tables.h"
@@ -54,7 +55,7 @@ struct Group {
 
 // What the rows hold so far.
 struct Reading {
-  Command command = Command::help;
+  std::optional<StudyKind> kind;  // once a header is read
   std::string header, vary;
   std::vector<Group> groups;  // in order of first appearance
 };
@@ -87,13 +88,14 @@ bool read_best(const std::vector<std::string>& f, std::size_t first, SeededRun& 
 }
 
 // The run of a row's fields from first on (seed ... branch).
-bool read_run(const std::vector<std::string>& f, std::size_t first, bool genetic, SeededRun& run) {
+bool read_run(const std::vector<std::string>& f, std::size_t first, Search search, SeededRun& run) {
   std::uint64_t seed = 0, generations = 0;
   const std::string& solved = f[first + 1];
   if (!read_whole(f[first], seed) || seed > UINT32_MAX || (solved != "0" && solved != "1"))
     return false;
-  const bool counted = genetic ? read_whole(f[first + 2], generations) && generations <= INT32_MAX
-                               : f[first + 2].empty();
+  const bool counted = search == Search::genetic
+                           ? read_whole(f[first + 2], generations) && generations <= INT32_MAX
+                           : f[first + 2].empty();
   if (!counted || !read_counts(f, first, run) || !read_best(f, first, run)) return false;
   run.seed = static_cast<unsigned>(seed);
   run.generations = static_cast<int>(generations);
@@ -119,13 +121,13 @@ bool read_settings(const std::vector<std::string>& f, std::size_t first, LabSett
 }
 
 Status read_header(Reading& reading, const std::string& line, const Place& place) {
-  const std::pair<const char*, Command> kinds[] = {
-      {"", Command::runs}, {"search,", Command::compare}, {"setting,value,", Command::sweep}};
-  for (const auto& [lead, command] : kinds) {
+  const std::pair<const char*, StudyKind> kinds[] = {
+      {"", StudyKind::runs}, {"search,", StudyKind::compare}, {"setting,value,", StudyKind::sweep}};
+  for (const auto& [lead, kind] : kinds) {
     if (line + "\n" != run_csv_header(lead)) continue;
-    if (reading.command != Command::help && reading.command != command)
+    if (reading.kind && reading.kind != kind)
       return Failure{place.at() + ": rows of another command than the first file's"};
-    reading.command = command;
+    reading.kind = kind;
     reading.header = line;
     return done();
   }
@@ -159,19 +161,20 @@ Status file_run(Reading& reading, const std::string& key, const LabSettings& set
 
 Status read_row(Reading& reading, const std::string& line, const Place& place) {
   const std::vector<std::string> f = fields_of(line);
-  const std::size_t lead = reading.command == Command::sweep     ? 2
-                           : reading.command == Command::compare ? 1
-                                                                 : 0;
+  const std::size_t lead = reading.kind == StudyKind::sweep     ? 2
+                           : reading.kind == StudyKind::compare ? 1
+                                                                : 0;
   const std::size_t expected = fields_of(reading.header).size();
   SeededRun run{};
   LabSettings settings;
-  const bool genetic = reading.command != Command::compare || f[0] == "ga";
+  const Search search =
+      reading.kind != StudyKind::compare || f[0] == "ga" ? Search::genetic : Search::random;
   if (f.size() != expected ||
-      (reading.command == Command::compare && f[0] != "ga" && f[0] != "random") ||
-      !read_run(f, lead, genetic, run) || !read_settings(f, lead + 11, settings))
+      (reading.kind == StudyKind::compare && f[0] != "ga" && f[0] != "random") ||
+      !read_run(f, lead, search, run) || !read_settings(f, lead + 11, settings))
     return Failure{place.at() + ": a broken row"};
   const std::string key = lead > 0 ? f[lead - 1] : "";
-  if (reading.command == Command::sweep && !own_value(reading, f[0], key, settings))
+  if (reading.kind == StudyKind::sweep && !own_value(reading, f[0], key, settings))
     return Failure{place.at() + ": a sweep value that is not the row's own setting"};
   return file_run(reading, key, settings, run, place);
 }
@@ -228,33 +231,33 @@ Status check_seeds(Reading& reading, Study& study) {
 
 }  // namespace
 
-Result<Study> read_study(const LabOptions& options) {
+Result<Study> read_study(const std::vector<std::string>& files,
+                         const std::optional<std::string>& baseline) {
   Reading reading;
-  for (const std::string& path : options.files)
+  for (const std::string& path : files)
     if (Status read = read_file(reading, path); !read) return Failure{read.error()};
   Study study;
   if (Status seeds = check_seeds(reading, study); !seeds) return Failure{seeds.error()};
-  study.command = reading.command;
+  study.kind = *reading.kind;
   study.settings = reading.groups.front().settings;
-  if (reading.command == Command::sweep) {
+  if (study.kind == StudyKind::sweep) {
     study.vary = reading.vary;
     for (Group& group : reading.groups)
       study.values.push_back({group.key, group.settings, std::move(group.runs)});
-    if (options.has_baseline) {
+    if (baseline) {
       LabSettings named = study.settings;
       const SettingRule* rule = find_setting(study.vary);
-      if (!apply_setting(*rule, options.baseline_text, named))
-        return Failure{"--baseline " + quoted(options.baseline_text) + " is no value of " +
-                       study.vary};
+      if (!apply_setting(*rule, *baseline, named))
+        return Failure{"--baseline " + quoted(*baseline) + " is no value of " + study.vary};
       const auto at = std::find_if(study.values.begin(), study.values.end(),
                                    [&](const SweepRuns& v) { return v.settings == named; });
       if (at == study.values.end())
-        return Failure{"--baseline " + quoted(options.baseline_text) + " is not one of the values"};
+        return Failure{"--baseline " + quoted(*baseline) + " is not one of the values"};
       study.baseline = static_cast<std::size_t>(at - study.values.begin());
     }
     return study;
   }
-  if (reading.command == Command::compare) {
+  if (study.kind == StudyKind::compare) {
     for (Group& group : reading.groups)
       (group.key == "ga" ? study.runs : study.random) = std::move(group.runs);
     if (study.runs.empty() || study.random.empty())

@@ -3,11 +3,11 @@
 // once or many times.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lab/base/result.h"
-#include "lab/cli/arguments.h"
 #include "lab/study/study.h"
 
 namespace ga_ik::lab {
@@ -16,7 +16,9 @@ namespace ga_ik::lab {
 // that wrote them. Refuses, naming the file and line, rows one command could
 // not have made: unknown columns, a broken row, settings that differ where
 // they cannot, the same seed twice for one setting, values that lack seeds
-// the others have. With a baseline, a sweep's values are set against it.
-Result<Study> read_study(const LabOptions& options);
+// the others have. With a baseline (a value as --baseline gives it), a
+// sweep's values are set against it.
+Result<Study> read_study(const std::vector<std::string>& files,
+                         const std::optional<std::string>& baseline);
 
 }  // namespace ga_ik::lab

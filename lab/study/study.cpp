@@ -21,9 +21,9 @@ void print_runs(std::FILE* out, const Study& study) {
   std::fprintf(out, "%s runs of the genetic algorithm, seeds %s\n", whole(study.count).c_str(),
                seeds_text(study).c_str());
   std::fprintf(out, "%s\n\n", settings_text(study.settings).c_str());
-  print_run_lengths(out, study.runs, true);
+  print_run_lengths(out, study.runs, Search::genetic);
   std::fprintf(out, "\n");
-  print_search(out, "genetic algorithm", study.runs, true);
+  print_search(out, "genetic algorithm", study.runs, Search::genetic);
   print_interval_note(out);
   print_censoring_note(out, any_unsolved(study.runs), false);
 }
@@ -103,8 +103,8 @@ void print_compare(std::FILE* out, const Study& study) {
   print_summary(out, "random search", evaluations_of(study.random), false);
   print_summary(out, "  distinct", summarize(observations(study.random, Measure::distinct)), false);
   std::fprintf(out, "\n");
-  print_search(out, "genetic algorithm", study.runs, true);
-  print_search(out, "random search", study.random, false);
+  print_search(out, "genetic algorithm", study.runs, Search::genetic);
+  print_search(out, "random search", study.random, Search::random);
   print_interval_note(out);
   print_censoring_note(out, any_unsolved(study.runs) || any_unsolved(study.random), false);
   if (grid.within > 0) {
@@ -209,11 +209,11 @@ void print_sweep(std::FILE* out, const Study& study) {
 }  // namespace
 
 void print_study(std::FILE* out, const Study& study) {
-  switch (study.command) {
-    case Command::compare:
+  switch (study.kind) {
+    case StudyKind::compare:
       print_compare(out, study);
       break;
-    case Command::sweep:
+    case StudyKind::sweep:
       print_sweep(out, study);
       break;
     default:
@@ -223,84 +223,86 @@ void print_study(std::FILE* out, const Study& study) {
 
 std::string study_csv(const Study& study) {
   std::string csv;
-  switch (study.command) {
-    case Command::compare:
+  switch (study.kind) {
+    case StudyKind::compare:
       csv = run_csv_header("search,");
-      for (const SeededRun& run : study.runs) append_run_row(csv, "ga,", run, true, study.settings);
+      for (const SeededRun& run : study.runs)
+        append_run_row(csv, "ga,", run, Search::genetic, study.settings);
       for (const SeededRun& run : study.random)
-        append_run_row(csv, "random,", run, false, study.settings);
+        append_run_row(csv, "random,", run, Search::random, study.settings);
       break;
-    case Command::sweep:
+    case StudyKind::sweep:
       csv = run_csv_header("setting,value,");
       for (const SweepRuns& value : study.values) {
         const std::string lead = study.vary + "," + csv_field(value.label) + ",";
         for (const SeededRun& run : value.runs)
-          append_run_row(csv, lead, run, true, value.settings);
+          append_run_row(csv, lead, run, Search::genetic, value.settings);
       }
       break;
     default:
       csv = run_csv_header("");
-      for (const SeededRun& run : study.runs) append_run_row(csv, "", run, true, study.settings);
+      for (const SeededRun& run : study.runs)
+        append_run_row(csv, "", run, Search::genetic, study.settings);
   }
   return csv;
 }
 
 std::string study_figure(const Study& study) {
-  switch (study.command) {
-    case Command::compare:
+  switch (study.kind) {
+    case StudyKind::compare:
       return compare_figure(study.runs, study.random, study.settings,
                             exhaustive_grid(study.settings.arm, study.settings.stop));
-    case Command::sweep:
+    case StudyKind::sweep:
       return sweep_figure(study.vary, study.values);
     default:
       return runs_figure(study.runs, study.settings);
   }
 }
 
-std::vector<Job> study_jobs(const LabOptions& options) {
+std::vector<Job> study_jobs(const StudyPlan& plan) {
   std::vector<Job> jobs;
-  if (options.command == Command::sweep) {
-    for (const SweepValue& value : options.values)
-      for (const Job& job : seeded_jobs(options.seed, options.count, value.settings, true))
+  if (plan.kind == StudyKind::sweep) {
+    for (const SweepValue& value : plan.values)
+      for (const Job& job :
+           seeded_jobs(plan.first_seed, plan.count, value.settings, Search::genetic))
         jobs.push_back(job);
   } else {
-    jobs = seeded_jobs(options.seed, options.count, options.settings, true);
-    if (options.command == Command::compare)
-      for (const Job& job : seeded_jobs(options.seed, options.count, options.settings, false))
+    jobs = seeded_jobs(plan.first_seed, plan.count, plan.settings, Search::genetic);
+    if (plan.kind == StudyKind::compare)
+      for (const Job& job : seeded_jobs(plan.first_seed, plan.count, plan.settings, Search::random))
         jobs.push_back(job);
   }
   return jobs;
 }
 
-Study study_of(const LabOptions& options, const std::vector<SeededRun>& all) {
+Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all) {
   Study study;
-  study.command = options.command;
-  study.first_seed = options.seed;
-  study.count = options.count;
-  study.settings = options.settings;
-  study.vary = options.vary;
-  study.baseline = options.baseline;
+  study.kind = plan.kind;
+  study.first_seed = plan.first_seed;
+  study.count = plan.count;
+  study.settings = plan.settings;
+  study.vary = plan.vary;
+  study.baseline = plan.baseline;
   const auto part = [&](std::size_t k) {
-    const auto first = all.begin() + static_cast<long>(k * options.count);
-    return std::vector<SeededRun>(first, first + static_cast<long>(options.count));
+    const auto first = all.begin() + static_cast<long>(k * plan.count);
+    return std::vector<SeededRun>(first, first + static_cast<long>(plan.count));
   };
-  if (options.command == Command::sweep) {
-    for (std::size_t v = 0; v < options.values.size(); ++v)
-      study.values.push_back({options.values[v].text, options.values[v].settings, part(v)});
+  if (plan.kind == StudyKind::sweep) {
+    for (std::size_t v = 0; v < plan.values.size(); ++v)
+      study.values.push_back({plan.values[v].text, plan.values[v].settings, part(v)});
   } else {
     study.runs = part(0);
-    if (options.command == Command::compare) study.random = part(1);
+    if (plan.kind == StudyKind::compare) study.random = part(1);
   }
   return study;
 }
 
-Status check_runs_can_end(const LabOptions& options) {
+Status check_runs_can_end(const StudyPlan& plan) {
   GridCache grids;
-  if (options.command != Command::sweep)
-    return runs_can_end(options.settings, options.bounded, grids);
-  for (const SweepValue& value : options.values)
-    if (Status can = runs_can_end(value.settings, options.bounded, grids); !can)
-      return Failure{"with " + options.vary + " " + quoted(value.text) + ": " + can.error()};
+  if (plan.kind != StudyKind::sweep) return runs_can_end(plan.settings, plan.bounded, grids);
+  for (const SweepValue& value : plan.values)
+    if (Status can = runs_can_end(value.settings, plan.bounded, grids); !can)
+      return Failure{"with " + plan.vary + " " + quoted(value.text) + ": " + can.error()};
   return done();
 }
 

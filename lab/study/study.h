@@ -7,14 +7,36 @@
 #include <string>
 #include <vector>
 
-#include "lab/cli/arguments.h"
 #include "lab/pictures/figures.h"
 #include "lab/runs/runs.h"
 
 namespace ga_ik::lab {
 
+// The three kinds of study: runs of the genetic algorithm, the genetic
+// algorithm beside random search on the same seeds, and a sweep of one
+// setting's values on the same seeds.
+enum class StudyKind { runs, compare, sweep };
+
+// One value of a sweep: its text as given and the settings it makes.
+struct SweepValue {
+  std::string text;
+  LabSettings settings;
+};
+
+// What a study is, before it runs: whoever asks for one (the command line,
+// the playground's page) describes it by this value alone.
+struct StudyPlan {
+  StudyKind kind = StudyKind::runs;
+  unsigned long first_seed = 1, count = 100;
+  LabSettings settings;  // the settings every run shares, but a sweep's one
+  bool bounded = false;  // a budget of generations was given, for every run or as swept values
+  std::string vary;      // sweep: the setting varied
+  std::vector<SweepValue> values;
+  std::size_t baseline = 0;  // sweep: the value the others are compared with, seed by seed
+};
+
 struct Study {
-  Command command = Command::runs;  // runs, compare or sweep
+  StudyKind kind = StudyKind::runs;
   unsigned long first_seed = 1, count = 0;
   LabSettings settings;           // the settings every run shares, but a sweep's one
   std::vector<SeededRun> runs;    // runs and compare: the genetic algorithm's
@@ -24,16 +46,16 @@ struct Study {
   std::size_t baseline = 0;       // sweep: the value the others are set against
 };
 
-// The searches the options ask for, in the order study_of reads their runs:
-// a sweep's values one after another, compare's genetic algorithm before
-// random search, seeds in order within each.
-std::vector<Job> study_jobs(const LabOptions& options);
+// The searches of a plan, in the order study_of reads their runs: a
+// sweep's values one after another, compare's genetic algorithm before
+// random search, seeds in order within each. The jobs point into the plan.
+std::vector<Job> study_jobs(const StudyPlan& plan);
 // The study of those searches' runs.
-Study study_of(const LabOptions& options, const std::vector<SeededRun>& all);
+Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all);
 
-// Whether the runs the options ask for can end (runs_can_end for the
-// settings, or each value of a sweep); each distinct grid is searched once.
-Status check_runs_can_end(const LabOptions& options);
+// Whether the plan's runs can end (runs_can_end for the settings, or each
+// value of a sweep); each distinct grid is searched once.
+Status check_runs_can_end(const StudyPlan& plan);
 
 // The table the command prints.
 void print_study(std::FILE* out, const Study& study);

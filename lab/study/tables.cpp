@@ -19,45 +19,8 @@ std::string shown(const Statistic& s, int digits) {
   return s.censored ? "> " + value : value;
 }
 
-std::size_t solved_count(const std::vector<SeededRun>& runs) {
-  std::size_t solved = 0;
-  for (const SeededRun& run : runs) solved += run.solved ? 1 : 0;
-  return solved;
-}
-
 std::string solved_text(const std::vector<SeededRun>& runs) {
   return whole(solved_count(runs)) + " of " + whole(runs.size()) + " solved";
-}
-
-std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure) {
-  std::vector<Observation> sample;
-  sample.reserve(runs.size());
-  for (const SeededRun& run : runs) {
-    double value = 0;
-    switch (measure) {
-      case Measure::generations:
-        value = run.generations;
-        break;
-      case Measure::evaluations:
-        value = static_cast<double>(run.evaluations);
-        break;
-      case Measure::distinct:
-        value = static_cast<double>(run.distinct);
-        break;
-      case Measure::draws:
-        value = static_cast<double>(run.draws);
-        break;
-      case Measure::milliseconds:
-        value = run.seconds * 1000.0;
-        break;
-    }
-    sample.push_back({value, !run.solved});
-  }
-  return sample;
-}
-
-Summary evaluations_of(const std::vector<SeededRun>& runs) {
-  return summarize(observations(runs, Measure::evaluations));
 }
 
 void print_summary_header(std::FILE* out) {
@@ -72,9 +35,9 @@ void print_summary(std::FILE* out, const char* label, const Summary& s, bool tim
                shown(s.p90, half_digits).c_str(), shown(s.max, whole_digits).c_str());
 }
 
-void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, bool genetic) {
+void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Search search) {
   print_summary_header(out);
-  if (genetic)
+  if (search == Search::genetic)
     print_summary(out, "generations", summarize(observations(runs, Measure::generations)), false);
   print_summary(out, "fitness evaluations", evaluations_of(runs), false);
   print_summary(out, "distinct evaluations", summarize(observations(runs, Measure::distinct)),
@@ -85,7 +48,7 @@ void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, bool 
 }
 
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                  bool restarts) {
+                  Search search) {
   const std::size_t solved = solved_count(runs);
   const Proportion share = success_interval(solved, runs.size());
   // Enough decimals that the two ends differ, as 99.96% and 100.00% do.
@@ -118,7 +81,7 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
     std::fprintf(out, "  expected running time %s evaluations (95%% interval %s to %s)\n",
                  rounded(ert.value, 4).c_str(), rounded(ert.low, 3).c_str(),
                  rounded(ert.high, 3).c_str());
-  if (!restarts) return;
+  if (search != Search::genetic) return;
   const RestartPoint best = best_restart(restart_curve(sample));
   if (std::isfinite(best.ert))
     std::fprintf(out, "  with a restart every %s evaluations: %s (estimated)\n",
@@ -149,15 +112,15 @@ std::string run_csv_header(const std::string& lead) {
   return lead + kRunColumns + settings_csv_header() + "\n";
 }
 
-void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic,
+void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, Search search,
                     const LabSettings& settings) {
   const double theta1 = static_cast<double>(angle_of(run.best.first));
   const double theta2 = static_cast<double>(angle_of(run.best.second));
   csv += lead;
   csv += whole(run.seed) + "," + (run.solved ? "1" : "0") + "," +
-         (genetic ? std::to_string(run.generations) : "") + "," + whole(run.evaluations) + "," +
-         whole(run.distinct) + "," + whole(run.draws) + "," + fixed(run.seconds, 6) + "," +
-         general(theta1, 9) + "," + general(theta2, 9) + "," +
+         (search == Search::genetic ? std::to_string(run.generations) : "") + "," +
+         whole(run.evaluations) + "," + whole(run.distinct) + "," + whole(run.draws) + "," +
+         fixed(run.seconds, 6) + "," + general(theta1, 9) + "," + general(theta2, 9) + "," +
          general(static_cast<double>(run.best.fitness), 9) + "," +
          (elbow_branch(theta2) == 0 ? "plus" : "minus") + settings_csv_values(settings) + "\n";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/runs/measures.h"
 #include "lab/runs/runs.h"
 #include "lab/statistics/statistics.h"
 
@@ -14,19 +15,8 @@ namespace ga_ik::lab {
 // censored.
 std::string shown(const Statistic& s, int digits);
 
-std::size_t solved_count(const std::vector<SeededRun>& runs);
-
 // "N of M solved".
 std::string solved_text(const std::vector<SeededRun>& runs);
-
-// What a run-length row measures.
-enum class Measure { generations, evaluations, distinct, draws, milliseconds };
-
-// The runs' values of a measure, unsolved runs censored.
-std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
-
-// The summary of the runs' evaluations.
-Summary evaluations_of(const std::vector<SeededRun>& runs);
 
 // The head of a summary table, and one row: min, median, mean, p90, max.
 // Counts print whole with halves for medians and means; times to the
@@ -36,13 +26,14 @@ void print_summary(std::FILE* out, const char* label, const Summary& s, bool tim
 
 // The rows of the runs' measures: generations (for the genetic algorithm),
 // evaluations, distinct evaluations, rand draws and time per run.
-void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, bool genetic);
+void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Search search);
 
 // The lines below a table for one search: the solved share with its
 // exact interval, the median and mean of the evaluations with theirs, the
-// expected running time, and, with restarts, the best cut-off.
+// expected running time, and, for the genetic algorithm, the cut-off at
+// which restarts would cost least.
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                  bool restarts);
+                  Search search);
 
 // Which interval each line gives.
 void print_interval_note(std::FILE* out);
@@ -64,7 +55,7 @@ std::string csv_field(const std::string& text);
 
 // Appends lead, the run's row and the settings it ran with; random search
 // leaves generations empty.
-void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, bool genetic,
+void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, Search search,
                     const LabSettings& settings);
 
 // The trace CSV, one row per generation, made as the run goes: its head,

@@ -1,7 +1,6 @@
 #include "lab/workers/pool.h"
 
 #include <poll.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,17 +262,6 @@ Status collect(Pool& pool) {
 }
 
 }  // namespace
-
-unsigned online_cores() {
-  // The cores this process may run on (taskset, a batch scheduler's
-  // share), which may be fewer than the machine's.
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
-  if (cores < 1) cores = sysconf(_SC_NPROCESSORS_ONLN);
-  if (cores < 1) return 1;
-  return cores > static_cast<long>(kMaxJobs) ? kMaxJobs : static_cast<unsigned>(cores);
-}
 
 Result<std::vector<unsigned char>> run_items(const WorkItems& items, unsigned jobs) {
   Pool pool{items, {}, std::vector<unsigned char>(items.count * items.size, 0)};

@@ -18,12 +18,6 @@
 
 namespace ga_ik::lab {
 
-// The most workers a command may ask for.
-inline constexpr unsigned kMaxJobs = 256;
-
-// The cores this process may run on, at least 1 and at most kMaxJobs.
-unsigned online_cores();
-
 // What a pool of workers computes: item(i, out) writes item i's result of
 // size bytes to out; progress(done) is called as results arrive; name(i)
 // names item i in a failure's message ("seed 14"); note, when given, hears

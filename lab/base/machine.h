@@ -1,0 +1,19 @@
+// What this machine gives a command: the cores it may run on and the
+// memory that bounds how many runs it holds.
+#pragma once
+
+namespace ga_ik::lab {
+
+// The most worker processes a command may ask for.
+inline constexpr unsigned kMaxJobs = 256;
+
+// The cores this process may run on, at least 1 and at most kMaxJobs; in
+// a browser, which runs the lab in one worker, 1.
+unsigned online_cores();
+
+// The most runs one command holds (count times the values, twice for
+// compare): a run takes 56 bytes and the statistics copy a few more, so a
+// quarter of this machine's memory at 4 times that; at least 100,000.
+unsigned long max_runs();
+
+}  // namespace ga_ik::lab

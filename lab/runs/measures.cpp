@@ -1,0 +1,36 @@
+#include "lab/runs/measures.h"
+
+namespace ga_ik::lab {
+
+std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure) {
+  std::vector<Observation> sample;
+  sample.reserve(runs.size());
+  for (const SeededRun& run : runs) {
+    double value = 0;
+    switch (measure) {
+      case Measure::generations:
+        value = run.generations;
+        break;
+      case Measure::evaluations:
+        value = static_cast<double>(run.evaluations);
+        break;
+      case Measure::distinct:
+        value = static_cast<double>(run.distinct);
+        break;
+      case Measure::draws:
+        value = static_cast<double>(run.draws);
+        break;
+      case Measure::milliseconds:
+        value = run.seconds * 1000.0;
+        break;
+    }
+    sample.push_back({value, !run.solved});
+  }
+  return sample;
+}
+
+Summary evaluations_of(const std::vector<SeededRun>& runs) {
+  return summarize(observations(runs, Measure::evaluations));
+}
+
+}  // namespace ga_ik::lab

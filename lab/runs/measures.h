@@ -1,0 +1,21 @@
+// The measures of seeded runs as samples for the statistics: how long each
+// run took on one scale, an unsolved run censored at its end.
+#pragma once
+
+#include <vector>
+
+#include "lab/runs/runs.h"
+#include "lab/statistics/statistics.h"
+
+namespace ga_ik::lab {
+
+// What a run-length row measures.
+enum class Measure { generations, evaluations, distinct, draws, milliseconds };
+
+// The runs' values of a measure, unsolved runs censored.
+std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
+
+// The summary of the runs' evaluations.
+Summary evaluations_of(const std::vector<SeededRun>& runs);
+
+}  // namespace ga_ik::lab
