@@ -14,8 +14,8 @@ namespace {
 // Crossing as crossover_genes does, in child1 and child2, which hold copies
 // of a and b on entry. The children never share storage with the parents
 // (asserted below); __restrict tells the compiler so, which lets it keep
-// the parents' bits in registers across the writes (0.9 million
-// instructions fewer for seed 2).
+// the parents' bits in registers across the writes instead of reading them
+// again after each one.
 void cross_genes(const Gene& __restrict a, const Gene& __restrict b, unsigned tail_draw,
                  Gene& __restrict child1, Gene& __restrict child2) noexcept {
   assert(tail_draw >= 1 && tail_draw <= GENE_BITS + 1);
@@ -50,8 +50,7 @@ void mutate_in_place(Gene& gene, Chance flip) noexcept {
   do {
     // These ten draws are most of a generation's work. Unrolled, the loop
     // adds five instructions a draw, the call included, to the draws
-    // themselves: seed 2 of bench/instructions.sh takes 214.3 million
-    // instructions with the unrolling and 228.9 million without.
+    // themselves; bench/instructions.sh counts what that saves a run.
 #pragma GCC unroll 10
     for (std::int32_t& bit : gene)
       if (draw_below(flip)) bit = bit == 1 ? 0 : 1;
@@ -82,8 +81,8 @@ Gene mutate_gene(Gene gene, Chance flip) noexcept {
 }
 
 Chromosome mutate_chromosome(const Chromosome& chromosome, Chance flip) noexcept {
-  // One copy, built where the result goes; a parameter by value took one
-  // more (2.0 million instructions more for seed 2 when this was measured).
+  // One copy, built where the result goes; a parameter by value would take
+  // one more.
   Chromosome mutated = chromosome;
   mutate_in_place(mutated.first, flip);
   mutate_in_place(mutated.second, flip);

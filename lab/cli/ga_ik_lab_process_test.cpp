@@ -808,10 +808,13 @@ TEST(GaIkLab, WorkersFollowTheCoresTheProcessMayUse) {
 
 TEST(GaIkLab, FewerWorkersThanAskedForStillDoTheWork) {
   // A limit of three processes for a user of its own, which nothing else
-  // runs as: the lab and two workers of the four asked for.
+  // runs as: the lab and two workers of the four asked for. The user is
+  // this test's alone, taken from its process id, so that test runs side
+  // by side (two build trees on one machine) each count their own.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  const std::string command = std::string("bash -c \"ulimit -u 3; exec setpriv --reuid=61721 ") +
-                              "--regid=61721 --clear-groups '" + GA_IK_LAB_PATH +
+  const std::string user = std::to_string(2000000000u + static_cast<unsigned>(getpid()));
+  const std::string command = "bash -c \"ulimit -u 3; exec setpriv --reuid=" + user +
+                              " --regid=" + user + " --clear-groups '" + GA_IK_LAB_PATH +
                               "' runs --count 12 --jobs 4\"";
   const Outcome outcome = run_process("env", command, "</dev/null");
   EXPECT_EQ(outcome.status, 0) << outcome.err;

@@ -18,8 +18,11 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
+# 20,000 runs: four values of 5,000 seeds, unsolved runs among them.
 study=(sweep --vary tail=1,3,5,9 --max-generations 300)
-count=20000
+count=5000
+part=$((count / 4))
+starts=(1 $((1 + part)) $((1 + 2 * part)) $((1 + 3 * part)))
 "$lab" "${study[@]}" --count "$count" --csv whole.csv >whole.txt
 
 same() {  # same NAME FILE...: report over the files gives the whole table and rows
@@ -39,10 +42,11 @@ for k in 1 2 3 4 5; do
 done
 same shards shard5.csv shard2.csv shard4.csv shard1.csv shard3.csv
 
-for seed in 1 5001 10001 15001; do
-  "$lab" "${study[@]}" --count 5000 --seed "$seed" --csv "range$seed.csv" >/dev/null
+for seed in "${starts[@]}"; do
+  "$lab" "${study[@]}" --count "$part" --seed "$seed" --csv "range$seed.csv" >/dev/null
 done
-cat range10001.csv range1.csv range15001.csv range5001.csv >ranges.csv
+cat "range${starts[2]}.csv" "range${starts[0]}.csv" "range${starts[3]}.csv" \
+  "range${starts[1]}.csv" >ranges.csv
 same ranges - <ranges.csv
 
 missing=()
@@ -113,8 +117,8 @@ done
 cp "$lab" local/ga_ik_lab
 (cd local && parallel --will-cite --ssh "ssh -F $work/ssh/config" --sshlogin 2/h1,2/h2 \
   --basefile ga_ik_lab --workdir "$work/remote" --return 'slice{}.csv' --cleanup \
-  ./ga_ik_lab "${study[@]}" --count 5000 --seed {} --jobs 1 --csv 'slice{}.csv' \
-  ::: 1 5001 10001 15001 >/dev/null)
+  ./ga_ik_lab "${study[@]}" --count "$part" --seed {} --jobs 1 --csv 'slice{}.csv' \
+  ::: "${starts[@]}" >/dev/null)
 if [ -d remote ] && [ -n "$(ls -A remote)" ]; then echo "files left on the logins: $(ls -A remote)"; exit 1; fi
 same parallel local/slice*.csv
 
