@@ -66,6 +66,26 @@ double resampled_mean(const std::vector<Value>& values, std::mt19937_64& engine)
   return sum / static_cast<double>(values.size());
 }
 
+}  // namespace
+
+double mean_acceleration(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  if (n < 2) return 0.0;
+  const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(n);
+  // Efron's sums run over the mean of the jackknife estimates less each
+  // one: the means (sum - x_i) / (n - 1) leave that mean by
+  // (x_i - mean) / (n - 1), so a value above the mean counts positive.
+  double squares = 0.0, cubes = 0.0;
+  for (const double x : values) {
+    const double d = (x - mean) / static_cast<double>(n - 1);
+    squares += d * d;
+    cubes += d * d * d;
+  }
+  return squares > 0 ? cubes / (6 * std::pow(squares, 1.5)) : 0.0;
+}
+
+namespace {
+
 // The BCa interval of the mean (Efron, 1987): the percentile interval moved
 // by the bias z0 of the resamples and stretched by the acceleration a, from
 // the jackknife.
@@ -87,15 +107,7 @@ std::pair<double, double> bca_mean(const std::vector<double>& values) {
   const double share = std::clamp(static_cast<double>(below) / b, 0.5 / b, 1 - 0.5 / b);
   const boost::math::normal normal;
   const double z0 = boost::math::quantile(normal, share);
-  // The jackknife means (sum - x_i) / (n - 1) differ from their mean by
-  // (mean - x_i) / (n - 1).
-  double squares = 0.0, cubes = 0.0;
-  for (const double x : values) {
-    const double d = (mean - x) / static_cast<double>(n - 1);
-    squares += d * d;
-    cubes += d * d * d;
-  }
-  const double a = squares > 0 ? cubes / (6 * std::pow(squares, 1.5)) : 0.0;
+  const double a = mean_acceleration(values);
   auto at = [&](double z) {
     const double shifted = z0 + (z0 + z) / (1 - a * (z0 + z));
     const double p = boost::math::cdf(normal, shifted);

@@ -74,6 +74,11 @@ struct Summary {
 Summary summarize(const std::vector<Observation>& sample);
 Summary summarize(const std::vector<double>& values);
 
+// The acceleration a of the mean's BCa interval, from the jackknife:
+// positive for a sample skewed to the right, whose interval then reaches
+// further towards its long tail.
+double mean_acceleration(const std::vector<double>& values);
+
 // The exact (Clopper-Pearson) 95% interval of a success chance from
 // successes of trials.
 struct Proportion {

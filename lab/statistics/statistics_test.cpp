@@ -95,6 +95,30 @@ TEST(Summarize, CensoredValuesBoundTheMeanAndTheMax) {
   EXPECT_FALSE(none.has_median_interval);
 }
 
+TEST(Summarize, BcaOfASkewedSampleReachesTowardsItsLongTailAsRDoes) {
+  // Twenty run lengths skewed to the right. R 4.2 with boot 1.3:
+  //   b <- boot(x, function(d, i) mean(d[i]), R = 2000)
+  //   L <- empinf(b, type = "jack"); sum(L^3) / (6 * sum(L^2)^1.5)
+  // gives the acceleration; boot.ci(b, type = "bca") repeated for seeds 1
+  // to 300 gives these ranges of the two ends (the percentile interval's
+  // are 437.4 to 518.8 and 2208.4 to 2426.5: BCa sits well above it).
+  const std::vector<double> x = {120,  150,  170, 200, 260, 310, 400,  520, 800, 1500,
+                                 3100, 9000, 140, 230, 610, 95,  2200, 330, 180, 4700};
+  constexpr double kRAcceleration = 0.096744335609871585;
+  constexpr double kRLowMin = 548.4, kRLowMax = 659.5, kRHighMin = 2564.7, kRHighMax = 3207.4;
+  EXPECT_NEAR(mean_acceleration(x), kRAcceleration, 1e-12);
+  const Summary s = summarize(x);
+  ASSERT_TRUE(s.has_mean_interval);
+  EXPECT_EQ(s.mean.value, 1250.75);
+  EXPECT_GE(s.mean_low, kRLowMin);
+  EXPECT_LE(s.mean_low, kRLowMax);
+  EXPECT_GE(s.mean_high, kRHighMin);
+  EXPECT_LE(s.mean_high, kRHighMax);
+  // A sample without spread, or of one value, has no acceleration.
+  EXPECT_EQ(mean_acceleration({5, 5, 5}), 0.0);
+  EXPECT_EQ(mean_acceleration({5}), 0.0);
+}
+
 TEST(Summarize, BootstrapIntervalIsRepeatableAndAsWideAs196StandardErrors) {
   std::vector<double> values;
   for (int i = 0; i < 300; ++i) values.push_back((i * 7919) % 1000);
