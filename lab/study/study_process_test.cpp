@@ -1,0 +1,222 @@
+// ga_ik_lab's studies as a user runs them: their tables, their per-run CSV
+// files and report, which reads those files back.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fitness/fitness.h"
+#include "testing/lab_process.h"
+
+namespace {
+
+TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
+  struct Case {
+    const char* command;
+    const char* header;
+    std::size_t rows;
+  };
+  const char* run =
+      "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch,"
+      "target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,max_generations";
+  const Case cases[] = {
+      {"runs --count 7 --seed 4", "", 7},
+      {"compare --count 4 --seed 4", "search,", 8},
+      {"sweep --count 3 --seed 4 --vary 'target=2,3;-1,4'", "setting,value,", 6},
+      {"runs --count 6 --max-generations 20", "", 6},
+  };
+  for (const Case& c : cases) {
+    const std::string csv = temp_path("runs.csv");
+    const Outcome outcome = run_lab(std::string(c.command) + " --csv '" + csv + "'");
+    ASSERT_EQ(outcome.status, 0) << c.command << ": " << outcome.err;
+    const std::vector<std::string> lines = lines_of(slurp(csv));
+    ASSERT_EQ(lines.size(), c.rows + 1) << c.command;
+    EXPECT_EQ(lines[0], std::string(c.header) + run) << c.command;
+    const std::size_t columns = csv_fields(lines[0]).size();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::vector<std::string> fields = csv_fields(lines[i]);
+      ASSERT_EQ(fields.size(), columns) << c.command << ": " << lines[i];
+      const std::string& branch = fields[columns - 11];
+      EXPECT_TRUE(branch == "plus" || branch == "minus") << lines[i];
+      const std::string& solved = fields[columns - 20];
+      EXPECT_TRUE(solved == "0" || solved == "1") << lines[i];
+    }
+  }
+}
+
+TEST(LabStudy, TablesOfRunsAndComparison) {
+  const Outcome runs = run_lab("runs --count 12 --seed 7");
+  EXPECT_EQ(runs.status, 0) << runs.err;
+  for (const char* row : {"12 runs of the genetic algorithm, seeds 7 to 18", "generations",
+                          "fitness evaluations", "rand draws", "time per run (ms)"})
+    EXPECT_NE(runs.out.find(row), std::string::npos) << row;
+
+  const Outcome compare = run_lab("compare --count 3");
+  EXPECT_EQ(compare.status, 0) << compare.err;
+  for (const char* row :
+       {"genetic algorithm", "random search", "648025 / 17 = 38119.1",
+        "648025 pairs of valid genes, 17 within 0.05", "theta1 1.898438, theta2 3.9375",
+        "cos theta2 = -0.700000", "tip (2.000000000000, 3.000000000000)"})
+    EXPECT_NE(compare.out.find(row), std::string::npos) << row << "\n" << compare.out;
+}
+
+TEST(LabStudy, EveryLineFitsEightyColumns) {
+  const std::string commands[] = {
+      "--help",
+      "runs --count 30",
+      "trace --seed 2",
+      "compare --count 5",
+      "sweep --count 10 --vary mutation=1/100,2/100",
+      "runs --count 5 --max-generations 10",
+      "sweep --count 4 --vary 'target=2,3;-8.75,0.5' --max-generations 50",
+      "runs --count 'a\nb\x1b[2J'"};
+  for (const std::string& command : commands) {
+    const Outcome outcome = run_lab(command);
+    for (const std::string& line : lines_of(outcome.out + outcome.err))
+      EXPECT_LE(line.size(), 80u) << command << ": " << line;
+  }
+}
+
+TEST(LabStudy, UnsolvedRunsAreCountedAndTheirQuantilesBounded) {
+  const Outcome outcome = run_lab("runs --count 10 --seed 1 --max-generations 50");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // Seeds 1 to 10 need from 3 to thousands of generations.
+  EXPECT_NE(outcome.out.find(" of 10 solved"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("> 50"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("mean unknown"), std::string::npos) << outcome.out;
+}
+
+TEST(LabStudy, PerRunCsvColumnsAgreeWithEachOther) {
+  // Read by name, each row's columns must tell one story: a GA run makes ten
+  // evaluations per scoring, at least 200 draws for its first population
+  // (two genes of ten bits per member) and 220 per generation (ten roulette
+  // draws, ten tails, twenty mutated genes); a random search takes at least
+  // twenty draws per evaluation. The fitness is the reach error of the
+  // row's own angles.
+  const std::string csv = temp_path("agree.csv");
+  for (const std::string command : {"runs --count 20 --seed 30", "compare --count 5 --seed 8",
+                                    "sweep --count 5 --vary tail=1,9"}) {
+    ASSERT_EQ(run_lab(command + " --csv '" + csv + "'").status, 0) << command;
+    const auto rows = csv_rows(slurp(csv));
+    ASSERT_FALSE(rows.empty()) << command;
+    for (const auto& row : rows) {
+      const unsigned long long evaluations = std::stoull(row.at("evaluations"));
+      const unsigned long long draws = std::stoull(row.at("draws"));
+      const bool random = row.count("search") && row.at("search") == "random";
+      if (random) {
+        EXPECT_EQ(row.at("generations"), "") << command;
+        EXPECT_GE(draws, 20 * evaluations) << command;
+      } else {
+        const unsigned long long generations = std::stoull(row.at("generations"));
+        EXPECT_EQ(evaluations, 10 * (generations + 1)) << command;
+        EXPECT_GE(draws, 200 + 220 * generations) << command;
+      }
+      const float theta1 = std::stof(row.at("theta1")), theta2 = std::stof(row.at("theta2"));
+      EXPECT_EQ(std::stof(row.at("fitness")), ga_ik::reach_error(theta1, theta2))
+          << command << ": theta1 " << theta1 << ", theta2 " << theta2;
+      EXPECT_EQ(row.at("branch"), std::sin(theta2) >= 0 ? "plus" : "minus") << command;
+    }
+  }
+}
+
+TEST(LabStudy, SweepCsvRowsCarryTheirOwnValue) {
+  // No pair of genes comes within 0.004, so every run ends at its budget:
+  // the generations of each row say which value it was run with.
+  const std::string csv = temp_path("values.csv");
+  ASSERT_EQ(run_lab("sweep --count 3 --stop 0.004 --vary max-generations=3,7,5 --csv '" + csv + "'")
+                .status,
+            0);
+  const auto rows = csv_rows(slurp(csv));
+  ASSERT_EQ(rows.size(), 9u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].at("setting"), "max-generations");
+    EXPECT_EQ(rows[i].at("value"), rows[i].at("generations")) << "row " << i;
+    EXPECT_EQ(rows[i].at("value"), i < 3 ? "3" : i < 6 ? "7" : "5") << "row " << i;
+    EXPECT_EQ(rows[i].at("solved"), "0");
+  }
+}
+
+TEST(LabStudy, LongSweepValuesAreNeverCut) {
+  // Two targets whose first eleven characters agree.
+  const Outcome outcome = run_lab("sweep --count 3 --vary 'target=2.000000001,3;2.000000002,3'");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("\n2.000000001,3 "), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\n2.000000002,3 "), std::string::npos) << outcome.out;
+  for (const std::string& line : lines_of(outcome.out)) EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(LabStudy, ReportOfSlicesIsTheTableOfOneCommand) {
+  // Two slices of each command, the later one first; a header repeated.
+  const std::string commands[] = {
+      "runs --count 30 --seed 5", "compare --count 8 --seed 3",
+      "sweep --count 10 --vary 'mutation=2/100,5/100' --baseline 5/100"};
+  for (const std::string& command : commands) {
+    const std::string whole = temp_path("whole.csv"), a = temp_path("a.csv"),
+                      b = temp_path("b.csv");
+    const Outcome one = run_lab(command + " --csv '" + whole + "'");
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(run_lab(command + " --shard 1/2 --csv '" + a + "'").status, 0);
+    ASSERT_EQ(run_lab(command + " --shard 2/2 --csv '" + b + "'").status, 0);
+    const std::string baseline =
+        command.find("--baseline") != std::string::npos ? " --baseline 5/100" : "";
+    const Outcome report = run_lab("report" + baseline + " '" + b + "' '" + a + "'");
+    ASSERT_EQ(report.status, 0) << command << ": " << report.err;
+    EXPECT_EQ(without_times(report.out), without_times(one.out)) << command;
+  }
+}
+
+TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
+  const std::string good = temp_path("good.csv");
+  ASSERT_EQ(run_lab("runs --count 4 --csv '" + good + "'").status, 0);
+  struct Case {
+    const char* name;
+    std::string make;  // a shell command writing bad.csv from good.csv
+    const char* error;
+  };
+  const std::string bad = temp_path("bad.csv");
+  const std::string in = "'" + good + "'", out = "'" + bad + "'";
+  const Case cases[] = {
+      {"unknown_columns", "sed '1s/seed/grain/' " + in + " >" + out, "line 1: unknown columns"},
+      {"broken_row", "sed '3s/,plus,/,sideways,/;3s/,minus,/,sideways,/' " + in + " >" + out,
+       "line 3: a broken row"},
+      {"short_row", "sed '4s/,[^,]*$//' " + in + " >" + out, "line 4: a broken row"},
+      {"seed_twice", "cat " + in + " " + in + " >" + out, "seed 1 twice"},
+      {"settings_differ", "sed '3s/,on,/,off,/' " + in + " >" + out, "settings that differ"},
+      {"seeds_missing", "sed '3d' " + in + " >" + out, "lacks seed 2"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(std::system(c.make.c_str()), 0) << c.name;
+    const Outcome outcome = run_lab("report '" + bad + "'");
+    EXPECT_EQ(outcome.status, 2) << c.name;
+    EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << c.name;
+  }
+}
+
+TEST(LabStudy, TablesOfAHundredThousandRunsFitEightyColumns) {
+  // Short budgets make the runs quick; the counts are as wide as they get.
+  for (const std::string command :
+       {"runs --count 100000 --max-generations 2", "compare --count 50000 --max-generations 1",
+        "sweep --count 50000 --stop 0.004 --vary 'max-generations=3,4'",
+        "sweep --count 3 --vary 'target=2.000000000001,3;-2.00000000000001,3.000000000001'"}) {
+    const Outcome outcome = run_lab(command);
+    ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+    for (const std::string& line : lines_of(outcome.out))
+      EXPECT_LE(line.size(), 80u) << command << ": " << line;
+  }
+}
+
+}  // namespace
