@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,89 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
   }
+}
+
+TEST(LabArguments, EveryLimitTakesItsEdgeAndRefusesOnePast) {
+  // Each limit's last accepted value beside its first refused one. A
+  // budget of generations lets any arm run, so that the grid's reach is not
+  // what a row tests.
+  const std::string most = std::to_string(max_runs());
+  const std::string past = std::to_string(max_runs() + 1);
+  const std::string half = std::to_string(max_runs() / 2);
+  const std::string half_past = std::to_string(max_runs() / 2 + 1);
+  struct Row {
+    std::vector<const char*> words;
+    const char* error;  // nullptr: accepted; else a part of the message
+  };
+  // clang-format off
+  const Row rows[] = {
+      {{"runs", "--tail", "10"},                              nullptr},
+      {{"runs", "--tail", "11"},                              "--tail needs a whole number from 0 to 10"},
+      {{"runs", "--tail", "0"},                               nullptr},
+      {{"runs", "--mutation", "65536/65536"},                 nullptr},
+      {{"runs", "--mutation", "1/65537"},                     "--mutation needs K/D"},
+      {{"runs", "--mutation", "0/1", "--max-generations", "9"}, nullptr},
+      {{"runs", "--mutation", "2/1"},                         "--mutation needs K/D"},
+      {{"runs", "--mutation", "1/0"},                         "--mutation needs K/D"},
+      {{"runs", "--target", "1000000,-1000000", "--links", "1000000,1000000", "--max-generations", "9"}, nullptr},
+      {{"runs", "--target", "1000000.1,0", "--max-generations", "9"}, "--target needs two numbers"},
+      {{"runs", "--links", "0.000001,1000000", "--target", "1000000,0", "--max-generations", "9"}, nullptr},
+      {{"runs", "--links", "0.0000009,1", "--max-generations", "9"}, "--links needs two lengths"},
+      {{"runs", "--links", "1,1000000.1", "--max-generations", "9"}, "--links needs two lengths"},
+      {{"runs", "--stop", "1e-300", "--max-generations", "9"}, nullptr},
+      {{"runs", "--stop", "0"},                               "--stop needs a finite number above 0"},
+      {{"runs", "--max-generations", "1"},                    nullptr},
+      {{"runs", "--max-generations", "0"},                    "--max-generations needs"},
+      {{"runs", "--max-generations", "2147483647"},           nullptr},
+      {{"runs", "--max-generations", "2147483648"},           "--max-generations needs"},
+      {{"runs", "--restart", "1"},                            nullptr},
+      {{"runs", "--restart", "0"},                            "--restart needs"},
+      {{"runs", "--restart", "2147483647"},                   nullptr},
+      {{"runs", "--restart", "2147483648"},                   "--restart needs"},
+      {{"runs", "--seed", "4294967295", "--count", "1"},      nullptr},
+      {{"runs", "--seed", "4294967295", "--count", "2"},      "run past 4294967295, the last seed"},
+      {{"runs", "--seed", "4294967296"},                      "--seed must be at most 4294967295"},
+      {{"runs", "--count", "1"},                              nullptr},
+      {{"runs", "--count", "0"},                              "--count must be from 1 to"},
+      {{"runs", "--count", most.c_str()},                     nullptr},
+      {{"runs", "--count", past.c_str()},                     "--count must be from 1 to"},
+      {{"compare", "--count", half.c_str()},                  nullptr},
+      {{"compare", "--count", half_past.c_str()},             "--count times the 2 searches"},
+      {{"runs", "--jobs", "1"},                               nullptr},
+      {{"runs", "--jobs", "0"},                               "--jobs must be from 1 to 256"},
+      {{"runs", "--jobs", "256"},                             nullptr},
+      {{"runs", "--jobs", "257"},                             "--jobs must be from 1 to 256"},
+      {{"runs", "--count", "3", "--shard", "3/3"},            nullptr},
+      {{"runs", "--count", "3", "--shard", "4/3"},            "--shard needs K/N with 1 <= K <= N"},
+      {{"runs", "--count", "3", "--shard", "0/3"},            "--shard needs K/N with 1 <= K <= N"},
+      {{"runs", "--count", "3", "--shard", "1/4"},            "--shard 1/4 holds no seed of 3"},
+      {{"trace", "--html", "-", "--max-generations", "2000000"}, nullptr},
+      {{"trace", "--html", "-", "--max-generations", "2000001"}, "--html replays at most 2000000"},
+  };
+  // clang-format on
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    const Result<LabOptions> parsed = parse(row.words);
+    const std::string error = parsed ? refused(parsed.value()) : parsed.error();
+    if (!row.error)
+      EXPECT_EQ(error, "") << "row " << i;
+    else
+      EXPECT_NE(error.find(row.error), std::string::npos) << "row " << i << ": " << error;
+  }
+}
+
+TEST(LabArguments, TheCountsCapIsAQuarterOfTheMemoryAt224BytesARun) {
+  // The memory as the kernel reports it, read apart from the lab's sysconf.
+  std::FILE* info = std::fopen("/proc/meminfo", "r");
+  ASSERT_NE(info, nullptr);
+  unsigned long long kilobytes = 0;
+  ASSERT_EQ(std::fscanf(info, "MemTotal: %llu kB", &kilobytes), 1);
+  std::fclose(info);
+  const unsigned long long quarter = kilobytes * 1024 / 4 / 224;
+  const unsigned long long expected =
+      std::min(std::max(quarter, 100000ull),
+               std::min<unsigned long long>(1ull << 32, std::numeric_limits<unsigned long>::max()));
+  EXPECT_EQ(max_runs(), expected);
 }
 
 TEST(LabArguments, UnreachableGridTargetRunsWhenTheGenerationsAreBounded) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -204,6 +205,66 @@ TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
     EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.name << ": " << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << c.name;
   }
+}
+
+TEST(LabStudy, ReportRefusesSlicesWhoseSettingsDifferInAnyColumn) {
+  // Each settings column changed in one row to another value it may hold:
+  // report must see every one of them. A column without a case here fails
+  // the test, so that a new setting gets one.
+  const std::map<std::string, std::string> other = {
+      {"target_x", "2.5"},       {"target_y", "3.5"},   {"link1", "5.5"},
+      {"link2", "4.5"},          {"mutation", "3/100"}, {"tail", "4"},
+      {"elitism", "off"},        {"stop", "0.06"},      {"restart", "77"},
+      {"max_generations", "999"}};
+  const std::string good = temp_path("good.csv"), bad = temp_path("bad.csv");
+  ASSERT_EQ(run_lab("runs --count 3 --csv '" + good + "'").status, 0);
+  const std::vector<std::string> lines = lines_of(slurp(good));
+  ASSERT_EQ(lines.size(), 4u);
+  const std::vector<std::string> columns = csv_fields(lines[0]);
+  const auto branch = std::find(columns.begin(), columns.end(), "branch");
+  ASSERT_NE(branch, columns.end());
+  std::size_t checked = 0;
+  for (auto column = branch + 1; column != columns.end(); ++column) {
+    const auto value = other.find(*column);
+    if (value == other.end()) {
+      ADD_FAILURE() << "no other value for the column " << *column;
+      continue;
+    }
+    std::vector<std::string> fields = csv_fields(lines[2]);
+    const auto at = static_cast<std::size_t>(column - columns.begin());
+    ASSERT_NE(fields[at], value->second) << *column;
+    fields[at] = value->second;
+    std::string row;
+    for (const std::string& field : fields) row += (row.empty() ? "" : ",") + field;
+    std::FILE* out = std::fopen(bad.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "%s\n%s\n%s\n%s\n", lines[0].c_str(), lines[1].c_str(), row.c_str(),
+                 lines[3].c_str());
+    std::fclose(out);
+    const Outcome outcome = run_lab("report '" + bad + "'");
+    EXPECT_EQ(outcome.status, 2) << *column;
+    EXPECT_NE(outcome.err.find("line 3: settings that differ"), std::string::npos)
+        << *column << ": " << outcome.err;
+    ++checked;
+  }
+  EXPECT_EQ(checked, other.size());
+}
+
+TEST(LabStudy, RandomSearchUnderABudgetIsFittedToItsLawTruncatedAtTheBudget) {
+  // 210 evaluations solve some 19% of random searches at stop 0.3; the
+  // solved ones follow the geometric law given that it ended by the budget.
+  // Against the law itself (which never reaches 0.19 by then) D would
+  // exceed 0.8.
+  const Outcome outcome = run_lab("compare --count 400 --stop 0.3 --max-generations 20");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::size_t at = outcome.out.find("Kolmogorov-Smirnov D = ");
+  ASSERT_NE(at, std::string::npos) << outcome.out;
+  double distance = 1, p = 0;
+  ASSERT_EQ(
+      std::sscanf(outcome.out.c_str() + at, "Kolmogorov-Smirnov D = %lf, p = %lf", &distance, &p),
+      2);
+  EXPECT_LT(distance, 0.2);
+  EXPECT_GT(p, 0.01);
 }
 
 TEST(LabStudy, TablesOfAHundredThousandRunsFitEightyColumns) {

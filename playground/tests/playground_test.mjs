@@ -147,6 +147,28 @@ const tests = {
     }
   },
 
+  // A played run's rand draws are the ones its run took, as the lab's trace
+  // counts them, not a figure made from its evaluations: a few seeds under
+  // each set of settings, restarts and generation 0 among them.
+  async played_runs_take_the_labs_draws(b) {
+    await openPlayground(b, "");
+    for (const settings of [...SETTINGS, { words: ["--stop", "9"] }]) {
+      const seeds = [1, 2, 3, 1012];
+      const played = await pagePlays(b, seeds, settings.words);
+      for (const run of played) {
+        const native = lab(["trace", "--seed", String(run.seed), ...settings.words]);
+        const [, generations, evaluations, draws] =
+          /: (\d+) generations.*\n(\d+) fitness evaluations, (\d+) rand draws/.exec(native.out);
+        check(run.generations === Number(generations) && run.evaluations === Number(evaluations) &&
+              run.draws === Number(draws),
+              `seed ${run.seed} ${settings.words.join(" ")}: the page has ${run.generations} generations, ` +
+              `${run.evaluations} evaluations and ${run.draws} draws, the lab ${generations}, ` +
+              `${evaluations} and ${draws}`);
+        check(run.draws !== run.evaluations, `seed ${run.seed}: draws equal to evaluations`);
+      }
+    }
+  },
+
   // A sweep in the page is the lab's sweep; a long study leaves the page
   // free to answer, shows its progress, and stops when asked.
   async studies_run_in_a_worker(b) {
