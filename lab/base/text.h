@@ -40,6 +40,11 @@ std::string whole(unsigned long long value);
 // terminal control sequence.
 std::string quoted(std::string_view text);
 
+// text as a JSON string, quotes included. Besides what JSON must escape,
+// '<', '>' and '&' are written as \u escapes, so that the string is safe
+// inside a page's <script> element.
+std::string json_string(std::string_view text);
+
 // Reads a whole decimal number, digits only ("12"; not "+12", "0x10" or
 // "12 "); false when text is not one or does not fit.
 bool read_whole(std::string_view text, std::uint64_t& value);

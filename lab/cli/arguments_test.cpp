@@ -298,6 +298,44 @@ TEST(LabArguments, HelpGivesEveryOptionItsDefaultAndLimitsInEightyColumns) {
   }
 }
 
+TEST(LabArguments, TheReadmesTableOfSettingsIsTheHelps) {
+  // Each row of the README's table: the option, its meaning (code marks
+  // aside), its default and the values it takes, in the table's order.
+  std::FILE* readme = std::fopen(GA_IK_README_PATH, "r");
+  ASSERT_NE(readme, nullptr) << GA_IK_README_PATH;
+  std::vector<std::vector<std::string>> rows;
+  bool in_settings = false;
+  for (char line[1024]; std::fgets(line, sizeof line, readme);) {
+    const std::string text = line;
+    if (text.rfind("### ", 0) == 0) in_settings = text == "### Settings\n";
+    if (!in_settings || text.rfind("| `--", 0) != 0) continue;
+    // The cells between the bars, without their blanks. No cell holds a bar.
+    std::vector<std::string> cells;
+    for (std::size_t at = 1, bar; (bar = text.find('|', at)) != std::string::npos; at = bar + 1) {
+      std::string cell = text.substr(at, bar - at);
+      cell.erase(std::remove(cell.begin(), cell.end(), '`'), cell.end());
+      const std::size_t first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    rows.push_back(cells);
+  }
+  std::fclose(readme);
+  const std::string help = lab_usage();
+  const LabSettings defaults;
+  ASSERT_EQ(rows.size(), setting_rules().size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SettingRule& rule = setting_rules()[i];
+    const std::string option =
+        setting_option(rule) + (rule.value ? " " + std::string(rule.value) : "");
+    ASSERT_EQ(rows[i].size(), 4u) << "row " << i;
+    EXPECT_EQ(rows[i][0], option) << "row " << i;
+    EXPECT_EQ(rows[i][1], rule.meaning) << "row " << i;
+    EXPECT_EQ(rows[i][2], rule.value ? rule.csv(defaults) : "") << "row " << i;
+    EXPECT_EQ(rows[i][3], rule.value ? rule.need : "") << "row " << i;
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
 TEST(LabArguments, EachCommandHasItsOwnHelpWithItsOwnOptions) {
   for (const auto& words : {std::vector<const char*>{"help", "trace"},
                             {"trace", "--help"},

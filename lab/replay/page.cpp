@@ -25,6 +25,7 @@ namespace {
 std::string page_part(bool before, unsigned seed) {
   std::string page = kPage;
   replace(page, "{{TITLE}}", "ga_ik_lab: replay of seed " + whole(seed));
+  replace(page, "{{SETTINGS}}", setting_rules_json());
   replace(page, "{{MODULE}}", "");
   const std::size_t data = page.find("{{DATA}}");
   return before ? page.substr(0, data) : page.substr(data + 8);
@@ -66,6 +67,7 @@ std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
 std::string playground_page(const std::string& module) {
   std::string page = kPage;
   replace(page, "{{TITLE}}", "ga_ik playground");
+  replace(page, "{{SETTINGS}}", setting_rules_json());
   replace(page, "{{DATA}}", "null");
   replace(page, "{{MODULE}}", base64(module));
   return page;

@@ -62,10 +62,28 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
   const std::string page = replay_page(run, {}, {}, settings);
   EXPECT_NE(page.find("{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
                       "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-"
-                      "generations\":1000000,\"frames\":\"\","
+                      "generations\":1000000,\"text\":\"target -1.25,2, links 4,3.5, "
+                      "mutation 1/3, tail 3, elitism off, stop 0.125\",\"frames\":\"\","
                       "\"generations\":0,\"solved\":false}"),
             std::string::npos)
       << page;
+}
+
+TEST(ReplayPage, CarriesTheTableOfSettingsForItsFields) {
+  // Every setting with its default as the command line writes it; texts
+  // that could end the script element come escaped.
+  const std::string page = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, {}}, {}, {}, {});
+  const std::size_t at = page.find(R"(<script id="settings-table" type="application/json">)");
+  ASSERT_NE(at, std::string::npos);
+  const std::string table = page.substr(at, page.find("</script>", at) - at);
+  for (const SettingRule& rule : setting_rules())
+    EXPECT_NE(table.find("{\"name\":\"" + std::string(rule.name) + "\""), std::string::npos)
+        << rule.name;
+  EXPECT_NE(table.find(R"("name":"tail","flag":false,"value":"N")"), std::string::npos) << table;
+  EXPECT_NE(table.find(R"("default":"2/100")"), std::string::npos) << table;
+  EXPECT_NE(table.find(R"("name":"elitism","flag":true,"value":null)"), std::string::npos);
+  EXPECT_NE(table.find(R"(rand() % D \u003c K)"), std::string::npos) << table;
+  EXPECT_EQ(table.find('<', 1), std::string::npos) << table;
 }
 
 // The one page in its two forms: a replay carries its run and no core, the

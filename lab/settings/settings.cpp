@@ -1,5 +1,6 @@
 #include "lab/settings/settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iterator>
@@ -217,7 +218,23 @@ std::string settings_json(const LabSettings& settings) {
     members += rule.name;
     members += "\":" + rule.json(settings);
   }
-  return members;
+  std::string text = settings_text(settings);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return members + ",\"text\":" + json_string(text);
+}
+
+std::string setting_rules_json() {
+  const LabSettings defaults;
+  std::string table;
+  for (const SettingRule& rule : rules()) {
+    table += table.empty() ? "[" : ",";
+    table += "{\"name\":" + json_string(rule.name) +
+             ",\"flag\":" + (rule.value ? "false" : "true") +
+             ",\"value\":" + (rule.value ? json_string(rule.value) : "null") +
+             ",\"meaning\":" + json_string(rule.meaning) + ",\"need\":" + json_string(rule.need) +
+             ",\"default\":" + json_string(rule.csv(defaults)) + "}";
+  }
+  return table + "]";
 }
 
 }  // namespace ga_ik::lab

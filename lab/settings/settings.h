@@ -77,7 +77,13 @@ std::string settings_text(const LabSettings& settings, std::string_view varied =
 std::string settings_csv_header();
 std::string settings_csv_values(const LabSettings& settings);
 
-// "\"target\":[2,3],...,\"stop\":0.05", the members of a JSON object.
+// "\"target\":[2,3],...,\"stop\":0.05", the members of a JSON object, and
+// "text", the settings as a table's head names them.
 std::string settings_json(const LabSettings& settings);
+
+// The table itself as a JSON array, for the page's fields: each setting's
+// name, whether it is a flag, its value's name, meaning, the values it
+// takes and its default as the command line writes it.
+std::string setting_rules_json();
 
 }  // namespace ga_ik::lab
