@@ -107,7 +107,7 @@ EXPORT(play) int play() {
   played = options.value().study;
   records.clear();
   const SeededRun run = trace_ga(
-      static_cast<unsigned>(played.first_seed), played.settings, true,
+      static_cast<unsigned>(played.first_seed), played.settings, TraceFrames::with,
       [](const TraceRow& row, const Frame* frame) { records += replay_record(row, *frame); });
   answer = "{\"seed\":" + whole(run.seed) + "," + settings_json(played.settings) +
            ",\"generations\":" + std::to_string(run.generations) +
@@ -123,7 +123,7 @@ EXPORT(records_size) unsigned records_size() { return static_cast<unsigned>(reco
 EXPORT(trace_csv) int trace_csv() {
   answer = trace_csv_header();
   const std::string end = trace_csv_end(static_cast<unsigned>(played.first_seed), played.settings);
-  trace_ga(static_cast<unsigned>(played.first_seed), played.settings, false,
+  trace_ga(static_cast<unsigned>(played.first_seed), played.settings, TraceFrames::without,
            [&end](const TraceRow& row, const Frame*) { append_trace_row(answer, row, end); });
   return 0;
 }

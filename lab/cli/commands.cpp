@@ -120,7 +120,7 @@ Status command_trace(const LabOptions& options, OutputFiles& outputs) {
   }
   if (!options.html.empty()) writer.page = replay_head(seed, settings);
   const SeededRun run =
-      trace_ga(seed, settings, !options.html.empty(),
+      trace_ga(seed, settings, options.html.empty() ? TraceFrames::without : TraceFrames::with,
                [&](const TraceRow& row, const Frame* frame) { writer.add(row, frame); });
 
   std::FILE* out = outputs.tables();

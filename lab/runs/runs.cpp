@@ -94,7 +94,7 @@ namespace {
 // The run itself, the same breeding as ga_ik's with the program's settings:
 // sink, when given, receives every generation.
 SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
-                    bool frames) {
+                    TraceFrames frames) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const Breeding breeding = breeding_of(settings);
@@ -107,8 +107,9 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
   std::uint64_t distinct = seen.count_new(current);
   auto record = [&](std::size_t elite) {
     if (!sink) return;
-    const Frame frame = frames ? frame_of(current, best, elite) : Frame{};
-    (*sink)(row_of(current, best, generations, evaluations), frames ? &frame : nullptr);
+    const bool framed = frames == TraceFrames::with;
+    const Frame frame = framed ? frame_of(current, best, elite) : Frame{};
+    (*sink)(row_of(current, best, generations, evaluations), framed ? &frame : nullptr);
   };
   record(POPULATION_SIZE);
   bool solved = reaches_target(current[best].fitness, settings.stop);
@@ -161,10 +162,11 @@ std::string apart(float nearest, double stop) {
 }  // namespace
 
 SeededRun run_ga(unsigned seed, const LabSettings& settings) {
-  return breed_run(seed, settings, nullptr, false);
+  return breed_run(seed, settings, nullptr, TraceFrames::without);
 }
 
-SeededRun trace_ga(unsigned seed, const LabSettings& settings, bool frames, const TraceSink& sink) {
+SeededRun trace_ga(unsigned seed, const LabSettings& settings, TraceFrames frames,
+                   const TraceSink& sink) {
   return breed_run(seed, settings, &sink, frames);
 }
 
@@ -172,10 +174,11 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
                    std::vector<Frame>* frames) {
   rows.clear();
   if (frames) frames->clear();
-  return trace_ga(seed, settings, frames != nullptr, [&](const TraceRow& row, const Frame* frame) {
-    rows.push_back(row);
-    if (frames && frame) frames->push_back(*frame);
-  });
+  return trace_ga(seed, settings, frames ? TraceFrames::with : TraceFrames::without,
+                  [&](const TraceRow& row, const Frame* frame) {
+                    rows.push_back(row);
+                    if (frames && frame) frames->push_back(*frame);
+                  });
 }
 
 std::uint64_t evaluations_after(int generations) {

@@ -90,8 +90,12 @@ SeededRun run_ga(unsigned seed, const LabSettings& settings = {});
 // its population's frame when frames are asked for (nullptr otherwise).
 using TraceSink = std::function<void(const TraceRow&, const Frame*)>;
 
+// Whether a trace hands its sink each generation's frame too.
+enum class TraceFrames { without, with };
+
 // run_ga that hands every generation to sink as it goes, keeping none.
-SeededRun trace_ga(unsigned seed, const LabSettings& settings, bool frames, const TraceSink& sink);
+SeededRun trace_ga(unsigned seed, const LabSettings& settings, TraceFrames frames,
+                   const TraceSink& sink);
 
 // trace_ga into vectors, for runs short enough to hold.
 SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings = {},

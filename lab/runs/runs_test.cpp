@@ -180,14 +180,14 @@ TEST(GridCache, SearchesEachArmOnce) {
   GridCache cache;
   LabSettings settings;
   settings.stop = 0.004;  // the nearest pair lies at 0.00478
-  EXPECT_FALSE(runs_can_end(settings, false, cache));
+  EXPECT_FALSE(runs_can_end(settings, /*bounded=*/false, cache));
   for (const double stop : {0.0047776513, 0.005, 0.05, 1.0}) {
     settings.stop = stop;
-    EXPECT_TRUE(runs_can_end(settings, false, cache)) << stop;
+    EXPECT_TRUE(runs_can_end(settings, /*bounded=*/false, cache)) << stop;
   }
   EXPECT_EQ(cache.entries.size(), 1u);
   settings.arm.target_x = 3;
-  EXPECT_TRUE(runs_can_end(settings, false, cache));
+  EXPECT_TRUE(runs_can_end(settings, /*bounded=*/false, cache));
   EXPECT_EQ(cache.entries.size(), 2u);
   EXPECT_EQ(nearest_error(cache, kGaIkArm), exhaustive_grid().best_error);
 }

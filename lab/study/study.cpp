@@ -25,7 +25,7 @@ void print_runs(std::FILE* out, const Study& study) {
   std::fprintf(out, "\n");
   print_search(out, "genetic algorithm", study.runs, Search::genetic);
   print_interval_note(out);
-  print_censoring_note(out, any_unsolved(study.runs), false);
+  print_censoring_note(out, any_unsolved(study.runs), /*any_missing=*/false);
 }
 
 void print_pose(std::FILE* out, const char* branch, const ClosedFormPose& pose) {
@@ -98,15 +98,16 @@ void print_compare(std::FILE* out, const Study& study) {
   std::fprintf(out, "fitness evaluations to a solution, seeds %s\n", seeds_text(study).c_str());
   std::fprintf(out, "%s\n\n", settings_text(study.settings).c_str());
   print_summary_header(out);
-  print_summary(out, "genetic algorithm", evaluations_of(study.runs), false);
-  print_summary(out, "  distinct", summarize(observations(study.runs, Measure::distinct)), false);
-  print_summary(out, "random search", evaluations_of(study.random), false);
-  print_summary(out, "  distinct", summarize(observations(study.random, Measure::distinct)), false);
+  print_summary(out, "genetic algorithm", study.runs, Measure::evaluations);
+  print_summary(out, "  distinct", study.runs, Measure::distinct);
+  print_summary(out, "random search", study.random, Measure::evaluations);
+  print_summary(out, "  distinct", study.random, Measure::distinct);
   std::fprintf(out, "\n");
   print_search(out, "genetic algorithm", study.runs, Search::genetic);
   print_search(out, "random search", study.random, Search::random);
   print_interval_note(out);
-  print_censoring_note(out, any_unsolved(study.runs) || any_unsolved(study.random), false);
+  print_censoring_note(out, any_unsolved(study.runs) || any_unsolved(study.random),
+                       /*any_missing=*/false);
   if (grid.within > 0) {
     std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations under any budget\n",
                  static_cast<unsigned long long>(grid.pairs),

@@ -27,7 +27,10 @@ void print_summary_header(std::FILE* out) {
   std::fprintf(out, "%-20s %10s %11s %11s %10s %11s\n", "", "min", "median", "mean", "p90", "max");
 }
 
-void print_summary(std::FILE* out, const char* label, const Summary& s, bool times) {
+void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
+                   Measure measure) {
+  const Summary s = summarize(observations(runs, measure));
+  const bool times = measure == Measure::milliseconds;
   const int whole_digits = times ? kTimes : kCounts;
   const int half_digits = times ? kTimes : kHalves;
   std::fprintf(out, "%-20s %10s %11s %11s %10s %11s\n", label, shown(s.min, whole_digits).c_str(),
@@ -37,14 +40,11 @@ void print_summary(std::FILE* out, const char* label, const Summary& s, bool tim
 
 void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Search search) {
   print_summary_header(out);
-  if (search == Search::genetic)
-    print_summary(out, "generations", summarize(observations(runs, Measure::generations)), false);
-  print_summary(out, "fitness evaluations", evaluations_of(runs), false);
-  print_summary(out, "distinct evaluations", summarize(observations(runs, Measure::distinct)),
-                false);
-  print_summary(out, "rand draws", summarize(observations(runs, Measure::draws)), false);
-  print_summary(out, "time per run (ms)", summarize(observations(runs, Measure::milliseconds)),
-                true);
+  if (search == Search::genetic) print_summary(out, "generations", runs, Measure::generations);
+  print_summary(out, "fitness evaluations", runs, Measure::evaluations);
+  print_summary(out, "distinct evaluations", runs, Measure::distinct);
+  print_summary(out, "rand draws", runs, Measure::draws);
+  print_summary(out, "time per run (ms)", runs, Measure::milliseconds);
 }
 
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,

@@ -18,11 +18,12 @@ std::string shown(const Statistic& s, int digits);
 // "N of M solved".
 std::string solved_text(const std::vector<SeededRun>& runs);
 
-// The head of a summary table, and one row: min, median, mean, p90, max.
-// Counts print whole with halves for medians and means; times to the
-// millisecond's thousandth.
+// The head of a summary table, and one row: the min, median, mean, p90 and
+// max of the runs' measure. Counts print whole with halves for medians and
+// means; times to the millisecond's thousandth.
 void print_summary_header(std::FILE* out);
-void print_summary(std::FILE* out, const char* label, const Summary& s, bool times);
+void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
+                   Measure measure);
 
 // The rows of the runs' measures: generations (for the genetic algorithm),
 // evaluations, distinct evaluations, rand draws and time per run.
