@@ -12,6 +12,7 @@
 
 #include "lab/base/machine.h"
 #include "lab/base/text.h"
+#include "lab/study/tables.h"
 
 #ifndef GA_IK_VERSION
 #define GA_IK_VERSION "unknown"
@@ -255,6 +256,9 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
   for (bool more = true; more;) {
     const std::size_t end = rest.find(rule->separator);
     const std::string_view value = rest.substr(0, end);
+    if (value.size() > kLongestValueText)
+      return Failure{"--vary " + name + ": a value of at most " + whole(kLongestValueText) +
+                     " characters, not " + whole(value.size())};
     SweepValue sweep{std::string(value), options.study.settings};
     if (Status set = apply_setting(*rule, value, sweep.settings); !set)
       return Failure{"--vary " + name + ": " + set.error()};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,13 +38,16 @@ std::vector<std::string> fields_of(const std::string& line) {
   return fields;
 }
 
+// A file as messages name it.
+std::string named(const std::string& file) {
+  return file == "-" ? std::string("standard input") : quoted(file);
+}
+
 // Where a row came from, for messages.
 struct Place {
   const std::string& file;
   unsigned long line;
-  std::string at() const {
-    return (file == "-" ? std::string("standard input") : quoted(file)) + " line " + whole(line);
-  }
+  std::string at() const { return named(file) + " line " + whole(line); }
 };
 
 // One group of rows: a search of compare, a value of a sweep, or all of runs.
@@ -77,14 +81,58 @@ bool read_counts(const std::vector<std::string>& f, std::size_t first, SeededRun
          read_whole(f[first + 5], run.draws) && read_real(f[first + 6], run.seconds);
 }
 
-// The best pair of a row: its angles, fitness and elbow.
+// The best pair of a row: its angles, fitness and elbow. The fitness is a
+// float the run computed, so it is one: a double beyond float's range is no
+// fitness (it would come back as infinity).
 bool read_best(const std::vector<std::string>& f, std::size_t first, SeededRun& run) {
   double fitness = 0;
   if (!read_steps(f[first + 7], run.best.first) || !read_steps(f[first + 8], run.best.second) ||
-      !read_real(f[first + 9], fitness))
+      !read_real(f[first + 9], fitness) || std::abs(fitness) > static_cast<double>(FLT_MAX))
     return false;
   run.best.fitness = static_cast<float>(fitness);
-  return f[first + 10] == "plus" || f[first + 10] == "minus";
+  const std::string branch = elbow_branch(angle_of(run.best.second)) == 0 ? "plus" : "minus";
+  return f[first + 10] == branch;
+}
+
+// The longest time a row may give for one run: some thirty years.
+constexpr double kMostSeconds = 1e9;
+
+// Whether a run's fields hold together as the search with these settings
+// makes them; why not, if they do not.
+std::optional<std::string> impossible_run(const SeededRun& run, Search search,
+                                          const LabSettings& settings) {
+  const double fitness = static_cast<double>(run.best.fitness);
+  if (fitness < 0) return "a negative fitness";
+  if (!(run.seconds >= 0 && run.seconds <= kMostSeconds))
+    return "a time that is negative or over " + general(kMostSeconds) + " s";
+  if (run.solved != reaches_target(run.best.fitness, settings.stop))
+    return run.solved ? "solved with a fitness above the stop distance"
+                      : "unsolved with a fitness at or below the stop distance";
+  if (run.distinct < 1 || run.distinct > run.evaluations)
+    return "distinct evaluations that are not from 1 to the evaluations";
+  // Every evaluation scores a chromosome of twenty bits, each a draw.
+  if (run.draws / 20 < run.evaluations) return "fewer rand draws than its evaluations take";
+  const std::uint64_t budget = evaluations_after(settings.max_generations);
+  if (search == Search::random) {
+    if (run.evaluations < 1 || run.evaluations > budget) return "evaluations past the budget";
+    if (!run.solved && run.evaluations != budget) return "unsolved before its budget";
+    return std::nullopt;
+  }
+  if (run.generations > settings.max_generations) return "generations past the budget";
+  if (!run.solved && run.generations != settings.max_generations)
+    return "unsolved before its budget";
+  // Ten evaluations for the first population, each generation and each
+  // fresh start; a fresh start follows every restart-th generation once the
+  // run goes on, and may end the run itself.
+  const auto g = static_cast<std::uint64_t>(run.generations);
+  const auto every = static_cast<std::uint64_t>(settings.restart);
+  const std::uint64_t starts = every == 0 || g == 0 ? 0 : (g - 1) / every;
+  const bool ended_fresh = run.solved && every > 0 && g > 0 && g % every == 0;
+  const auto evaluations = [&](std::uint64_t fresh) { return POPULATION_SIZE * (1 + g + fresh); };
+  if (run.evaluations != evaluations(starts) &&
+      !(ended_fresh && run.evaluations == evaluations(starts + 1)))
+    return "evaluations that its generations and restarts do not make";
+  return std::nullopt;
 }
 
 // The run of a row's fields from first on (seed ... branch).
@@ -120,18 +168,60 @@ bool read_settings(const std::vector<std::string>& f, std::size_t first, LabSett
   return at == f.size();
 }
 
+// The heads of the three commands' rows.
+struct Head {
+  const char* lead;
+  StudyKind kind;
+  const char* command;
+};
+constexpr Head kHeads[] = {{"", StudyKind::runs, "runs"},
+                           {"search,", StudyKind::compare, "compare"},
+                           {"setting,value,", StudyKind::sweep, "sweep"}};
+
+const char* command_of(StudyKind kind) {
+  for (const Head& head : kHeads)
+    if (head.kind == kind) return head.command;
+  return "";
+}
+
+// What is wrong with a line that is no command's head: its first column
+// that differs from the head it is nearest to.
+std::string unknown_columns(const std::string& line, const Place& place) {
+  const std::vector<std::string> given = fields_of(line);
+  const Head* nearest = nullptr;
+  std::vector<std::string> wanted;
+  std::size_t same = 0;
+  for (const Head& head : kHeads) {
+    std::string text = run_csv_header(head.lead);
+    text.pop_back();
+    const std::vector<std::string> columns = fields_of(text);
+    std::size_t n = 0;
+    while (n < given.size() && n < columns.size() && given[n] == columns[n]) ++n;
+    if (nearest && n <= same) continue;
+    nearest = &head;
+    wanted = columns;
+    same = n;
+  }
+  const std::string theirs = std::string("the rows of ") + nearest->command;
+  const std::string why = same < given.size() && same < wanted.size()
+                              ? "column " + whole(same + 1) + " is " + quoted(given[same]) +
+                                    " where " + theirs + " have " + quoted(wanted[same])
+                          : same < wanted.size() ? "the columns end before " + quoted(wanted[same])
+                                                 : "more columns than " + theirs + " have";
+  return place.at() + ": unknown columns: " + why;
+}
+
 Status read_header(Reading& reading, const std::string& line, const Place& place) {
-  const std::pair<const char*, StudyKind> kinds[] = {
-      {"", StudyKind::runs}, {"search,", StudyKind::compare}, {"setting,value,", StudyKind::sweep}};
-  for (const auto& [lead, kind] : kinds) {
-    if (line + "\n" != run_csv_header(lead)) continue;
-    if (reading.kind && reading.kind != kind)
-      return Failure{place.at() + ": rows of another command than the first file's"};
-    reading.kind = kind;
+  for (const Head& head : kHeads) {
+    if (line + "\n" != run_csv_header(head.lead)) continue;
+    if (reading.kind && reading.kind != head.kind)
+      return Failure{place.at() + ": the rows of " + head.command + " after those of " +
+                     command_of(*reading.kind) + ": the files hold one command's rows"};
+    reading.kind = head.kind;
     reading.header = line;
     return done();
   }
-  return Failure{place.at() + ": unknown columns, not those runs, compare or sweep write"};
+  return Failure{unknown_columns(line, place)};
 }
 
 // Whether a sweep row's value is its own setting, of the sweep's setting.
@@ -176,33 +266,66 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
   const std::string key = lead > 0 ? f[lead - 1] : "";
   if (reading.kind == StudyKind::sweep && !own_value(reading, f[0], key, settings))
     return Failure{place.at() + ": a sweep value that is not the row's own setting"};
-  return file_run(reading, key, settings, run, place);
+  // Settings that differ from the other rows' say more than what they make
+  // of this row, so they are looked at first.
+  if (Status filed = file_run(reading, key, settings, run, place); !filed) return filed;
+  if (const std::optional<std::string> why = impossible_run(run, search, settings))
+    return Failure{place.at() + ": a row no run makes: " + *why};
+  return done();
+}
+
+// Whether a line is the head of some command's rows.
+bool is_header(const std::string& line) {
+  for (const char* lead : {"", "search,", "setting,value,"})
+    if (line + "\n" == run_csv_header(lead)) return true;
+  return false;
+}
+
+// One line of a file without its line end, as spreadsheets and Windows
+// tools write them too: a "\r\n" end and a UTF-8 byte-order mark before
+// the first line. Fails on a read error, a line longer than any row the
+// lab writes, and a last line without its end.
+enum class LineRead { line, end };
+Result<LineRead> read_line(std::FILE* in, std::string& line, const Place& place) {
+  line.clear();
+  for (int c; (c = std::fgetc(in)) != EOF;) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (place.line == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      return LineRead::line;
+    }
+    if (line.size() == kLongestRow)
+      return Failure{place.at() + ": a line longer than " + whole(kLongestRow) +
+                     " bytes, which no row is"};
+    line += static_cast<char>(c);
+  }
+  if (std::ferror(in))
+    return Failure{"cannot read " + named(place.file) + ": " + std::strerror(errno)};
+  if (!line.empty()) return Failure{place.at() + ": a row without its line end"};
+  return LineRead::end;
+}
+
+Status read_lines(Reading& reading, std::FILE* in, const std::string& path) {
+  std::string line;
+  for (unsigned long number = 1;; ++number) {
+    const Place place{path, number};
+    Result<LineRead> read = read_line(in, line, place);
+    if (!read) return Failure{read.error()};
+    if (read.value() == LineRead::end) {
+      if (number == 1) return Failure{named(path) + " is empty: no rows to report"};
+      return done();
+    }
+    // A head again, of slices joined whole; of another command, refused.
+    const Status status = number == 1 || is_header(line) ? read_header(reading, line, place)
+                                                         : read_row(reading, line, place);
+    if (!status) return status;
+  }
 }
 
 Status read_file(Reading& reading, const std::string& path) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "r");
   if (!in) return Failure{"cannot read " + quoted(path) + ": " + std::strerror(errno)};
-  Status status = done();
-  std::string line;
-  unsigned long number = 0;
-  bool header = true;
-  for (int c = 0; status && (c = std::fgetc(in)) != EOF;) {
-    if (c != '\n') {
-      line += static_cast<char>(c);
-      continue;
-    }
-    ++number;
-    const Place place{path, number};
-    if (header)
-      status = read_header(reading, line, place);
-    else if (line != reading.header)  // slices joined with their headers
-      status = read_row(reading, line, place);
-    header = false;
-    line.clear();
-  }
-  if (status && !line.empty())
-    status = Failure{Place{path, number + 1}.at() + ": a row without its line end"};
-  if (status && header) status = Failure{"no rows in " + quoted(path)};
+  const Status status = read_lines(reading, in, path);
   if (in != stdin) std::fclose(in);
   return status;
 }
@@ -216,7 +339,10 @@ Status check_seeds(Reading& reading, Study& study) {
   study.first_seed = first.front().seed;
   study.count = first.size();
   for (const Group& group : reading.groups) {
-    const std::string name = group.key.empty() ? std::string("the study") : quoted(group.key);
+    const std::string name = group.key.empty() ? std::string("the study")
+                             : reading.kind == StudyKind::sweep
+                                 ? reading.vary + " " + quoted(group.key)
+                                 : quoted(group.key);
     for (std::size_t i = 1; i < group.runs.size(); ++i)
       if (group.runs[i].seed == group.runs[i - 1].seed)
         return Failure{"seed " + whole(group.runs[i].seed) + " twice in " + name};
@@ -234,8 +360,13 @@ Status check_seeds(Reading& reading, Study& study) {
 Result<Study> read_study(const std::vector<std::string>& files,
                          const std::optional<std::string>& baseline) {
   Reading reading;
+  if (std::count(files.begin(), files.end(), "-") > 1)
+    return Failure{"standard input (-) is given twice: it can be read once"};
   for (const std::string& path : files)
     if (Status read = read_file(reading, path); !read) return Failure{read.error()};
+  if (reading.groups.empty())
+    return Failure{files.size() == 1 ? named(files.front()) + " holds only its header: no runs"
+                                     : "the files hold only their headers: no runs"};
   Study study;
   if (Status seeds = check_seeds(reading, study); !seeds) return Failure{seeds.error()};
   study.kind = *reading.kind;

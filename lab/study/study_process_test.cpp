@@ -180,30 +180,85 @@ TEST(LabStudy, ReportOfSlicesIsTheTableOfOneCommand) {
 }
 
 TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
-  const std::string good = temp_path("good.csv");
-  ASSERT_EQ(run_lab("runs --count 4 --csv '" + good + "'").status, 0);
+  // Per-run files of each command; every case makes B from them with a
+  // shell command and reads it (or what its words name) with report. Each
+  // is named after the fault it found: every refusal is one line, status 2.
+  const std::string runs = temp_path("runs.csv"), sweep = temp_path("sweep.csv"),
+                    compare = temp_path("compare.csv"), bad = temp_path("bad.csv");
+  ASSERT_EQ(run_lab("runs --count 4 --csv '" + runs + "'").status, 0);
+  ASSERT_EQ(run_lab("sweep --count 3 --vary tail=1,3 --csv '" + sweep + "'").status, 0);
+  ASSERT_EQ(run_lab("compare --count 3 --max-generations 5 --csv '" + compare + "'").status, 0);
+  const std::string R = "'" + runs + "'", S = "'" + sweep + "'", C = "'" + compare + "'",
+                    B = " >'" + bad + "'";
+  // Row 2 of the runs (seed 1: solved in 370 generations, 3,710
+  // evaluations) with one field set.
+  const auto field = [&](int column, const std::string& value) {
+    return "awk -F, -v OFS=, 'NR == 2 { $" + std::to_string(column) + " = \"" + value + "\" } 1' " +
+           R + B;
+  };
   struct Case {
     const char* name;
-    std::string make;  // a shell command writing bad.csv from good.csv
+    std::string make;   // writes bad.csv
+    std::string words;  // report's arguments and redirections; "" for bad.csv
     const char* error;
   };
-  const std::string bad = temp_path("bad.csv");
-  const std::string in = "'" + good + "'", out = "'" + bad + "'";
   const Case cases[] = {
-      {"unknown_columns", "sed '1s/seed/grain/' " + in + " >" + out, "line 1: unknown columns"},
-      {"broken_row", "sed '3s/,plus,/,sideways,/;3s/,minus,/,sideways,/' " + in + " >" + out,
+      {"unknown_columns", "sed '1s/seed/grain/' " + R + B, "",
+       "line 1: unknown columns: column 1 is 'grain' where the rows of runs have 'seed'"},
+      {"broken_row", "sed '3s/,plus,/,sideways,/;3s/,minus,/,sideways,/' " + R + B, "",
        "line 3: a broken row"},
-      {"short_row", "sed '4s/,[^,]*$//' " + in + " >" + out, "line 4: a broken row"},
-      {"seed_twice", "cat " + in + " " + in + " >" + out, "seed 1 twice"},
-      {"settings_differ", "sed '3s/,on,/,off,/' " + in + " >" + out, "settings that differ"},
-      {"seeds_missing", "sed '3d' " + in + " >" + out, "lacks seed 2"},
+      {"short_row", "sed '4s/,[^,]*$//' " + R + B, "", "line 4: a broken row"},
+      {"seed_twice", "cat " + R + " " + R + B, "", "seed 1 twice"},
+      {"settings_differ", "sed '3s/,on,/,off,/' " + R + B, "", "settings that differ"},
+      {"seeds_missing", "sed '3d' " + R + B, "", "lacks seed 2"},
+      {"header_only_crashed_runs", "head -1 " + R + B, "", "holds only its header"},
+      {"header_only_crashed_compare", "head -1 " + C + B, "", "holds only its header"},
+      {"header_only_crashed_sweep", "head -1 " + S + B, "", "holds only its header"},
+      {"empty_file", ": " + B, "", "is empty: no rows"},
+      {"directory_said_no_rows", "true", "'" + scratch_directory() + "'", "Is a directory"},
+      {"standard_input_twice_said_no_rows", "true", "- - <" + R, "given twice"},
+      {"closed_standard_input_said_no_rows", "true", "- <&-", "cannot read standard input"},
+      {"endless_input_grew_without_bound", "true", "/dev/zero", "line 1: a line longer than 4096"},
+      {"long_line_held_whole", "head -c 100000 /dev/zero | tr '\\0' a" + B, "",
+       "line 1: a line longer than 4096 bytes"},
+      {"sweep_after_runs_said_broken_row", "cat " + R + " " + S + B, "",
+       "line 6: the rows of sweep after those of runs"},
+      {"sweep_value_lacking_a_seed_unnamed", "sed '6d' " + S + B, "", "tail '3' lacks seed"},
+      {"unsolved_below_the_stop_taken", field(2, "0"), "",
+       "line 2: a row no run makes: unsolved with a fitness at or below the stop distance"},
+      {"solved_above_the_stop_taken", field(10, "0.5"), "",
+       "solved with a fitness above the stop distance"},
+      {"evaluations_not_from_generations_taken", field(4, "3720"), "",
+       "evaluations that its generations and restarts do not make"},
+      {"too_few_draws_taken", field(6, "100"), "", "fewer rand draws than its evaluations take"},
+      {"distinct_over_evaluations_taken", field(5, "3711"), "", "distinct evaluations"},
+      {"negative_fitness_taken", field(10, "-0.01"), "", "a negative fitness"},
+      {"absurd_time_printed_inf", field(7, "1e308"), "", "a time that is negative or over"},
+      {"negative_time_taken", field(7, "-1"), "", "a time that is negative or over"},
+      {"fitness_beyond_float_read_back_as_inf", field(10, "1e308"), "", "line 2: a broken row"},
+      {"random_search_unsolved_before_its_budget_taken",
+       "awk -F, -v OFS=, '$1 == \"random\" && !done { $5 = $5 - 1; $6 = 1; done = 1 } 1' " + C + B,
+       "", "unsolved before its budget"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(std::system(c.make.c_str()), 0) << c.name;
-    const Outcome outcome = run_lab("report '" + bad + "'");
+    const std::string words = c.words.empty() ? "'" + bad + "' </dev/null" : c.words;
+    const Outcome outcome = run_process(GA_IK_LAB_PATH, "report " + words, "");
     EXPECT_EQ(outcome.status, 2) << c.name;
     EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.name << ": " << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << c.name;
+  }
+  // As spreadsheets and Windows tools write them: line ends of "\r\n" and
+  // a byte-order mark are read as the file they came from.
+  const Outcome plain = run_lab("report " + R);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const std::string& make :
+       {"sed 's/$/\\r/' " + R + B,
+        "printf '\\357\\273\\277' >'" + bad + "'; cat " + R + " >>'" + bad + "'"}) {
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const Outcome outcome = run_lab("report '" + bad + "'");
+    EXPECT_EQ(outcome.status, 0) << make << ": " << outcome.err;
+    EXPECT_EQ(without_times(outcome.out), without_times(plain.out)) << make;
   }
 }
 

@@ -42,6 +42,11 @@ void print_interval_note(std::FILE* out);
 // What "> x" and "-" in a table mean, once, when they appear.
 void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing);
 
+// The longest text of a sweep's value, and so the longest row of a per-run
+// CSV with room to spare: report refuses a longer line at once.
+inline constexpr std::size_t kLongestValueText = 1000;
+inline constexpr std::size_t kLongestRow = 4096;
+
 // The per-run CSV's columns, after any leading ones of the command and
 // before the settings' columns.
 inline constexpr const char* kRunColumns =
