@@ -170,6 +170,16 @@ int report_failure(const std::string& message, int status) {
   return status;
 }
 
+// Whether standard output and the stream of the tables took every byte.
+Status streams_written(std::FILE* tables) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+    return Failure{std::string("cannot write standard output: ") + std::strerror(errno)};
+  if (tables != stdout && (std::fflush(tables) != 0 || std::ferror(tables) != 0))
+    return Failure{std::string("cannot write the tables to standard error: ") +
+                   std::strerror(errno)};
+  return done();
+}
+
 bool runs_a_study(Command command) {
   return command == Command::runs || command == Command::compare || command == Command::sweep;
 }
@@ -210,12 +220,13 @@ int run_lab(const LabOptions& given) {
   }
   Result<OutputFiles> outputs = OutputFiles::open({options.csv, options.svg, options.html});
   if (!outputs) return report_failure(outputs.error(), 1);
-  const Status status = reported ? write_study(*reported, options, outputs.value())
-                                 : run_command(options, outputs.value());
-  // Without a file standard output is the whole result: a failure to write
-  // it is a failure of the command.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
-    return report_failure(std::string("cannot write standard output: ") + std::strerror(errno), 1);
+  Status status = reported ? write_study(*reported, options, outputs.value())
+                           : run_command(options, outputs.value());
+  // The tables and a file on standard output are results as much as the
+  // files: a failure to write them fails the command, and then no file
+  // takes the place of its target.
+  status = first_failure(status, streams_written(outputs.value().tables()));
+  if (status) status = outputs.value().place();
   return status ? 0 : report_failure(status.error(), 1);
 }
 

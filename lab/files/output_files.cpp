@@ -40,8 +40,16 @@ Status to_standard_output(std::string_view text) {
 
 Status OutputFiles::write(const std::string& path, std::string_view text) {
   if (path == "-") return to_standard_output(text);
-  if (PendingFile* file = find(path)) return commit_pending(*file, text);
+  if (PendingFile* file = find(path)) return finish_pending(*file, text);
   return Failure{"cannot write " + quoted(path) + ": not opened"};
+}
+
+Status OutputFiles::place() {
+  for (const PendingFile& file : files_)
+    if (!file.whole) return Failure{"cannot write " + quoted(file.path) + ": never written whole"};
+  for (PendingFile& file : files_)
+    if (Status placed = place_pending(file); !placed) return placed;
+  return done();
 }
 
 Status OutputFiles::append(const std::string& path, std::string_view text) {

@@ -26,13 +26,18 @@ class OutputFiles {
   // Files not written are removed; their targets stay as they were.
   ~OutputFiles();
 
-  // Writes text as the whole of path: the file opened for it, or standard
-  // output for "-".
+  // Writes text as the whole of path: the file opened for it, which stays
+  // beside its target until place, or standard output for "-".
   Status write(const std::string& path, std::string_view text);
 
   // Appends text to path, for a file made as the work goes; write then
   // adds the last part and puts the file in place.
   Status append(const std::string& path, std::string_view text);
+
+  // Puts every file written whole in place of its target, one after
+  // another; none is placed while any is not whole. A failure leaves the
+  // files not yet placed as they were.
+  Status place();
 
   // Where the tables go: standard output or standard error.
   std::FILE* tables() const noexcept { return tables_; }

@@ -1,5 +1,6 @@
 #include "lab/files/pending_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -210,6 +211,9 @@ Result<PendingFile> open_pending(const std::string& path) {
       return file;
     }
   }
+  // What a process killed outright (SIGKILL) left beside the target, where
+  // a new file had to be named from the start.
+  remove_stale_pending(directory_of(file.target));
   const mode_t mode = 0666;  // less the umask, as for any new file
   file.fd = open(directory_of(file.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (file.fd >= 0) {
@@ -229,10 +233,15 @@ Status append_pending(PendingFile& file, std::string_view text) {
   return done();
 }
 
-Status commit_pending(PendingFile& file, std::string_view text) {
+Status finish_pending(PendingFile& file, std::string_view text) {
   if (Status appended = append_pending(file, text); !appended) return appended;
+  if (!file.direct) keep_attributes(file);
+  file.whole = true;
+  return done();
+}
+
+Status place_pending(PendingFile& file) {
   if (!file.direct) {
-    keep_attributes(file);
     if (file.unnamed) {
       if (Status linked = link_unnamed(file); !linked) {
         discard_pending(file);
@@ -250,6 +259,35 @@ Status commit_pending(PendingFile& file, std::string_view text) {
   track(file.temp, false);
   file.temp.clear();
   return done();
+}
+
+Status commit_pending(PendingFile& file, std::string_view text) {
+  if (Status finished = finish_pending(file, text); !finished) return finished;
+  return place_pending(file);
+}
+
+void remove_stale_pending(const std::string& directory) {
+  DIR* listing = opendir(directory.c_str());
+  if (!listing) return;
+  const std::string prefix = ".ga_ik_lab.";
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) != 0) continue;
+    // .ga_ik_lab.PID.N, digits only, of a process that is gone.
+    const std::size_t dot = name.find('.', prefix.size());
+    if (dot == std::string::npos || dot == prefix.size() || dot + 1 == name.size() ||
+        name.find_first_not_of("0123456789", prefix.size()) != dot ||
+        name.find_first_not_of("0123456789", dot + 1) != std::string::npos ||
+        dot - prefix.size() > 9)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + prefix.size()));
+    if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = directory + "/" + name;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+      unlink(path.c_str());
+  }
+  closedir(listing);
 }
 
 void discard_pending(PendingFile& file) {

@@ -26,7 +26,8 @@ struct PendingFile {
   std::string temp;    // the new file's name beside the target, once it has one
   int fd = -1;
   bool direct = false;   // written through: the target is not a regular file
-  bool unnamed = false;  // an O_TMPFILE, which has no name until it is whole
+  bool unnamed = false;  // an O_TMPFILE, which has no name until it is placed
+  bool whole = false;    // every byte written, to be put in place
 };
 
 // Opens the new file for path, or the target itself when it is written
@@ -36,8 +37,18 @@ Result<PendingFile> open_pending(const std::string& path);
 // Appends text to the file.
 Status append_pending(PendingFile& file, std::string_view text);
 
-// Appends text and puts the file in place of its target.
+// Appends the last text: the file is whole, and stays beside its target
+// (unnamed where the file system allows) until place_pending.
+Status finish_pending(PendingFile& file, std::string_view text = {});
+// Puts a whole file in place of its target.
+Status place_pending(PendingFile& file);
+// finish_pending and place_pending.
 Status commit_pending(PendingFile& file, std::string_view text = {});
+
+// Removes what a process killed outright left in directory: new files of
+// the lab's (".ga_ik_lab.PID.N", this user's, regular) whose process is
+// gone. A file system without O_TMPFILE names a new file from the start.
+void remove_stale_pending(const std::string& directory);
 
 // Removes the new file, if any; the target stays as it was.
 void discard_pending(PendingFile& file);
