@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #ifndef __wasi__
 #include <sched.h>
+#include <sys/resource.h>
 #endif
 
 namespace ga_ik::lab {
@@ -27,11 +30,66 @@ unsigned online_cores() {
 #endif
 }
 
-unsigned long max_runs() {
+namespace {
+
+#ifndef __wasi__
+// A byte count from a cgroup file: a number, or "max" for none.
+std::uint64_t cgroup_limit(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "r");
+  if (!in) return UINT64_MAX;
+  unsigned long long bytes = 0;
+  const bool read = std::fscanf(in, "%llu", &bytes) == 1;
+  std::fclose(in);
+  return read ? bytes : UINT64_MAX;
+}
+
+// The memory limit of this process's cgroup, as a batch scheduler or a
+// container sets it: version 2's memory.max, or version 1's
+// memory.limit_in_bytes, at the process's own cgroup or the mount's root.
+std::uint64_t cgroup_memory() {
+  std::uint64_t least = std::min(cgroup_limit("/sys/fs/cgroup/memory.max"),
+                                 cgroup_limit("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
+  std::FILE* in = std::fopen("/proc/self/cgroup", "r");
+  if (!in) return least;
+  for (char line[4096]; std::fgets(line, sizeof line, in);) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.rfind("0::", 0) == 0)
+      least = std::min(least, cgroup_limit("/sys/fs/cgroup" + text.substr(3) + "/memory.max"));
+    const std::size_t memory = text.find(":memory:");
+    if (memory != std::string::npos)
+      least = std::min(least, cgroup_limit("/sys/fs/cgroup/memory" + text.substr(memory + 8) +
+                                           "/memory.limit_in_bytes"));
+  }
+  std::fclose(in);
+  return least;
+}
+
+// The soft limit of a resource, or none.
+std::uint64_t limit_of(int resource) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return limit.rlim_cur;
+}
+#endif
+
+// The memory this process may take: the least of the machine's, its
+// address space and data limits, and its cgroup's.
+std::uint64_t usable_memory() {
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  const std::uint64_t memory =
-      pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
-                            : 0;
+  std::uint64_t memory = pages > 0 && page > 0
+                             ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
+                             : 0;
+#ifndef __wasi__
+  memory = std::min({memory, limit_of(RLIMIT_AS), limit_of(RLIMIT_DATA), cgroup_memory()});
+#endif
+  return memory;
+}
+
+}  // namespace
+
+unsigned long max_runs() {
+  const std::uint64_t memory = usable_memory();
   // At most 2^32, and at most what an unsigned long holds where it has 32 bits.
   const std::uint64_t most =
       std::min<std::uint64_t>(std::uint64_t{1} << 32, std::numeric_limits<unsigned long>::max());

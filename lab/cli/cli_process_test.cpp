@@ -106,4 +106,47 @@ TEST(LabCommandLine, VersionComesFromTheBuild) {
   EXPECT_EQ(outcome.out.find("unknown"), std::string::npos) << outcome.out;
 }
 
+TEST(LabCommandLine, TheCountsCapFollowsTheProcesssMemoryLimit) {
+#ifdef GA_IK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  // Under ulimit -v 1000000 (KiB) a quarter of that at 224 bytes a run:
+  // 1,142,857 runs, unless the machine or its cgroup holds less.
+  const Outcome outcome = run_process("bash",
+                                      std::string("-c \"ulimit -v 1000000; exec '") +
+                                          GA_IK_LAB_PATH + "' runs --count 99999999999\"",
+                                      "</dev/null");
+  EXPECT_EQ(outcome.status, 2);
+  unsigned long long cap = 0;
+  const std::size_t at = outcome.err.find("from 1 to ");
+  ASSERT_NE(at, std::string::npos) << outcome.err;
+  cap = std::strtoull(outcome.err.c_str() + at + 10, nullptr, 10);
+  EXPECT_LE(cap, 1142857u) << outcome.err;
+  EXPECT_GE(cap, 100000u) << outcome.err;
+  // Where the machine has the memory, the limit is what sets it.
+  std::FILE* info = std::fopen("/proc/meminfo", "r");
+  ASSERT_NE(info, nullptr);
+  unsigned long long kilobytes = 0;
+  ASSERT_EQ(std::fscanf(info, "MemTotal: %llu kB", &kilobytes), 1);
+  std::fclose(info);
+  if (kilobytes > 4000000) {
+    EXPECT_EQ(cap, 1142857u) << outcome.err;
+  }
+}
+
+TEST(LabCommandLine, RunningOutOfMemoryIsOneLineAndStatusOne) {
+#ifdef GA_IK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  // 12 MB of address space cannot hold the 100,000 runs the cap always
+  // allows with the program around them.
+  const Outcome outcome = run_process("bash",
+                                      std::string("-c \"ulimit -v 12000; exec '") + GA_IK_LAB_PATH +
+                                          "' runs --count 100000 --max-generations 1 --jobs 1\"",
+                                      "</dev/null");
+  if (outcome.status == 0) GTEST_SKIP() << "the runs fitted in 12 MB";
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  EXPECT_EQ(outcome.err, "ga_ik_lab: out of memory: give fewer runs (--count) or more memory\n");
+}
+
 }  // namespace
