@@ -78,8 +78,15 @@ std::string whole(unsigned long long value) {
 
 std::string quoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // A long text is cut where a character starts, so that a message stays
+  // a line a person reads.
+  std::size_t shown = text.size();
+  if (shown > kLongestQuoted) {
+    shown = kLongestQuoted;
+    while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xc0) == 0x80) --shown;
+  }
   std::string out = "'";
-  for (const char c : text) {
+  for (const char c : text.substr(0, shown)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\'' || c == '\\') {
       out += '\\';
@@ -96,6 +103,7 @@ std::string quoted(std::string_view text) {
       out += c;
     }
   }
+  if (shown < text.size()) return out + "...' (" + whole(text.size()) + " bytes)";
   return out + "'";
 }
 

@@ -37,7 +37,9 @@ std::string whole(unsigned long long value);
 
 // text between single quotes, with quotes, backslashes and control
 // characters escaped, so that a message stays one line and prints no
-// terminal control sequence.
+// terminal control sequence. Past kLongestQuoted bytes it is cut, with
+// "..." and its length: 'abc...' (100000 bytes).
+inline constexpr std::size_t kLongestQuoted = 60;
 std::string quoted(std::string_view text);
 
 // text as a JSON string, quotes included. Besides what JSON must escape,

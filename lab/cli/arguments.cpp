@@ -427,6 +427,10 @@ constexpr CommandHelp kCommands[] = {
     {Command::sweep, "sweep", "N runs for each value of one setting, on the same seeds",
      "N runs for each value of one setting on the same seeds, each value set\n"
      "against a baseline seed by seed.\n"},
+    {Command::report, "report", "the table, CSV and picture of per-run CSV files, from slices",
+     "The table, CSV and picture of the per-run CSV files that runs, compare or\n"
+     "sweep wrote (- for standard input), from one file or many slices in any\n"
+     "order; rows that no command could have made are refused.\n"},
 };
 
 }  // namespace
@@ -435,8 +439,10 @@ std::string lab_usage(std::optional<Command> topic) {
   for (const CommandHelp& help : kCommands) {
     if (help.command != topic) continue;
     const unsigned bit = command_bit(help.command);
-    return "usage: ga_ik_lab " + std::string(help.name) + " [OPTIONS]\n\n" + help.text + "\n" +
-           options_usage(bit) + "\n" + settings_usage() +
+    const bool report = help.command == Command::report;  // files, and no settings
+    return "usage: ga_ik_lab " + std::string(help.name) + " [OPTIONS]" +
+           (report ? " FILE..." : "") + "\n\n" + help.text + "\n" + options_usage(bit) +
+           (report ? "" : "\n" + settings_usage()) +
            "\nA value follows its option or an '=' (--count=5); a value that starts\n"
            "with \"--\" takes the '=' form; \"--\" ends the options. Exit status: 0, 1\n"
            "when a file or standard output cannot be written, 2 for a bad command line.\n";
@@ -472,7 +478,7 @@ Status read_help(int argc, const char* const* argv, LabOptions& options) {
   if (options.command == Command::help && std::string_view(argv[1]) == "help" && argc == 3) {
     Result<Command> topic = parse_command(argv[2]);
     if (!topic || topic.value() == Command::version)
-      return Failure{"help knows runs, trace, compare and sweep, not " + quoted(argv[2])};
+      return Failure{"help knows runs, trace, compare, sweep and report, not " + quoted(argv[2])};
     options.topic = topic.value();
     return done();
   }
@@ -509,7 +515,8 @@ Status read_words(int argc, const char* const* argv, Reading& reading) {
 }  // namespace
 
 Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
-  if (argc < 2) return Failure{"missing command (runs, trace, compare or sweep); see --help"};
+  if (argc < 2)
+    return Failure{"missing command (runs, trace, compare, sweep or report); see --help"};
   Result<Command> command = parse_command(argv[1]);
   if (!command) return Failure{command.error()};
   Reading reading;

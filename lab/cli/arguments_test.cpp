@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lab/base/machine.h"
+#include "lab/base/text.h"
 #include "lab/cli/commands.h"
 #include "lab/study/study.h"
 
@@ -283,6 +284,32 @@ TEST(LabArguments, TheCountsCapIsAQuarterOfTheMemoryAt224BytesARun) {
   if (space.rlim_cur == RLIM_INFINITY && data.rlim_cur == RLIM_INFINITY &&
       std::string(limit).rfind("max", 0) == 0 && max_runs() < expected)
     std::printf("the cap is below the machine's memory: a cgroup's limit, as v1 sets it\n");
+}
+
+TEST(LabArguments, MessagesNameReportAndCutLongArguments) {
+  EXPECT_NE(parse({}).error().find("(runs, trace, compare, sweep or report)"), std::string::npos);
+  EXPECT_NE(parse({"help", "dance"}).error().find("compare, sweep and report, not 'dance'"),
+            std::string::npos);
+  // report has a help of its own, which names its files and no settings.
+  for (const auto& words :
+       {std::vector<const char*>{"help", "report"}, {"report", "--help"}, {"report", "-h"}}) {
+    const Result<LabOptions> help = parse(words);
+    ASSERT_TRUE(help) << help.error();
+    EXPECT_EQ(help.value().topic, Command::report);
+  }
+  const std::string report = lab_usage(Command::report);
+  EXPECT_EQ(report.rfind("usage: ga_ik_lab report [OPTIONS] FILE...\n", 0), 0u) << report;
+  EXPECT_EQ(report.find("--tail"), std::string::npos) << report;
+  EXPECT_NE(lab_usage().find("\n  report "), std::string::npos);
+  // An argument of 100,000 characters is said in 60 and its length, cut
+  // where a character starts.
+  const std::string seed(100000, '9');
+  const std::string said = parse({"runs", "--seed", seed.c_str()}).error();
+  EXPECT_EQ(said, "option --seed needs a whole number, not '" + seed.substr(0, 60) +
+                      "...' (100000 bytes)");
+  EXPECT_EQ(ga_ik::lab::quoted(std::string(59, 'a') + "\xc3\xa9z"),
+            "'" + std::string(59, 'a') + "...' (62 bytes)");
+  EXPECT_EQ(ga_ik::lab::quoted(std::string(60, 'a')), "'" + std::string(60, 'a') + "'");
 }
 
 TEST(LabArguments, UnreachableGridTargetRunsWhenTheGenerationsAreBounded) {

@@ -18,8 +18,11 @@ std::string seeds_text(const Study& study) {
 bool any_unsolved(const std::vector<SeededRun>& runs) { return solved_count(runs) < runs.size(); }
 
 void print_runs(std::FILE* out, const Study& study) {
-  std::fprintf(out, "%s runs of the genetic algorithm, seeds %s\n", whole(study.count).c_str(),
-               seeds_text(study).c_str());
+  if (study.count == 1)
+    std::fprintf(out, "1 run of the genetic algorithm, seed %s\n", whole(study.first_seed).c_str());
+  else
+    std::fprintf(out, "%s runs of the genetic algorithm, seeds %s\n", whole(study.count).c_str(),
+                 seeds_text(study).c_str());
   std::fprintf(out, "%s\n\n", settings_text(study.settings).c_str());
   print_run_lengths(out, study.runs, Search::genetic);
   std::fprintf(out, "\n");
