@@ -202,7 +202,21 @@ const tests = {
           `while the study runs (${progress} done) a key steps the run on`);
     check(/of 20000 runs/.test(await text(b, "study-status")), "the progress: " + await text(b, "study-status"));
     await b.evaluate("document.getElementById('study-stop').click()");
-    check(await text(b, "study-status") === "stopped", "the study stops when asked");
+    check((await text(b, "study-status")).startsWith("stopped"), "the study stops when asked");
+    check(await b.evaluate("document.getElementById('study-table').hidden"),
+          "a stopped study shows no table of the one before it");
+    // A study whose runs are long says so from its first moment.
+    await b.evaluate(`(() => {
+      const form = document.getElementById("study-form");
+      form.elements.kind.value = "runs";
+      form.elements.count.value = "3";
+      document.querySelector('[name="stop"]').value = "0.0048";
+      form.requestSubmit();
+    })()`);
+    await b.waitFor("document.getElementById('study-status').textContent.includes('of 3 runs')");
+    check(/^(0 of 3 runs: the first is under way|[123] of 3 runs|done)/.test(await text(b, "study-status")),
+          "a long study's progress: " + await text(b, "study-status"));
+    await b.evaluate("document.getElementById('study-stop').click()");
   },
 
   // Two traced runs, every generation: the page's trace CSV is the lab's.
@@ -406,6 +420,20 @@ const tests = {
     await openPlayground(b, "seed=5&stop=9");
     check(await b.evaluate("run.last") === 0 && await text(b, "generation") === "0",
           "a run solved at generation 0 shows generation 0");
+    // An address that does not decode, or names what the page does not
+    // know, is said on the page; the page runs and mends the address.
+    for (const [address, said, mended] of [
+      ["g=%", '"%" is no valid escape', "#g=0"],
+      ["seed=%E0%A4%A", '"%E0%A4%A" is no valid escape', null],
+      ["%ZZ=1&g=3", '"%ZZ" is no valid escape', "#g=3"],
+      ["speed=9&g=2", '"speed" is not one of this page', "#g=2"],
+    ]) {
+      await openPlayground(b, address);
+      const notice = await text(b, "notice");
+      check(notice.includes(said), `#${address}: the notice says "${notice}"`);
+      if (mended) check(await b.evaluate("location.hash") === mended,
+                        `#${address}: the address reads ${await b.evaluate("location.hash")}`);
+    }
     // The replay page checks its address as the playground does.
     const replay = join(scratch, "replay.html");
     check(lab(["trace", "--seed", "2", "--html", replay]).status === 0, "the lab made a replay");
@@ -414,6 +442,12 @@ const tests = {
     await b.waitFor("document.body.dataset.ready === 'yes'");
     check(await text(b, "generation") === "12685" && await b.evaluate("location.hash") === "#g=12685",
           "the replay mends an address past its last generation");
+    await b.open("about:blank");
+    await b.open("file://" + replay + "#g=%25&g=%");
+    await b.waitFor("document.body.dataset.ready === 'yes'");
+    check((await text(b, "notice")).includes('"%" is no valid escape') &&
+          await text(b, "generation") === "0",
+          "the replay says an address it cannot decode and shows generation 0");
   },
 
   // At 400 pixels wide nothing scrolls sideways, in the playground and in a
