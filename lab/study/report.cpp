@@ -90,7 +90,8 @@ bool read_best(const std::vector<std::string>& f, std::size_t first, SeededRun& 
       !read_real(f[first + 9], fitness) || std::abs(fitness) > static_cast<double>(FLT_MAX))
     return false;
   run.best.fitness = static_cast<float>(fitness);
-  const std::string branch = elbow_branch(angle_of(run.best.second)) == 0 ? "plus" : "minus";
+  const std::string branch =
+      elbow_branch(static_cast<double>(angle_of(run.best.second))) == 0 ? "plus" : "minus";
   return f[first + 10] == branch;
 }
 
