@@ -278,6 +278,10 @@ TEST(LabFiles, AttacksOnOutputPathsLoseNothing) {
        "touch .ga_ik_lab.999999999.0 .ga_ik_lab.1.0 .ga_ik_lab.x.0",
        "$LAB runs --count 3 --csv f.csv", 0,
        "test \"$(ls -A | tr '\\n' ' ')\" = '.ga_ik_lab.1.0 .ga_ik_lab.x.0 f.csv '"},
+      {"hard_link_keeps_the_old_contents", "", "echo old >a; ln a b",
+       "$LAB runs --count 3 --csv a", 0,
+       "test \"$(cat b)\" = old && head -n 1 a | grep -q '^seed' && "
+       "test \"$(stat -c %i a)\" != \"$(stat -c %i b)\""},
       {"raw_path_in_a_message", "", "",
        "$LAB runs --count 3 --csv \"$(printf 'no/such\\ndir\\033[2J')\" 2>\"$E\"", 1,
        "test \"$(wc -l <\"$E\")\" = 1 && grep -qF \"'no/such\\\\ndir\\\\x1b[2J'\" \"$E\""},

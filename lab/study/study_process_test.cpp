@@ -179,6 +179,13 @@ TEST(LabStudy, ReportOfSlicesIsTheTableOfOneCommand) {
   }
 }
 
+TEST(LabStudy, OneRunIsARunNotRuns) {
+  const Outcome outcome = run_lab("runs --count 1 --seed 7");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')),
+            "1 run of the genetic algorithm, seed 7");
+}
+
 TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
   // Per-run files of each command; every case makes B from them with a
   // shell command and reads it (or what its words name) with report. Each
