@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The README's Slurm array job, docs/slurm_array.sh, submitted as it stands
+# to a Slurm of the test's own: munged, slurmctld and slurmd started here in
+# a network namespace of their own (loopback only), with their key, socket,
+# configuration, state, spool, logs and PID files in a temporary directory.
+# A smaller study goes through the script's environment. Every task must end
+# COMPLETED with exit code 0:0, and report over the slices must give the
+# table and rows of the one command (seconds aside). Every daemon is
+# stopped by its PID, also on failure, and nothing of the run is left.
+# Without the packages, root or namespaces the test skips (exit 77), saying
+# why; under CI (CI set) it fails instead.
+#
+#   slurm_test.sh LAB ARRAY_SCRIPT
+set -euo pipefail
+
+skip() {
+  echo "Slurm test skipped: $*"
+  [ -n "${CI:-}" ] && exit 1
+  exit 77
+}
+
+if [ -z "${GA_IK_SLURM_NAMESPACE:-}" ]; then
+  missing=()
+  for program in munged slurmctld slurmd sbatch squeue scontrol unshare ip; do
+    command -v "$program" >/dev/null || missing+=("$program")
+  done
+  [ ${#missing[@]} -gt 0 ] &&
+    skip "${missing[*]} not installed (Debian: slurmctld slurmd slurm-client munge iproute2)"
+  [ "$(id -u)" = 0 ] || skip "the daemons run as root here"
+  unshare --net --pid --fork --mount-proc true 2>/dev/null ||
+    skip "no network and process namespaces (unshare --net --pid)"
+  # The same script again, in a network namespace with only its loopback
+  # and a process namespace whose every process ends when the script does.
+  GA_IK_SLURM_NAMESPACE=1 exec unshare --net --pid --fork --mount-proc bash "$0" "$@"
+fi
+
+lab=$(realpath "$1")
+array_script=$(realpath "$2")
+ip link set lo up
+# slurmctld and slurmd look up an address beside 127.0.0.1.
+ip addr add 127.0.0.2/8 dev lo 2>/dev/null || true
+
+work=$(mktemp -d)
+chmod 0711 "$work"
+pids=()
+# Whether a process has ended: gone, or a zombie its parent (this script)
+# has not reaped yet.
+ended() { [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+# Stops every daemon by its PID: TERM, then KILL after 5 s; reaps them.
+stop_daemons() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do ended "$pid" && break; sleep 0.1; done
+    ended "$pid" || { echo "daemon $pid did not stop: killed"; kill -9 "$pid" 2>/dev/null || true; }
+    wait "$pid" 2>/dev/null || true
+  done
+  pids=()
+}
+cleanup() {
+  local status=$?
+  stop_daemons
+  if [ "$status" != 0 ] && [ "$status" != 77 ]; then
+    for log in "$work"/log/*.log; do
+      if [ -f "$log" ]; then echo "--- $log"; tail -20 "$log"; fi
+    done
+  fi
+  # A job step may still be writing its log as it ends.
+  for _ in $(seq 20); do pgrep -f "$work" >/dev/null || break; sleep 0.1; done
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+deadline=$((SECONDS + 300))
+in_time() { [ "$SECONDS" -lt "$deadline" ] || { echo "past the test's deadline"; exit 1; }; }
+mkdir -p "$work"/{munge,state,spool,log,run,job}
+chmod 0711 "$work/munge"
+
+# munge: a key and a socket of its own.
+dd if=/dev/urandom of="$work/munge/key" bs=1024 count=1 status=none
+chmod 0400 "$work/munge/key"
+socket="$work/munge/socket"
+munged --foreground --force --key-file="$work/munge/key" --socket="$socket" \
+  --pid-file="$work/run/munged.pid" --log-file="$work/log/munged.log" \
+  --seed-file="$work/munge/seed" >>"$work/log/munged.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+[ -S "$socket" ] || skip "munged did not start: $(tail -3 "$work/log/munged.log" 2>/dev/null)"
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+ctld_port=$(free_port)
+slurmd_port=$(free_port)
+cpus=4
+cat >"$work/slurm.conf" <<CONFIG
+ClusterName=ga_ik_test
+SlurmctldHost=localhost(127.0.0.1)
+SlurmctldPort=$ctld_port
+SlurmdPort=$slurmd_port
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+CredType=cred/munge
+AuthInfo=socket=$socket
+StateSaveLocation=$work/state
+SlurmdSpoolDir=$work/spool
+SlurmctldPidFile=$work/run/slurmctld.pid
+SlurmdPidFile=$work/run/slurmd.pid
+SlurmctldLogFile=$work/log/slurmctld.log
+SlurmdLogFile=$work/log/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/filetxt
+JobCompLoc=$work/log/jobs.txt
+MpiDefault=none
+MailProg=/bin/true
+SchedulerType=sched/backfill
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+SlurmdParameters=config_overrides
+ReturnToService=2
+NodeName=localhost NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=2048 State=UNKNOWN
+PartitionName=test Nodes=localhost Default=YES MaxTime=INFINITE State=UP
+CONFIG
+export SLURM_CONF="$work/slurm.conf"
+slurmctld -D -f "$SLURM_CONF" >>"$work/log/slurmctld.out" 2>&1 &
+pids+=($!)
+slurmd -D -N localhost -f "$SLURM_CONF" >>"$work/log/slurmd.out" 2>&1 &
+pids+=($!)
+started=$SECONDS
+until timeout 5 scontrol show node localhost 2>/dev/null | grep -q 'State=IDLE'; do
+  [ $((SECONDS - started)) -lt 30 ] || skip "the node did not become idle in 30 s"
+  sleep 0.5
+done
+echo "Slurm up in $((SECONDS - started)) s"
+
+# The study: four tails of 500 seeds, in four tasks numbered from 0, as
+# the script's environment asks for it.
+count=500
+study=(sweep --vary tail=1,3,5,9 --count "$count")
+cd "$work/job"
+"$lab" "${study[@]}" --csv whole.csv >whole.txt
+submitted=$SECONDS
+job=$(GA_IK_LAB="$lab" GA_IK_COUNT=$count timeout 10 sbatch --parsable --array=0-3 \
+  --cpus-per-task=1 -D "$work/job" "$array_script")
+job=${job%%;*}
+while [ -n "$(timeout 5 squeue -h -j "$job" -o %i 2>/dev/null)" ]; do in_time; sleep 0.5; done
+echo "array job $job ended in $((SECONDS - submitted)) s"
+
+# Each task's end as the job completion log says it.
+for task in 0 1 2 3; do
+  line=$(grep " Name=ga_ik_sweep " "$work/log/jobs.txt" |
+    grep " ArrayJobId=$job ArrayTaskId=$task " || true)
+  if ! grep -q 'JobState=COMPLETED' <<<"$line" || ! grep -q ' ExitCode=0:0' <<<"$line"; then
+    echo "task $task did not end COMPLETED 0:0: ${line:-no record}"
+    cat "$work/log/jobs.txt"
+    for log in slice_*.log; do echo "--- $log"; cat "$log"; done
+    exit 1
+  fi
+done
+echo "tasks 0 to 3: COMPLETED 0:0"
+
+"$lab" report --csv joined.csv slice_"${job}"_*.csv >joined.txt
+if ! cmp -s whole.txt joined.txt; then
+  echo "report over the slices differs from the one command's table"
+  diff whole.txt joined.txt | head
+  exit 1
+fi
+if ! cmp -s <(cut -d, -f1-8,10- whole.csv) <(cut -d, -f1-8,10- joined.csv); then
+  echo "the slices' rows differ from the one command's"
+  exit 1
+fi
+echo "report over the slices: the same table and $(($(wc -l <joined.csv) - 1)) rows as one command"
+
+# Stopped by their PIDs; none of them, nor a job step, is left.
+stop_daemons
+for _ in $(seq 20); do pgrep -f "$work" >/dev/null || break; sleep 0.1; done
+if pgrep -f "$work" >/dev/null; then echo "left running: $(pgrep -af "$work")"; exit 1; fi
+echo "the daemons stopped; nothing left running"
