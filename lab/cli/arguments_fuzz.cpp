@@ -2,6 +2,7 @@
 // argument list. Whatever it is, parsing returns either options that keep
 // the parser's promises or one line that names the fault without control
 // characters.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,12 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options.command == Command::help || options.command == Command::version ||
       options.command == Command::report)
     return 0;
-  require(options.count >= 1 && options.count <= max_runs());
+  const StudyPlan& study = options.study;
+  require(study.count >= 1 && study.count <= max_runs());
   require(options.shard >= 1 && options.shard <= options.shards);
-  require(options.seed + options.count - 1 <= 4294967295ul);
+  require(std::uint64_t{study.first_seed} + study.count - 1 <= 4294967295u);
   require(options.jobs >= 1 && options.jobs <= kMaxJobs);
-  require(options.command != Command::sweep || !options.values.empty());
-  const LabSettings& s = options.settings;
+  require(options.command != Command::sweep || !study.values.empty());
+  require((options.command == Command::sweep) == (study.kind == StudyKind::sweep));
+  require(study.baseline < std::max<std::size_t>(study.values.size(), 1));
+  const LabSettings& s = study.settings;
   require(s.tail <= 10);
   require(s.mutation_d >= 1 && s.mutation_d <= 65536 && s.mutation_k <= s.mutation_d);
   require(s.stop > 0 && s.max_generations >= 1);
