@@ -9,6 +9,7 @@
 
 #include "fitness/fitness.h"
 #include "lab/base/text.h"
+#include "lab/runs/rand_calls.h"
 
 namespace ga_ik::lab {
 
@@ -97,6 +98,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
                     TraceFrames frames) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
+  const std::uint64_t seeded = rand_calls();
   const Breeding breeding = breeding_of(settings);
   Population current;
   Population next;
@@ -132,7 +134,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
     solved = reaches_target(current[best].fitness, settings.stop);
   }
   const double seconds = seconds_since(start);
-  const std::uint64_t draws = draws_since(seed);
+  const std::uint64_t draws = rand_calls() - seeded;
   return {seed,   generations, evaluations, distinct, draws, seconds, best_pair_of(current[best]),
           solved, {}};
 }
@@ -188,6 +190,7 @@ std::uint64_t evaluations_after(int generations) {
 SeededRun random_search(unsigned seed, const LabSettings& settings) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
+  const std::uint64_t seeded = rand_calls();
   const std::uint64_t budget = evaluation_budget(settings);
   SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, {}};
   float best_fitness = INFINITY;
@@ -205,7 +208,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
     run.solved = reaches_target(candidate.fitness, settings.stop);
   }
   run.seconds = seconds_since(start);
-  run.draws = draws_since(seed);
+  run.draws = rand_calls() - seeded;
   return run;
 }
 

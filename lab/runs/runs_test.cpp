@@ -119,6 +119,26 @@ TEST(LabRun, TraceRecordsEveryGenerationOfTheSameRun) {
   EXPECT_EQ(rows.back().theta1, angle_of(plain.best.first));
 }
 
+TEST(LabRun, DrawsAreTheRandCallsTheRunMade) {
+  // Counted as they are made; replaying the generator from the seed to where
+  // the run left it gives the same number, whatever the settings.
+  const char* const settings[][2] = {{"tail", "5"},      {"restart", "7"},
+                                     {"elitism", "off"}, {"mutation", "0/1"},
+                                     {"stop", "9"},      {"max-generations", "40"}};
+  for (const auto& [name, value] : settings) {
+    LabSettings s;
+    ASSERT_TRUE(apply_setting(*find_setting(name), value, s));
+    if (s.mutation_k == 0 || !s.elitism) s.max_generations = 300;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      const SeededRun ga = run_ga(seed, s);
+      EXPECT_EQ(ga.draws, draws_since(seed)) << name << " " << value << " seed " << seed;
+      if (seed > 10) continue;  // random search's runs are long
+      const SeededRun random = random_search(seed, s);
+      EXPECT_EQ(random.draws, draws_since(seed)) << name << " " << value << " seed " << seed;
+    }
+  }
+}
+
 TEST(DrawsSince, CountsTheValuesTakenAfterSeeding) {
   for (const std::uint64_t taken : {0ull, 1ull, 2ull, 17ull, 1000ull, 250000ull}) {
     std::srand(77);
