@@ -284,13 +284,18 @@ Summary summarize(const std::vector<Observation>& sample) {
   s.mean = {sum / static_cast<double>(s.count), s.censored > 0};
   s.has_median_interval = s.count - s.censored >= 2;
   if (s.has_median_interval) s.median_ci = median_interval(survival);
-  s.has_mean_interval = s.censored == 0;
-  if (s.has_mean_interval) {
-    std::vector<double> values;
-    for (const Observation& o : sample) values.push_back(o.value);
-    std::tie(s.mean_low, s.mean_high) = bca_mean(values);
-  }
   return s;
+}
+
+std::optional<MeanInterval> mean_interval(const std::vector<Observation>& sample) {
+  std::vector<double> values;
+  for (const Observation& o : sample) {
+    if (o.censored) return std::nullopt;
+    values.push_back(o.value);
+  }
+  if (values.empty()) return std::nullopt;
+  const auto [low, high] = bca_mean(values);
+  return MeanInterval{low, high};
 }
 
 Proportion success_interval(std::size_t successes, std::size_t trials) {

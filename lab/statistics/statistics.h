@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace ga_ik::lab {
@@ -63,9 +64,6 @@ struct Summary {
   // The median's 95% interval; absent below two solved runs.
   bool has_median_interval = false;
   Interval median_ci{};
-  // The mean's 95% interval, a BCa bootstrap; absent when a value is censored.
-  bool has_mean_interval = false;
-  double mean_low = 0, mean_high = 0;
 };
 
 // Summarizes a sample. min is the smallest solved value (censored at the
@@ -73,6 +71,15 @@ struct Summary {
 // any run is.
 Summary summarize(const std::vector<Observation>& sample);
 Summary summarize(const std::vector<double>& values);
+
+// The mean's 95% interval, a BCa bootstrap on the lab's own seeded
+// generator; none when a value is censored (the mean is then only a lower
+// bound) or the sample is empty. The bootstrap is dear: a table asks for it
+// only where it prints it.
+struct MeanInterval {
+  double low, high;
+};
+std::optional<MeanInterval> mean_interval(const std::vector<Observation>& sample);
 
 // The acceleration a of the mean's BCa interval, from the jackknife:
 // positive for a sample skewed to the right, whose interval then reaches

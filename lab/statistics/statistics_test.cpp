@@ -84,7 +84,7 @@ TEST(Summarize, CensoredValuesBoundTheMeanAndTheMax) {
   EXPECT_TRUE(s.max.censored);
   EXPECT_EQ(s.mean.value, 3.75);
   EXPECT_TRUE(s.mean.censored);
-  EXPECT_FALSE(s.has_mean_interval);
+  EXPECT_FALSE(mean_interval(sample_of({2, 9, 1, 3}, {0, 1, 1, 1})));
   // An unsolved 2 below the solved 3 and 9 leaves two runs at risk at 3:
   // S(1) = 3/4, S(3) = 3/4 * 1/2 = 3/8.
   EXPECT_EQ(s.median.value, 3);
@@ -107,39 +107,44 @@ TEST(Summarize, BcaOfASkewedSampleReachesTowardsItsLongTailAsRDoes) {
   constexpr double kRAcceleration = 0.096744335609871585;
   constexpr double kRLowMin = 548.4, kRLowMax = 659.5, kRHighMin = 2564.7, kRHighMax = 3207.4;
   EXPECT_NEAR(mean_acceleration(x), kRAcceleration, 1e-12);
-  const Summary s = summarize(x);
-  ASSERT_TRUE(s.has_mean_interval);
-  EXPECT_EQ(s.mean.value, 1250.75);
-  EXPECT_GE(s.mean_low, kRLowMin);
-  EXPECT_LE(s.mean_low, kRLowMax);
-  EXPECT_GE(s.mean_high, kRHighMin);
-  EXPECT_LE(s.mean_high, kRHighMax);
+  EXPECT_EQ(summarize(x).mean.value, 1250.75);
+  std::vector<Observation> sample;
+  for (const double v : x) sample.push_back({v, false});
+  const std::optional<MeanInterval> mean = mean_interval(sample);
+  ASSERT_TRUE(mean);
+  EXPECT_GE(mean->low, kRLowMin);
+  EXPECT_LE(mean->low, kRLowMax);
+  EXPECT_GE(mean->high, kRHighMin);
+  EXPECT_LE(mean->high, kRHighMax);
   // A sample without spread, or of one value, has no acceleration.
   EXPECT_EQ(mean_acceleration({5, 5, 5}), 0.0);
   EXPECT_EQ(mean_acceleration({5}), 0.0);
 }
 
 TEST(Summarize, BootstrapIntervalIsRepeatableAndAsWideAs196StandardErrors) {
-  std::vector<double> values;
-  for (int i = 0; i < 300; ++i) values.push_back((i * 7919) % 1000);
-  const Summary a = summarize(values);
-  const Summary b = summarize(values);
-  EXPECT_EQ(a.mean_low, b.mean_low);
-  EXPECT_EQ(a.mean_high, b.mean_high);
-  EXPECT_LT(a.mean_low, a.mean.value);
-  EXPECT_GT(a.mean_high, a.mean.value);
+  std::vector<Observation> sample;
+  for (int i = 0; i < 300; ++i) sample.push_back({static_cast<double>((i * 7919) % 1000), false});
+  const double mean = summarize(sample).mean.value;
+  const std::optional<MeanInterval> a = mean_interval(sample), b = mean_interval(sample);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->low, b->low);
+  EXPECT_EQ(a->high, b->high);
+  EXPECT_LT(a->low, mean);
+  EXPECT_GT(a->high, mean);
   // A 95% interval spans about 2 * 1.96 standard errors of the mean (a 90%
   // one only 2 * 1.645, 16% less); the bootstrap's 2,000 resamples put it
   // within 8% of that.
   double squares = 0.0;
-  for (const double v : values) squares += (v - a.mean.value) * (v - a.mean.value);
-  const double error = std::sqrt(squares / static_cast<double>(values.size())) /
-                       std::sqrt(static_cast<double>(values.size()));
-  EXPECT_NEAR(a.mean_high - a.mean_low, 2 * 1.96 * error, 0.08 * 2 * 1.96 * error);
-  // One value has no spread to resample.
-  const Summary one = summarize(std::vector<double>{7});
-  EXPECT_EQ(one.mean_low, 7);
-  EXPECT_EQ(one.mean_high, 7);
+  for (const Observation& o : sample) squares += (o.value - mean) * (o.value - mean);
+  const double error = std::sqrt(squares / static_cast<double>(sample.size())) /
+                       std::sqrt(static_cast<double>(sample.size()));
+  EXPECT_NEAR(a->high - a->low, 2 * 1.96 * error, 0.08 * 2 * 1.96 * error);
+  // One value has no spread to resample; no value, no interval.
+  const std::optional<MeanInterval> one = mean_interval({{7, false}});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->low, 7);
+  EXPECT_EQ(one->high, 7);
+  EXPECT_FALSE(mean_interval({}));
 }
 
 TEST(SuccessInterval, ClopperPearsonAsRsBinomTestGivesIt) {

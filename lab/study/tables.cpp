@@ -69,10 +69,10 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
     std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",
                  shown(s.median, kHalves).c_str(), shown(s.median_ci.low, kCounts).c_str(),
                  shown(s.median_ci.high, kCounts).c_str());
-  if (s.has_mean_interval)
+  if (const std::optional<MeanInterval> mean = mean_interval(sample))
     std::fprintf(out, "  mean %s evaluations (95%% interval %s to %s)\n",
-                 shown(s.mean, kHalves).c_str(), rounded(s.mean_low, 3).c_str(),
-                 rounded(s.mean_high, 3).c_str());
+                 shown(s.mean, kHalves).c_str(), rounded(mean->low, 3).c_str(),
+                 rounded(mean->high, 3).c_str());
   else if (s.count > 0)
     std::fprintf(out, "  mean unknown: unsolved runs hide it (%s)\n",
                  shown(s.mean, kHalves).c_str());
