@@ -53,7 +53,9 @@ const Turn& turn_at_step(unsigned steps) noexcept {
   return turn;
 }
 
-float member_fitness(const Chromosome& member, const Arm& arm) noexcept {
+}  // namespace
+
+float chromosome_fitness(const Chromosome& member, const Arm& arm) noexcept {
   // Grid angles read their turns from the table: the same bits as
   // reach_error, which the tests check over every pair of genes.
   if (binary_gene(member.first) && binary_gene(member.second)) {
@@ -63,6 +65,8 @@ float member_fitness(const Chromosome& member, const Arm& arm) noexcept {
   }
   return reach_error(decode_gene(member.first), decode_gene(member.second), arm);
 }
+
+namespace {
 
 // Summed in double without rounding the partial sums, in index order.
 double fitness_sum(const Population& population) noexcept {
@@ -115,7 +119,7 @@ std::size_t worst_index(const Population& population) noexcept {
 std::size_t score_population(Population& population, const Arm& arm) noexcept {
   // Every probability depends on all ten fitness values, so all of them are
   // set before the first probability.
-  for (Chromosome& member : population) member.fitness = member_fitness(member, arm);
+  for (Chromosome& member : population) member.fitness = chromosome_fitness(member, arm);
   // Probabilities leave the fitness values alone, so S is the same for all ten.
   const double sum = fitness_sum(population);
   for (Chromosome& member : population)

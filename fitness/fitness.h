@@ -44,6 +44,10 @@ inline float reach_error(float theta1, float theta2) noexcept {
   return reach_error(theta1, theta2, kGaIkArm);
 }
 
+// A chromosome's fitness as scoring sets it: reach_error of its decoded
+// genes, the same bits whatever path computes them.
+float chromosome_fitness(const Chromosome& chromosome, const Arm& arm) noexcept;
+
 // The selection probability of a member with fitness f among the fitness
 // values the population holds: (1 - f / S) / 9, S the sum of the ten.
 float selection_probability(float fitness, const Population& population) noexcept;

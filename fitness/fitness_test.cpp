@@ -235,6 +235,34 @@ TEST(ScorePopulation, EveryPairOfGenesScoresAsDefined) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// One chromosome's fitness, as the lab's searches take it, on another arm
+// than ga_ik's: the turns' table holds no arm, so it gives the definition's
+// bits on every valid pair there too.
+TEST(ChromosomeFitness, IsTheDefinitionOnEveryValidPairOfAnotherArm) {
+  const Arm arm{4.0, 3.0, 6.0, -2.0};
+  const auto defined = [&](float theta1, float theta2) {
+    const double a = static_cast<double>(theta1);
+    const double b = a + static_cast<double>(theta2);
+    const float x = static_cast<float>(arm.link1 * cosine(a) + arm.link2 * cosine(b));
+    const float y = static_cast<float>(arm.link1 * sine(a) + arm.link2 * sine(b));
+    const double dx = arm.target_x - static_cast<double>(x);
+    const double dy = arm.target_y - static_cast<double>(y);
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+  };
+  unsigned wrong = 0;
+  for (unsigned i = 0; i <= kLargestValidNumber; ++i)
+    for (unsigned j = 0; j <= kLargestValidNumber; ++j) {
+      const Chromosome c{gene_of(i), gene_of(j), 0.0f, 0.0f};
+      const float expected =
+          defined(static_cast<float>(i) / 128.0f, static_cast<float>(j) / 128.0f);
+      if (std::bit_cast<std::uint32_t>(chromosome_fitness(c, arm)) !=
+              std::bit_cast<std::uint32_t>(expected) &&
+          ++wrong <= 5)
+        ADD_FAILURE() << "genes " << i << ", " << j;
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST(ReachError, IsTheDefinitionOnEveryValidPair) {
   unsigned wrong = 0;
   for (unsigned i = 0; i <= kLargestValid; ++i)

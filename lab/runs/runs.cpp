@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <numbers>
 #include <numeric>
 
@@ -197,8 +198,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   Seen seen;
   while (!run.solved && run.evaluations < budget) {
     Chromosome candidate = random_chromosome();
-    candidate.fitness =
-        reach_error(decode_gene(candidate.first), decode_gene(candidate.second), settings.arm);
+    candidate.fitness = chromosome_fitness(candidate, settings.arm);
     ++run.evaluations;
     if (seen.mark(candidate)) ++run.distinct;
     if (candidate.fitness < best_fitness) {
@@ -251,34 +251,58 @@ Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache)
                  " away (give --max-generations to run anyway)"};
 }
 
-GridResult exhaustive_grid(const Arm& arm, double stop) {
-  GridResult grid{0, 0, 0.0f, 0.0f, INFINITY};
+namespace {
+
+// One search of the grid: its result and the pairs within the stop
+// distance, first gene high.
+struct GridSearch {
+  Arm arm;
+  double stop;
+  GridResult result;
+  std::vector<unsigned> within;
+};
+
+GridSearch search_grid(const Arm& arm, double stop) {
+  std::vector<Gene> genes;
+  for (unsigned n = 0; n <= kLargestValidNumber; ++n)
+    genes.push_back(encode_angle(angle_of(static_cast<std::uint16_t>(n))));
+  GridSearch search{arm, stop, {0, 0, 0.0f, 0.0f, INFINITY}, {}};
+  GridResult& grid = search.result;
   for (unsigned i = 0; i <= kLargestValidNumber; ++i) {
     for (unsigned j = 0; j <= kLargestValidNumber; ++j) {
-      const float theta1 = static_cast<float>(i) / kGeneScale;
-      const float theta2 = static_cast<float>(j) / kGeneScale;
-      const float error = reach_error(theta1, theta2, arm);
+      // Scoring's own fitness: reach_error's bits, from the table of turns.
+      const float error = chromosome_fitness({genes[i], genes[j], 0.0f, 0.0f}, arm);
       ++grid.pairs;
-      if (reaches_target(error, stop)) ++grid.within;
+      if (reaches_target(error, stop)) {
+        ++grid.within;
+        search.within.push_back(i << GENE_BITS | j);
+      }
       if (error < grid.best_error) {
-        grid.best_theta1 = theta1;
-        grid.best_theta2 = theta2;
+        grid.best_theta1 = angle_of(static_cast<std::uint16_t>(i));
+        grid.best_theta2 = angle_of(static_cast<std::uint16_t>(j));
         grid.best_error = error;
       }
     }
   }
-  return grid;
+  return search;
 }
 
+// Each arm and stop distance's grid is searched once in a process: a study
+// asks for it for its check, its table, its pairs and its picture.
+const GridSearch& grid_of(const Arm& arm, double stop) {
+  static std::deque<GridSearch> searched;  // whose entries stay where they are
+  for (const GridSearch& search : searched)
+    if (search.arm == arm && search.stop == stop) return search;
+  searched.push_back(search_grid(arm, stop));
+  return searched.back();
+}
+
+}  // namespace
+
+GridResult exhaustive_grid(const Arm& arm, double stop) { return grid_of(arm, stop).result; }
+
 std::vector<unsigned> grid_pairs_within(const Arm& arm, double stop) {
-  std::vector<unsigned> pairs;
-  for (unsigned i = 0; i <= kLargestValidNumber; ++i)
-    for (unsigned j = 0; j <= kLargestValidNumber; ++j)
-      if (reaches_target(reach_error(static_cast<float>(i) / kGeneScale,
-                                     static_cast<float>(j) / kGeneScale, arm),
-                         stop))
-        pairs.push_back(i << GENE_BITS | j);
-  return pairs;
+  return grid_of(arm, stop).within;
 }
 
 ClosedForm closed_form(const Arm& arm) {
