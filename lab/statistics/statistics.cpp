@@ -232,6 +232,16 @@ Statistic survival_quantile(const Survival& survival, double q) {
   return curve_quantile(survival, 1 - q, [](const SurvivalStep& step) { return step.survival; });
 }
 
+Statistic quantile_under_dependent_censoring(const std::vector<Observation>& sample, double q) {
+  std::size_t solved = 0;
+  for (const Observation& o : sample) solved += o.censored ? 0 : 1;
+  if (q * static_cast<double>(sample.size()) <= static_cast<double>(solved))
+    return survival_quantile(product_limit(sample), q);
+  std::vector<Observation> observed = sample;
+  for (Observation& o : observed) o.censored = false;
+  return {survival_quantile(product_limit(observed), q).value, true};
+}
+
 Interval median_interval(const Survival& survival) {
   // The log-log interval of S: S^exp(+-z se), se = sqrt(greenwood) / |ln S|.
   auto bound = [](const SurvivalStep& step, double sign) {

@@ -29,7 +29,15 @@ void print_summary_header(std::FILE* out) {
 
 void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
                    Measure measure) {
-  const Summary s = summarize(observations(runs, measure));
+  const std::vector<Observation> sample = observations(runs, measure);
+  Summary s = summarize(sample);
+  // Only generations and evaluations are where the budget cuts every
+  // unsolved run off alike; on the other scales it cuts each off where it
+  // stands.
+  if (measure != Measure::generations && measure != Measure::evaluations) {
+    s.median = quantile_under_dependent_censoring(sample, 0.5);
+    s.p90 = quantile_under_dependent_censoring(sample, 0.9);
+  }
   const bool times = measure == Measure::milliseconds;
   const int whole_digits = times ? kTimes : kCounts;
   const int half_digits = times ? kTimes : kHalves;
