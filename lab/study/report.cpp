@@ -1,6 +1,7 @@
 #include "lab/study/report.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -18,6 +19,17 @@ namespace {
 
 // The fields of one CSV line, double quotes honoured.
 std::vector<std::string> fields_of(const std::string& line) {
+  // Most lines hold no quote: cut them at their commas whole.
+  if (line.find('"') == std::string::npos) {
+    std::vector<std::string> fields;
+    fields.reserve(32);
+    for (std::size_t at = 0;;) {
+      const std::size_t comma = line.find(',', at);
+      fields.emplace_back(line, at, comma == std::string::npos ? std::string::npos : comma - at);
+      if (comma == std::string::npos) return fields;
+      at = comma + 1;
+    }
+  }
   std::vector<std::string> fields(1);
   bool quoted_field = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -169,15 +181,24 @@ bool read_settings(const std::vector<std::string>& f, std::size_t first, LabSett
   return at == f.size();
 }
 
-// The heads of the three commands' rows.
+// The heads of the three commands' rows, without their line ends.
+const std::string& head_of(StudyKind kind) {
+  static const std::array<std::string, 3> heads = [] {
+    std::array<std::string, 3> made{run_csv_header(""), run_csv_header("search,"),
+                                    run_csv_header("setting,value,")};
+    for (std::string& head : made) head.pop_back();  // the line end
+    return made;
+  }();
+  return heads[static_cast<std::size_t>(kind)];
+}
+
+// The three commands whose rows report reads.
 struct Head {
-  const char* lead;
   StudyKind kind;
   const char* command;
 };
-constexpr Head kHeads[] = {{"", StudyKind::runs, "runs"},
-                           {"search,", StudyKind::compare, "compare"},
-                           {"setting,value,", StudyKind::sweep, "sweep"}};
+constexpr Head kHeads[] = {
+    {StudyKind::runs, "runs"}, {StudyKind::compare, "compare"}, {StudyKind::sweep, "sweep"}};
 
 const char* command_of(StudyKind kind) {
   for (const Head& head : kHeads)
@@ -193,9 +214,7 @@ std::string unknown_columns(const std::string& line, const Place& place) {
   std::vector<std::string> wanted;
   std::size_t same = 0;
   for (const Head& head : kHeads) {
-    std::string text = run_csv_header(head.lead);
-    text.pop_back();
-    const std::vector<std::string> columns = fields_of(text);
+    const std::vector<std::string> columns = fields_of(head_of(head.kind));
     std::size_t n = 0;
     while (n < given.size() && n < columns.size() && given[n] == columns[n]) ++n;
     if (nearest && n <= same) continue;
@@ -214,7 +233,7 @@ std::string unknown_columns(const std::string& line, const Place& place) {
 
 Status read_header(Reading& reading, const std::string& line, const Place& place) {
   for (const Head& head : kHeads) {
-    if (line + "\n" != run_csv_header(head.lead)) continue;
+    if (line != head_of(head.kind)) continue;
     if (reading.kind && reading.kind != head.kind)
       return Failure{place.at() + ": the rows of " + head.command + " after those of " +
                      command_of(*reading.kind) + ": the files hold one command's rows"};
@@ -277,9 +296,8 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
 
 // Whether a line is the head of some command's rows.
 bool is_header(const std::string& line) {
-  for (const char* lead : {"", "search,", "setting,value,"})
-    if (line + "\n" == run_csv_header(lead)) return true;
-  return false;
+  return line == head_of(StudyKind::runs) || line == head_of(StudyKind::compare) ||
+         line == head_of(StudyKind::sweep);
 }
 
 // One line of a file without its line end, as spreadsheets and Windows
@@ -289,7 +307,8 @@ bool is_header(const std::string& line) {
 enum class LineRead { line, end };
 Result<LineRead> read_line(std::FILE* in, std::string& line, const Place& place) {
   line.clear();
-  for (int c; (c = std::fgetc(in)) != EOF;) {
+  // One thread reads the file: no lock a character.
+  for (int c; (c = getc_unlocked(in)) != EOF;) {
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (place.line == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
