@@ -184,6 +184,13 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
                   });
 }
 
+std::uint64_t unsolved_evaluations(const LabSettings& settings) {
+  const auto g = static_cast<std::uint64_t>(settings.max_generations);
+  const auto every = static_cast<std::uint64_t>(settings.restart);
+  return evaluations_after(settings.max_generations) +
+         (every == 0 ? 0 : POPULATION_SIZE * ((g - 1) / every));
+}
+
 std::uint64_t evaluations_after(int generations) {
   return POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
 }

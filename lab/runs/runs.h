@@ -111,6 +111,12 @@ SeededRun random_search(unsigned seed, const LabSettings& settings = {});
 // every generation after it.
 std::uint64_t evaluations_after(int generations);
 
+// The evaluations at which the genetic algorithm's unsolved runs end under
+// the settings: ten for the first population, each generation up to the
+// budget, and each fresh start that follows every restart-th generation
+// before it.
+std::uint64_t unsolved_evaluations(const LabSettings& settings);
+
 // All pairs of valid genes.
 struct GridResult {
   std::uint64_t pairs;

@@ -141,20 +141,36 @@ void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& ro
   }
 }
 
-// Each value against the baseline, seed by seed.
+// Each value against the baseline, seed by seed. Values whose unsolved runs
+// end at different evaluations (a restart's fresh start costs evaluations
+// without a generation) are compared at the least of those budgets, every
+// run cut there: counted at its budget, a value with the larger budget would
+// look longer only for being allowed more.
 void print_pairs(std::FILE* out, const Study& study) {
   const SweepRuns& base = study.values[study.baseline];
+  std::uint64_t common = UINT64_MAX, largest = 0;
+  for (const SweepRuns& value : study.values) {
+    common = std::min(common, unsolved_evaluations(value.settings));
+    largest = std::max(largest, unsolved_evaluations(value.settings));
+  }
+  const auto lengths = [&](const SweepRuns& value) {
+    std::vector<double> cut;
+    for (const SeededRun& run : value.runs)
+      cut.push_back(static_cast<double>(std::min(run.evaluations, common)));
+    return cut;
+  };
   std::fprintf(out,
                "\nagainst %s %s, seed by seed\n(b/a: a value's evaluations over the "
                "baseline's on the same seed; unsolved\nruns count at their budget):\n",
                study.vary.c_str(), base.label.c_str());
-  std::vector<double> a;
-  for (const SeededRun& run : base.runs) a.push_back(static_cast<double>(run.evaluations));
+  if (common < largest)
+    std::fprintf(out,
+                 "The values' budgets differ (%s to %s evaluations):\nevery run is cut at %s.\n",
+                 whole(common).c_str(), whole(largest).c_str(), whole(common).c_str());
+  const std::vector<double> a = lengths(base);
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     if (v == study.baseline) continue;
-    std::vector<double> b;
-    for (const SeededRun& run : study.values[v].runs)
-      b.push_back(static_cast<double>(run.evaluations));
+    const std::vector<double> b = lengths(study.values[v]);
     const Paired p = compare_paired(a, b);
     std::fprintf(out, "%s: %s longer, %s shorter, %s tied\n", study.values[v].label.c_str(),
                  whole(p.longer).c_str(), whole(p.shorter).c_str(), whole(p.tied).c_str());

@@ -179,6 +179,27 @@ TEST(LabStudy, ReportOfSlicesIsTheTableOfOneCommand) {
   }
 }
 
+TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
+  // Restarts every 20 and 50 generations end unsolved runs at 1,050 and
+  // 1,020 evaluations. Counted at their budgets, 158 pairs unsolved in both
+  // read as "shorter" and Wilcoxon gave p = 2.9e-17; cut at 1,020 an
+  // independent count in R gives 83 shorter, 45 longer, 172 tied and
+  // wilcox.test(paired = TRUE, exact = FALSE) p = 9.6e-4.
+  const Outcome outcome =
+      run_lab("sweep --vary restart=20,50 --count 300 --seed 7001 --max-generations 100");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("The values' budgets differ (1020 to 1050 evaluations):\n"
+                             "every run is cut at 1020.\n"
+                             "50: 45 longer, 83 shorter, 172 tied\n"),
+            std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("Wilcoxon signed-rank p = 0.00096"), std::string::npos) << outcome.out;
+  // One budget for all: no cut, no line about it.
+  const Outcome same = run_lab("sweep --vary tail=3,5 --count 50 --max-generations 100");
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out.find("budgets differ"), std::string::npos) << same.out;
+}
+
 TEST(LabStudy, OneRunIsARunNotRuns) {
   const Outcome outcome = run_lab("runs --count 1 --seed 7");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
