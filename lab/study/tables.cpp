@@ -1,6 +1,7 @@
 #include "lab/study/tables.h"
 
 #include <cmath>
+#include <limits>
 
 #include "lab/base/text.h"
 
@@ -77,14 +78,20 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
     std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",
                  shown(s.median, kHalves).c_str(), shown(s.median_ci.low, kCounts).c_str(),
                  shown(s.median_ci.high, kCounts).c_str());
-  if (const std::optional<MeanInterval> mean = mean_interval(sample))
+  const std::optional<MeanInterval> mean = mean_interval(sample);
+  if (mean) {
+    // Every run solved: the expected running time is the mean itself, one
+    // number with one interval.
     std::fprintf(out, "  mean %s evaluations (95%% interval %s to %s)\n",
                  shown(s.mean, kHalves).c_str(), rounded(mean->low, 3).c_str(),
                  rounded(mean->high, 3).c_str());
-  else if (s.count > 0)
+    std::fprintf(out, "    = the expected running time, every run being solved\n");
+  } else if (s.count > 0) {
     std::fprintf(out, "  mean unknown: unsolved runs hide it (%s)\n",
                  shown(s.mean, kHalves).c_str());
-  const ExpectedTime ert = expected_running_time(sample);
+  }
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const ExpectedTime ert = mean ? ExpectedTime{none, none, none} : expected_running_time(sample);
   if (std::isfinite(ert.value))
     std::fprintf(out, "  expected running time %s evaluations (95%% interval %s to %s)\n",
                  rounded(ert.value, 4).c_str(), rounded(ert.low, 3).c_str(),
