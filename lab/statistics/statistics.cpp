@@ -379,16 +379,37 @@ std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample) 
     while (at < all.size() && all[at] <= c) below += all[at++];
     while (hit < hits_at.size() && hits_at[hit] <= c) ++hit;
     const double spent = below + c * static_cast<double>(all.size() - at);
-    curve.push_back({c, spent / static_cast<double>(hit)});
+    curve.push_back({c, spent / static_cast<double>(hit), hit});
   }
   return curve;
 }
 
-RestartPoint best_restart(const std::vector<RestartPoint>& curve) {
-  RestartPoint best{0, HUGE_VAL};
+RestartPoint best_restart(const std::vector<RestartPoint>& curve, std::size_t min_solved) {
+  RestartPoint best{0, HUGE_VAL, 0};
   for (const RestartPoint& point : curve)
-    if (point.ert < best.ert) best = point;
+    if (point.solved >= min_solved && point.ert < best.ert) best = point;
   return best;
+}
+
+MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff) {
+  if (sample.size() < 2) return {HUGE_VAL, HUGE_VAL};
+  std::mt19937_64 engine(kBootstrapSeed);
+  const std::uint32_t n = pick_range(sample.size());
+  std::vector<double> resampled(resamples_for(sample.size()));
+  for (double& value : resampled) {
+    double spent = 0.0;
+    std::size_t solved = 0;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+      const Observation& o = sample[pick(engine, n)];
+      spent += std::min(o.value, cutoff);
+      solved += !o.censored && o.value <= cutoff ? 1 : 0;
+    }
+    value = solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;
+  }
+  std::sort(resampled.begin(), resampled.end());
+  const double b = static_cast<double>(resampled.size());
+  return {resampled[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))],
+          resampled[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))]};
 }
 
 Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b) {

@@ -114,12 +114,23 @@ double expected_evaluations(const std::vector<Observation>& sample);
 
 // The expected running time with a restart at every c evaluations,
 // E[min(T, c)] / P(T <= c), for each solved value c up to the smallest
-// unsolved one, and the c that makes it least.
+// unsolved one, with the runs solved within c; and the c that makes it
+// least among those within which at least min_solved runs solved (a few
+// runs tell nothing of the chance to solve within c: the least of a noisy
+// curve would rest on them). ert is infinite when no c qualifies.
+inline constexpr std::size_t kMinRestartSolved = 10;
 struct RestartPoint {
   double cutoff, ert;
+  std::size_t solved;
 };
 std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample);
-RestartPoint best_restart(const std::vector<RestartPoint>& curve);
+RestartPoint best_restart(const std::vector<RestartPoint>& curve,
+                          std::size_t min_solved = kMinRestartSolved);
+
+// The 95% interval of the expected running time with a restart every
+// cutoff evaluations: a percentile bootstrap of the runs on the lab's own
+// seeded generator.
+MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff);
 
 // A per-seed comparison of two samples run on the same seeds, b against a:
 // how often b took longer, shorter or the same, the median of the ratios

@@ -207,9 +207,29 @@ TEST(RestartCurve, ExpectedCostWithACutOff) {
   EXPECT_EQ(curve[0].ert, 4);  // E[min(T, 1)] = 1, P = 1/4
   EXPECT_EQ(curve[1].ert, 3.5);
   EXPECT_EQ(curve[2].ert, 5.75);
-  EXPECT_EQ(best_restart(curve).cutoff, 2);
+  EXPECT_EQ(best_restart(curve, 1).cutoff, 2);
+  EXPECT_EQ(curve[1].solved, 2u);
+  // Two runs solved within 2 tell nothing: no cut-off is offered from them.
+  EXPECT_TRUE(std::isinf(best_restart(curve).ert));
   // No cut-off beyond an unsolved run's budget is known.
   EXPECT_EQ(restart_curve(sample_of({1, 3, 2}, {1, 1, 0})).size(), 1u);
+}
+
+TEST(RestartCurve, TheChosenCutOffHasABootstrapInterval) {
+  // Forty runs: 20 quick ones (10 to 29 evaluations) and 20 slow (1000 to
+  // 1019). A restart at 29 costs E[min(T, 29)] / P(T <= 29) =
+  // (390 + 20 * 29) / 20 = 48.5; the interval holds it and is repeatable.
+  std::vector<Observation> sample;
+  for (int i = 0; i < 20; ++i) sample.push_back({10.0 + i, false});
+  for (int i = 0; i < 20; ++i) sample.push_back({1000.0 + i, false});
+  const RestartPoint best = best_restart(restart_curve(sample));
+  EXPECT_EQ(best.cutoff, 29);
+  EXPECT_EQ(best.ert, 48.5);
+  EXPECT_EQ(best.solved, 20u);
+  const MeanInterval band = restart_interval(sample, best.cutoff);
+  EXPECT_LT(band.low, best.ert);
+  EXPECT_GT(band.high, best.ert);
+  EXPECT_EQ(band.low, restart_interval(sample, best.cutoff).low);
 }
 
 TEST(ComparePaired, AsRComputesIt) {

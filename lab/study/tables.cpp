@@ -97,10 +97,23 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
                  rounded(ert.value, 4).c_str(), rounded(ert.low, 3).c_str(),
                  rounded(ert.high, 3).c_str());
   if (search != Search::genetic) return;
-  const RestartPoint best = best_restart(restart_curve(sample));
-  if (std::isfinite(best.ert))
-    std::fprintf(out, "  with a restart every %s evaluations: %s (estimated)\n",
-                 fixed(best.cutoff, 0).c_str(), rounded(best.ert, 4).c_str());
+  const std::vector<RestartPoint> curve = restart_curve(sample);
+  if (curve.empty()) return;
+  const RestartPoint best = best_restart(curve);
+  if (!std::isfinite(best.ert)) {
+    std::fprintf(out,
+                 "  restarts: fewer than %s runs solved within any cut-off, so the sample\n"
+                 "    cannot tell where a restart would pay\n",
+                 whole(kMinRestartSolved).c_str());
+    return;
+  }
+  const MeanInterval band = restart_interval(sample, best.cutoff);
+  std::fprintf(out, "  with a restart every %s evaluations: %s (estimated)\n",
+               fixed(best.cutoff, 0).c_str(), rounded(best.ert, 4).c_str());
+  std::fprintf(out, "    95%% interval %s to %s, resting on %s runs solved within it\n",
+               std::isfinite(band.low) ? rounded(band.low, 3).c_str() : "-",
+               std::isfinite(band.high) ? rounded(band.high, 3).c_str() : "-",
+               whole(best.solved).c_str());
 }
 
 void print_interval_note(std::FILE* out) {
