@@ -515,15 +515,30 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
   std::size_t unsolved = 0;
-  for (const Observation& o : sample) unsolved += o.censored ? 1 : 0;
-  const double extra = unsolved > 0 ? 56 : 0;  // room for the unsolved bar
-  const double left = kMargin, right = width - 16 - extra, top = 30, bottom = height - kMargin;
-  const LogAxis axis = log_axis(1.0, largest_solved(sample) * 1.000001, left, right);
+  double budget = 0;  // where the unsolved runs were cut off
+  for (const Observation& o : sample) {
+    unsolved += o.censored ? 1 : 0;
+    if (o.censored) budget = std::max(budget, o.value);
+  }
+  // The unsolved runs' bar stands at their budget, marked as in the other
+  // panels: right of it no run is solved, so the bar fits there when the
+  // axis leaves room; else the axis makes room beside its end.
+  const double left = kMargin, top = 30, bottom = height - kMargin, bar_width = 36;
+  const double reach = std::max(largest_solved(sample), budget) * 1.000001;
+  double extra = 0, right = width - 16;
+  LogAxis axis = log_axis(1.0, reach, left, right);
+  if (unsolved > 0 && right - axis.at(budget) < bar_width + 14) {
+    extra = bar_width + 20;
+    right -= extra;
+    axis = log_axis(1.0, reach, left, right);
+  }
   const int per_decade = 4;
   const int bins = per_decade * static_cast<int>(axis.high - axis.low);
   const std::vector<std::size_t> counts = log_bins(sample, axis, per_decade);
+  // The unsolved bar's two lines of label stay inside the frame.
+  const auto labelled = static_cast<std::size_t>(std::ceil(1.15 * static_cast<double>(unsolved)));
   const std::size_t tallest =
-      std::max<std::size_t>({1, unsolved, *std::max_element(counts.begin(), counts.end())});
+      std::max<std::size_t>({1, labelled, *std::max_element(counts.begin(), counts.end())});
   const double step = nice_step(static_cast<double>(tallest));
   const double ceiling = step * std::ceil(static_cast<double>(tallest) / step);
   auto hy = [&](double count) { return bottom - (bottom - top) * count / ceiling; };
@@ -531,11 +546,14 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
     svg_line(svg, left, hy(c), right + extra, hy(c), {kGrid, 1.0});
     svg_text(svg, left - 6, hy(c) + 4, general(c), 11, "end", kAxis);
   }
+  const double bx = unsolved > 0 ? axis.at(std::max(budget, 1.0)) : right;
   const double bar = (right - left) / bins;
   for (int i = 0; i < bins; ++i) {
     const double count = static_cast<double>(counts[static_cast<std::size_t>(i)]);
-    if (count > 0)
-      svg_rect(svg, left + i * bar + 1, hy(count), bar - 2, bottom - hy(count),
+    // A bin that reaches past the budget holds only the runs up to it.
+    const double from = left + i * bar + 1, to = std::min(left + (i + 1) * bar - 1, bx - 1);
+    if (count > 0 && to > from)
+      svg_rect(svg, from, hy(count), to - from, bottom - hy(count),
                {kSolvedEdge, 0.5, kSolvedFill});
   }
   for (double power = axis.low; power <= axis.high; ++power)
@@ -543,14 +561,17 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
              internal::tick_label(std::pow(10.0, power)), 11, "middle", kAxis);
   svg_rect(svg, left, top, right - left + extra, bottom - top, {kAxis, 1.0});
   if (unsolved > 0) {
-    const double ux = right + 10, count = static_cast<double>(unsolved);
-    svg_rect(svg, ux, hy(count), extra - 20, bottom - hy(count), {kTarget, 0.5, "#f4b6b6"});
-    svg_text(svg, ux + (extra - 20) / 2, hy(count) - 18, "unsolved", 11, "middle", kTarget);
-    svg_text(svg, ux + (extra - 20) / 2, hy(count) - 5, whole(unsolved), 11, "middle", kTarget);
+    svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
+    const double ux = extra > 0 ? right + 10 : bx + 10, count = static_cast<double>(unsolved);
+    svg_rect(svg, ux, hy(count), bar_width, bottom - hy(count), {kTarget, 0.5, "#f4b6b6"});
+    svg_text(svg, ux + bar_width / 2, hy(count) - 18, "unsolved", 11, "middle", kTarget);
+    svg_text(svg, ux + bar_width / 2, hy(count) - 5, whole(unsolved), 11, "middle", kTarget);
+    svg_text_upright(svg, bx - 6, (top + bottom) / 2 + 40, "budget " + grouped(budget), 11);
   }
   if (!sample.empty()) {
     const Statistic median = summarize(sample).median;
-    const double mx = median.censored ? right : axis.at(std::max(median.value, 1.0));
+    // A median the unsolved runs hide is only known to be past the budget.
+    const double mx = median.censored ? bx : axis.at(std::max(median.value, 1.0));
     svg_line(svg, mx, top, mx, bottom, {kTarget, 1.5, "none", "4 3"});
     svg_text(svg, mx + (median.censored ? -4 : 4), top + 14,
              "median " + std::string(median.censored ? "> " : "") + fixed(median.value, 1), 11,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -75,6 +76,38 @@ TEST(EcdfPanel, UnsolvedSharesAtOneBudgetDoNotOverlap) {
   ASSERT_GT(fewer, 0);
   ASSERT_GT(more, 0);
   EXPECT_GE(more - fewer, 13);
+}
+
+// Under a budget of 120 generations the unsolved runs' bar stands just
+// right of the budget, marked there, and so does the median they hide; the
+// axis reaches to 1,000, where they once stood.
+TEST(HistogramPanel, UnsolvedRunsAndTheirMedianStandAtTheBudget) {
+  std::vector<Observation> sample;
+  for (const double v : {10.0, 20.0, 30.0}) sample.push_back({v, false});
+  for (int i = 0; i < 5; ++i) sample.push_back({120.0, true});
+  Svg svg{620, 480, ""};
+  draw_histogram_panel(svg, 0, 0, 620, 480, "generations", "generations", sample);
+  // The x of the first element whose text or fill is given.
+  const auto x_before = [&](const std::string& mark, const char* attribute) {
+    const std::size_t at = svg.body.find(mark);
+    const std::size_t x = svg.body.rfind(std::string(" ") + attribute + "=\"", at);
+    return at == std::string::npos || x == std::string::npos
+               ? -1.0
+               : std::stod(svg.body.substr(x + std::strlen(attribute) + 3));
+  };
+  // The budget's dashed line, the grey one the other panels draw.
+  const std::regex budget_line(R"re(<line x1="([-0-9.]+)"[^>]*stroke-dasharray="6 3")re");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(svg.body, found, budget_line)) << svg.body;
+  const double budget = std::stod(found[1]);
+  const double bar = x_before("fill=\"#f4b6b6\"", "x");
+  EXPECT_GT(bar, budget);
+  EXPECT_LT(bar, budget + 20);
+  EXPECT_NE(svg.body.find(">budget 120</text>"), std::string::npos);
+  const std::regex median_line(R"re(<line x1="([-0-9.]+)"[^>]*stroke-dasharray="4 3")re");
+  ASSERT_TRUE(std::regex_search(svg.body, found, median_line));
+  EXPECT_NEAR(std::stod(found[1]), budget, 0.01);
+  EXPECT_NE(svg.body.find(">median &gt; 120.0</text>"), std::string::npos) << svg.body;
 }
 
 // 109 of 200 unsolved is 54.5%: both panels of a sweep round it alike.
