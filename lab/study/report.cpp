@@ -71,7 +71,9 @@ struct Group {
 
 // What the rows hold so far.
 struct Reading {
-  std::optional<StudyKind> kind;  // once a header is read
+  std::optional<StudyKind> kind;               // once a header is read
+  bool marks_baseline = false;                 // a sweep's rows say which value is the baseline
+  std::map<std::string, bool> baseline_marks;  // each value's, as its rows say
   std::string header, vary;
   std::vector<Group> groups;  // in order of first appearance
 };
@@ -181,24 +183,32 @@ bool read_settings(const std::vector<std::string>& f, std::size_t first, LabSett
   return at == f.size();
 }
 
-// The heads of the three commands' rows, without their line ends.
-const std::string& head_of(StudyKind kind) {
-  static const std::array<std::string, 3> heads = [] {
-    std::array<std::string, 3> made{run_csv_header(""), run_csv_header("search,"),
-                                    run_csv_header("setting,value,")};
-    for (std::string& head : made) head.pop_back();  // the line end
-    return made;
-  }();
-  return heads[static_cast<std::size_t>(kind)];
-}
-
-// The three commands whose rows report reads.
+// The heads of the commands' rows report reads: the columns before a run's
+// own, and whether they mark a sweep's baseline (files of earlier versions
+// of the lab do not: their baseline is the first value, or --baseline).
 struct Head {
   StudyKind kind;
   const char* command;
+  const char* lead;
+  bool marks_baseline;
 };
-constexpr Head kHeads[] = {
-    {StudyKind::runs, "runs"}, {StudyKind::compare, "compare"}, {StudyKind::sweep, "sweep"}};
+constexpr Head kHeads[] = {{StudyKind::runs, "runs", "", false},
+                           {StudyKind::compare, "compare", "search,", false},
+                           {StudyKind::sweep, "sweep", kSweepLead, true},
+                           {StudyKind::sweep, "sweep", "setting,value,", false}};
+
+// A head's line, without its line end.
+const std::string& head_line(const Head& head) {
+  static const std::array<std::string, std::size(kHeads)> lines = [] {
+    std::array<std::string, std::size(kHeads)> made;
+    for (std::size_t i = 0; i < std::size(kHeads); ++i) {
+      made[i] = run_csv_header(kHeads[i].lead);
+      made[i].pop_back();  // the line end
+    }
+    return made;
+  }();
+  return lines[static_cast<std::size_t>(&head - kHeads)];
+}
 
 const char* command_of(StudyKind kind) {
   for (const Head& head : kHeads)
@@ -214,7 +224,7 @@ std::string unknown_columns(const std::string& line, const Place& place) {
   std::vector<std::string> wanted;
   std::size_t same = 0;
   for (const Head& head : kHeads) {
-    const std::vector<std::string> columns = fields_of(head_of(head.kind));
+    const std::vector<std::string> columns = fields_of(head_line(head));
     std::size_t n = 0;
     while (n < given.size() && n < columns.size() && given[n] == columns[n]) ++n;
     if (nearest && n <= same) continue;
@@ -233,11 +243,14 @@ std::string unknown_columns(const std::string& line, const Place& place) {
 
 Status read_header(Reading& reading, const std::string& line, const Place& place) {
   for (const Head& head : kHeads) {
-    if (line != head_of(head.kind)) continue;
+    if (line != head_line(head)) continue;
     if (reading.kind && reading.kind != head.kind)
       return Failure{place.at() + ": the rows of " + head.command + " after those of " +
                      command_of(*reading.kind) + ": the files hold one command's rows"};
+    if (reading.kind && reading.marks_baseline != head.marks_baseline)
+      return Failure{place.at() + ": sweep's rows with and without their baseline column"};
     reading.kind = head.kind;
+    reading.marks_baseline = head.marks_baseline;
     reading.header = line;
     return done();
   }
@@ -271,7 +284,7 @@ Status file_run(Reading& reading, const std::string& key, const LabSettings& set
 
 Status read_row(Reading& reading, const std::string& line, const Place& place) {
   const std::vector<std::string> f = fields_of(line);
-  const std::size_t lead = reading.kind == StudyKind::sweep     ? 2
+  const std::size_t lead = reading.kind == StudyKind::sweep     ? (reading.marks_baseline ? 3 : 2)
                            : reading.kind == StudyKind::compare ? 1
                                                                 : 0;
   const std::size_t expected = fields_of(reading.header).size();
@@ -281,9 +294,18 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
       reading.kind != StudyKind::compare || f[0] == "ga" ? Search::genetic : Search::random;
   if (f.size() != expected ||
       (reading.kind == StudyKind::compare && f[0] != "ga" && f[0] != "random") ||
-      !read_run(f, lead, search, run) || !read_settings(f, lead + 11, settings))
+      !read_run(f, lead, search, run) || !read_settings(f, lead + 11, settings) ||
+      (reading.marks_baseline && f[2] != "0" && f[2] != "1"))
     return Failure{place.at() + ": a broken row"};
-  const std::string key = lead > 0 ? f[lead - 1] : "";
+  const std::string key = reading.kind == StudyKind::sweep     ? f[1]
+                          : reading.kind == StudyKind::compare ? f[0]
+                                                               : "";
+  if (reading.marks_baseline) {
+    const auto [mark, first] = reading.baseline_marks.emplace(key, f[2] == "1");
+    if (mark->second != (f[2] == "1"))
+      return Failure{place.at() + ": a baseline mark that differs from the earlier rows of " +
+                     reading.vary + " " + quoted(key)};
+  }
   if (reading.kind == StudyKind::sweep && !own_value(reading, f[0], key, settings))
     return Failure{place.at() + ": a sweep value that is not the row's own setting"};
   // Settings that differ from the other rows' say more than what they make
@@ -296,8 +318,9 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
 
 // Whether a line is the head of some command's rows.
 bool is_header(const std::string& line) {
-  return line == head_of(StudyKind::runs) || line == head_of(StudyKind::compare) ||
-         line == head_of(StudyKind::sweep);
+  for (const Head& head : kHeads)
+    if (line == head_line(head)) return true;
+  return false;
 }
 
 // One line of a file without its line end, as spreadsheets and Windows
@@ -405,6 +428,16 @@ Result<Study> read_study(const std::vector<std::string>& files,
       if (at == study.values.end())
         return Failure{"--baseline " + quoted(*baseline) + " is not one of the values"};
       study.baseline = static_cast<std::size_t>(at - study.values.begin());
+    } else if (reading.marks_baseline) {
+      std::size_t marked = 0;
+      for (std::size_t v = 0; v < study.values.size(); ++v)
+        if (reading.baseline_marks[study.values[v].label]) {
+          study.baseline = v;
+          ++marked;
+        }
+      if (marked != 1)
+        return Failure{"the rows mark " + whole(marked) +
+                       " values as the baseline, where a sweep has one"};
     }
     return study;
   }

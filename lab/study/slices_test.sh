@@ -31,7 +31,7 @@ same() {  # same NAME FILE...: report over the files gives the whole table and r
     echo "$1: report differs from the whole study's table"; diff whole.txt "$1.txt" | head; exit 1
   fi
   # The rows, seconds aside, in the order one command writes them.
-  if ! cmp -s <(cut -d, -f1-8,10- whole.csv) <(cut -d, -f1-8,10- "$1.csv"); then
+  if ! cmp -s <(cut -d, -f1-9,11- whole.csv) <(cut -d, -f1-9,11- "$1.csv"); then
     echo "$1: the merged rows differ from the whole study's"; exit 1
   fi
   echo "$1: the same table and rows as one command"

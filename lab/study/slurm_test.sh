@@ -169,7 +169,7 @@ if ! cmp -s whole.txt joined.txt; then
   diff whole.txt joined.txt | head
   exit 1
 fi
-if ! cmp -s <(cut -d, -f1-8,10- whole.csv) <(cut -d, -f1-8,10- joined.csv); then
+if ! cmp -s <(cut -d, -f1-9,11- whole.csv) <(cut -d, -f1-9,11- joined.csv); then
   echo "the slices' rows differ from the one command's"
   exit 1
 fi

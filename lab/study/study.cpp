@@ -252,9 +252,11 @@ std::string study_csv(const Study& study) {
         append_run_row(csv, "random,", run, Search::random, study.settings);
       break;
     case StudyKind::sweep:
-      csv = run_csv_header("setting,value,");
+      csv = run_csv_header(kSweepLead);
       for (const SweepRuns& value : study.values) {
-        const std::string lead = study.vary + "," + csv_field(value.label) + ",";
+        const bool baseline = &value == &study.values[study.baseline];
+        const std::string lead =
+            study.vary + "," + csv_field(value.label) + "," + (baseline ? "1," : "0,");
         for (const SeededRun& run : value.runs)
           append_run_row(csv, lead, run, Search::genetic, value.settings);
       }

@@ -36,7 +36,7 @@ TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
   const Case cases[] = {
       {"runs --count 7 --seed 4", "", 7},
       {"compare --count 4 --seed 4", "search,", 8},
-      {"sweep --count 3 --seed 4 --vary 'target=2,3;-1,4'", "setting,value,", 6},
+      {"sweep --count 3 --seed 4 --vary 'target=2,3;-1,4'", "setting,value,baseline,", 6},
       {"runs --count 6 --max-generations 20", "", 6},
   };
   for (const Case& c : cases) {
@@ -205,6 +205,42 @@ TEST(LabStudy, OneRunIsARunNotRuns) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')),
             "1 run of the genetic algorithm, seed 7");
+}
+
+TEST(LabStudy, ReportOfASweepSetsItsValuesAgainstTheBaselineTheSweepUsed) {
+  // The sweep's rows mark its baseline, so report needs no --baseline to
+  // give the command's table; files without the mark (written before it)
+  // still read, against their first value or --baseline.
+  const std::string csv = temp_path("sweep.csv"), old = temp_path("old.csv");
+  const std::string sweep = "sweep --count 20 --vary mutation=2/100,5/100 --baseline 5/100";
+  const Outcome made = run_lab(sweep + " --csv '" + csv + "'");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.out.find("against mutation 5/100, seed by seed"), std::string::npos);
+  const Outcome read = run_lab("report '" + csv + "'");
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(without_times(read.out), without_times(made.out));
+  // Without the baseline column, as earlier versions wrote it.
+  ASSERT_EQ(std::system(("cut -d, -f1-2,4- '" + csv + "' >'" + old + "'").c_str()), 0);
+  const Outcome first = run_lab("report '" + old + "'");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("against mutation 2/100, seed by seed"), std::string::npos);
+  const Outcome asked = run_lab("report --baseline 5/100 '" + old + "'");
+  ASSERT_EQ(asked.status, 0) << asked.err;
+  EXPECT_EQ(without_times(asked.out), without_times(made.out));
+  // A value marked the baseline on some rows and not on others, and two
+  // values both marked, are no sweep's rows.
+  const std::string bad = temp_path("bad.csv");
+  ASSERT_EQ(
+      std::system(
+          ("awk -F, -v OFS=, 'NR == 3 { $3 = 1 - $3 } 1' '" + csv + "' >'" + bad + "'").c_str()),
+      0);
+  EXPECT_NE(run_lab("report '" + bad + "'").err.find("a baseline mark that differs"),
+            std::string::npos);
+  ASSERT_EQ(
+      std::system(("awk -F, -v OFS=, 'NR > 1 { $3 = 1 } 1' '" + csv + "' >'" + bad + "'").c_str()),
+      0);
+  EXPECT_NE(run_lab("report '" + bad + "'").err.find("mark 2 values as the baseline"),
+            std::string::npos);
 }
 
 TEST(LabStudy, ReportRefusesRowsNoCommandMade) {

@@ -52,8 +52,12 @@ inline constexpr std::size_t kLongestRow = 4096;
 inline constexpr const char* kRunColumns =
     "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch";
 
+// The columns a sweep's rows lead with: the setting, the value, and 1 for
+// the value the others are compared with (0 for the others).
+inline constexpr const char* kSweepLead = "setting,value,baseline,";
+
 // The whole head of a per-run CSV with the given leading columns ("" for
-// none, "search," or "setting,value,").
+// none, "search," or kSweepLead).
 std::string run_csv_header(const std::string& lead);
 
 // A field quoted for CSV when it holds a comma or a quote.
