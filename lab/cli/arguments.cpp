@@ -73,6 +73,7 @@ std::string html_help() {
          whole(kMaxReplayGenerations) + " generations";
 }
 std::string help_help() { return "this text"; }
+std::string version_help() { return "the lab's version"; }
 
 constexpr OptionRule kOptions[] = {
     {"--count", "N", kRuns | kCompare | kSweep, count_help},
@@ -85,6 +86,7 @@ constexpr OptionRule kOptions[] = {
     {"--svg", "FILE", kOutputs, svg_help},
     {"--html", "FILE", kTrace, html_help},
     {"--help", nullptr, kOutputs, help_help},
+    {"--version", nullptr, kOutputs, version_help},
 };
 
 // An option as the command line names it: a rule of its own or a setting's.
@@ -95,13 +97,48 @@ struct Named {
   const SettingRule* setting;  // nullptr for an option of kOptions
 };
 
+// The edits (insertions, deletions, replacements) from one word to another.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The options a mistyped one was likely meant to be: within two edits, or
+// holding it whole (--elitism in --no-elitism); "" when none is.
+std::string nearest_options(std::string_view name) {
+  std::vector<std::string> names;
+  for (const OptionRule& rule : kOptions) names.emplace_back(rule.name);
+  for (const SettingRule& rule : setting_rules()) names.push_back(setting_option(rule));
+  std::string near;
+  if (name.size() <= 3 || name.find_first_not_of('-') == std::string_view::npos)
+    return near;  // "--x" is near too much
+  for (const std::string& option : names) {
+    const std::string_view bare = name.substr(name.find_first_not_of('-'));
+    if (edit_distance(name, option) > 2 && option.find(bare) == std::string::npos) continue;
+    near += (near.empty() ? "" : " or ") + option;
+  }
+  return near;
+}
+
 // Every setting is an option of every command.
 Result<Named> find_option(std::string_view name) {
   for (const OptionRule& rule : kOptions)
     if (rule.name == name) return Named{rule.name, rule.value, rule.commands, nullptr};
   for (const SettingRule& rule : setting_rules())
     if (setting_option(rule) == name) return Named{name, rule.value, kAll, &rule};
-  return Failure{"unknown option " + quoted(name) + "; see --help"};
+  const std::string near = nearest_options(name);
+  return Failure{"unknown option " + quoted(name) +
+                 (near.empty() ? "" : " (did you mean " + near + "?)") + "; see --help"};
 }
 
 unsigned command_bit(Command command) {
@@ -153,7 +190,8 @@ Result<Given> read_option(int argc, const char* const* argv, int& i, std::string
   const Named& option = found.value();
   const std::string shown(name);
   if ((option.commands & bit) == 0)
-    return Failure{"option " + shown + " is not one of " + std::string(command) + "'s; see --help"};
+    return Failure{"option " + shown + " is not taken by " + std::string(command) + "; see help " +
+                   std::string(command)};
   for (const std::string& earlier : given)
     if (earlier == name) return Failure{"option " + shown + " given twice"};
   if (!option.value) {
@@ -170,7 +208,7 @@ Result<Given> read_option(int argc, const char* const* argv, int& i, std::string
 struct Reading {
   LabOptions options;
   std::string vary;
-  bool help = false;
+  bool help = false, version = false;
   std::vector<std::string> given;  // the options named so far
 };
 
@@ -217,6 +255,8 @@ Status apply_option(const Given& given, Reading& reading) {
   }
   if (name == "--help") {
     reading.help = true;
+  } else if (name == "--version") {
+    reading.version = true;
   } else if (name == "--vary") {
     reading.vary = given.value;
   } else if (name == "--baseline") {
@@ -398,7 +438,6 @@ std::string options_usage(unsigned bit) {
     head.resize(std::max<std::size_t>(head.size(), 21), ' ');
     out += wrapped(head, rule.help());
   }
-  out += "  --version          the lab's version\n";
   return out;
 }
 
@@ -531,6 +570,10 @@ Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv) {
   if (reading.help) {
     options.topic = options.command;
     options.command = Command::help;
+    return options;
+  }
+  if (reading.version) {
+    options.command = Command::version;
     return options;
   }
   if (Status finished = finish(reading); !finished) return Failure{finished.error()};

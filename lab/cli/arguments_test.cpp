@@ -100,7 +100,7 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
       {{"walk"},                                     "unknown command 'walk'"},
       {{"runs", "--verbose"},                        "unknown option '--verbose'"},
       {{"runs", "stray"},                            "unexpected argument 'stray'"},
-      {{"trace", "--count", "3"},                    "--count is not one of trace's"},
+      {{"trace", "--count", "3"},                    "--count is not taken by trace; see help trace"},
       {{"runs", "--count"},                          "--count needs a value"},
       // A following option is never taken as the value.
       {{"runs", "--svg", "--count", "--count", "1"}, "--svg needs a value"},
@@ -126,14 +126,14 @@ TEST(LabArguments, BadCommandLinesSayWhyOnOneLine) {
       {{"runs", "--shard", "4/3"},                   "--shard needs K/N"},
       {{"runs", "--count", "2", "--shard", "1/3"},   "--shard 1/3 holds no seed of 2"},
       {{"report"},                                   "report needs the CSV files"},
-      {{"report", "--count", "3", "x.csv"},          "--count is not one of report's"},
+      {{"report", "--count", "3", "x.csv"},          "--count is not taken by report"},
       {{"runs", "--jobs", "0"},                      "--jobs must be from 1 to 256"},
       {{"trace", "--svg", ""},                       "needs a file name"},
       {{"trace", "--csv", "same", "--svg", "same"},  "same file"},
       {{"trace", "--csv", "same", "--svg", "./same"}, "same file"},
       {{"trace", "--csv", "-", "--svg", "-"},        "both go to standard output"},
       {{"trace", "--html", "a", "--csv", "./a"},     "--csv and --html name the same file"},
-      {{"runs", "--html", "a.html"},                 "--html is not one of runs's"},
+      {{"runs", "--html", "a.html"},                 "--html is not taken by runs"},
       {{"trace", "--html", "a.html", "--max-generations", "2000001"},
        "--html replays at most 2000000 generations"},
       // Arguments are quoted, with control characters escaped.
@@ -284,6 +284,31 @@ TEST(LabArguments, TheCountsCapIsAQuarterOfTheMemoryAt224BytesARun) {
   if (space.rlim_cur == RLIM_INFINITY && data.rlim_cur == RLIM_INFINITY &&
       std::string(limit).rfind("max", 0) == 0 && max_runs() < expected)
     std::printf("the cap is below the machine's memory: a cgroup's limit, as v1 sets it\n");
+}
+
+TEST(LabArguments, MistypedOptionsGetTheNearestAndEveryCommandTakesVersion) {
+  struct Row {
+    std::vector<const char*> words;
+    const char* said;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {{"runs", "--cout", "5"},             "unknown option '--cout' (did you mean --count?); see --help"},
+      {{"runs", "--max-generation", "5"},   "did you mean --max-generations?"},
+      {{"runs", "--elitism"},               "did you mean --no-elitism?"},
+      {{"runs", "--sed", "5"},              "did you mean --seed or --svg?"},
+      {{"runs", "--frobnicate"},            "unknown option '--frobnicate'; see --help"},
+  };
+  // clang-format on
+  for (const Row& row : rows)
+    EXPECT_NE(parse(row.words).error().find(row.said), std::string::npos)
+        << row.said << ": " << parse(row.words).error();
+  for (const char* command : {"runs", "trace", "compare", "sweep", "report"}) {
+    const Result<LabOptions> version = parse({command, "--version"});
+    ASSERT_TRUE(version) << command << ": " << version.error();
+    EXPECT_EQ(version.value().command, Command::version) << command;
+    EXPECT_NE(lab_usage(Command::runs).find("--version"), std::string::npos);
+  }
 }
 
 TEST(LabArguments, MessagesNameReportAndCutLongArguments) {
