@@ -126,6 +126,11 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
+std::string percent(std::uint64_t part, std::uint64_t whole) {
+  if (whole == 0) return "0";
+  return ga_ik::lab::whole((200 * part + whole) / (2 * whole));
+}
+
 bool read_whole(std::string_view text, std::uint64_t& value) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

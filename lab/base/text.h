@@ -32,6 +32,10 @@ std::string exact(float value);
 // write them: grouped(38119.1) is "38,119".
 std::string grouped(double value);
 
+// part of whole as the nearest whole percent, a half rounded up, reckoned
+// from the counts themselves: 115 of 200 is "58", 55 of 200 is "28".
+std::string percent(std::uint64_t part, std::uint64_t whole);
+
 // A whole number in decimal.
 std::string whole(unsigned long long value);
 

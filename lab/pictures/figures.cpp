@@ -142,8 +142,7 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
         if (!run.solved) curves.back().budget = static_cast<double>(run.evaluations);
     }
     const Summary s = evaluations_of(runs);
-    rows.push_back({values[v].label, s.q1, s.median, s.q3,
-                    static_cast<double>(s.censored) / static_cast<double>(s.count),
+    rows.push_back({values[v].label, s.q1, s.median, s.q3, s.censored, s.count,
                     numeric_value(values[v].label)});
   }
   draw_ecdf_panel(svg, 0, 0, kArmPanelWidth, kArmPanelHeight, "runs solved by n evaluations",

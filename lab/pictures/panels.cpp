@@ -656,12 +656,12 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
   for (const auto& [sx, share] : steps) line.push_back({sx, view.sy(share)});
   svg_polyline(svg, outline, {"none", 0, curve.color, "", 0.08});
   svg_polyline(svg, line, {curve.color, 2.0});
-  // The unsolved count over the runs, as the sweep panel divides it, so
-  // that a share on the edge of a percent rounds alike in both.
-  const double unsolved = static_cast<double>(curve.evaluations.size() - solved.size()) / total;
+  // The share from the counts, as the sweep panel gives it, so that a share
+  // on the edge of a percent rounds alike in both.
+  const std::size_t unsolved = curve.evaluations.size() - solved.size();
   if (curve.budget > 0 && unsolved > 0)
-    labels.push_back(
-        {end - 4, view.sy(1 - unsolved) - 6, fixed(100 * unsolved, 0) + "% unsolved", curve.color});
+    labels.push_back({end - 4, view.sy(1 - static_cast<double>(unsolved) / total) - 6,
+                      percent(unsolved, curve.evaluations.size()) + "% unsolved", curve.color});
 }
 
 // The end labels, each moved up (or, at the top, down) as little as keeps
@@ -880,7 +880,7 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                {"black", 1.0, row.median.censored ? "white" : kTarget});
     svg_text(svg, cx, bottom + 16, row.label, 11, "middle");
     if (row.unsolved > 0)
-      svg_text(svg, cx, high - 8, fixed(100 * row.unsolved, 0) + "% unsolved", 11, "middle",
+      svg_text(svg, cx, high - 8, percent(row.unsolved, row.runs) + "% unsolved", 11, "middle",
                kTarget);
   }
   svg_group_end(svg);

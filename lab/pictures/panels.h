@@ -85,13 +85,13 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
                      std::string_view p_text = "");
 
 // One value of a sweep: the quartiles and median of its evaluations, the
-// share of its runs that ended unsolved, and, for a numeric setting, where
+// runs that ended unsolved, and, for a numeric setting, where
 // it stands on the axis.
 struct SweepRow {
   std::string label;
   Statistic low, median, high;
-  double unsolved;
-  double position;  // the value as a number; NaN for a setting that has none
+  std::size_t unsolved, runs;  // runs that ended unsolved, of all
+  double position;             // the value as a number; NaN for a setting that has none
 };
 // Median and quartiles against the value, on a log scale, the unsolved
 // share written above each value. Numeric values stand on a numeric axis,

@@ -132,6 +132,30 @@ TEST(SweepFigure, BothPanelsGiveAnUnsolvedShareAlike) {
   EXPECT_EQ(shares, 2u);
 }
 
+// Shares from the counts: 115 of 200 unsolved read 57% where 55 of 200
+// read 28%, both halves rounded from 100 (1 - s / n) in floating point.
+TEST(SweepFigure, SharesOfAHalfPercentRoundUpFromTheirCounts) {
+  for (const auto& [unsolved, said] : {std::pair{115u, "58"}, std::pair{55u, "28"}}) {
+    SweepRuns value{"3", {}, {}};
+    for (unsigned i = 0; i < 200; ++i) {
+      const bool solved = i >= unsolved;
+      SeededRun run{};
+      run.seed = i + 1;
+      run.generations = solved ? 10 : 300;
+      run.evaluations = solved ? 110 : 3010;
+      run.solved = solved;
+      value.runs.push_back(run);
+    }
+    const std::string svg = sweep_figure("tail", {value});
+    // Both panels say it, and say it alike.
+    std::size_t shares = 0;
+    for (std::size_t at = svg.find("% unsolved"); at != std::string::npos;
+         at = svg.find("% unsolved", at + 1), ++shares)
+      EXPECT_EQ(svg.substr(at - 2, 2), said) << unsolved;
+    EXPECT_EQ(shares, 2u) << unsolved;
+  }
+}
+
 TEST(TickLabel, AsPeopleWriteThem) {
   const std::pair<double, const char*> rows[] = {{1, "1"},      {10, "10"},     {100, "100"},
                                                  {1000, "1k"},  {25000, "25k"}, {1e6, "1M"},
