@@ -412,6 +412,57 @@ MeanInterval restart_interval(const std::vector<Observation>& sample, double cut
           resampled[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))]};
 }
 
+Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n == 0) return {0.5, 0.0, 1.0};
+  // Twice the score of a pair: 2 shorter, 1 tied, 0 longer.
+  std::vector<unsigned> score(n);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    score[i] = b[i] < a[i] ? 2 : b[i] == a[i] ? 1 : 0;
+    total += score[i];
+  }
+  const double pairs = static_cast<double>(n);
+  Superiority s{static_cast<double>(total) / (2 * pairs), 0, 0};
+  std::mt19937_64 engine(kBootstrapSeed);
+  const std::uint32_t range = pick_range(n);
+  std::vector<double> shares(resamples_for(n));
+  for (double& share : shares) {
+    std::uint64_t drawn = 0;
+    for (std::size_t i = 0; i < n; ++i) drawn += score[pick(engine, range)];
+    share = static_cast<double>(drawn) / (2 * pairs);
+  }
+  std::sort(shares.begin(), shares.end());
+  const double count = static_cast<double>(shares.size());
+  s.low = shares[static_cast<std::size_t>(std::floor(0.025 * (count - 1) + 0.5))];
+  s.high = shares[static_cast<std::size_t>(std::floor(0.975 * (count - 1) + 0.5))];
+  return s;
+}
+
+std::vector<double> holm(const std::vector<double>& p) {
+  const std::size_t m = p.size();
+  std::vector<std::size_t> order(m);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t i, std::size_t j) { return p[i] < p[j]; });
+  std::vector<double> adjusted(m);
+  double running = 0;
+  for (std::size_t k = 0; k < m; ++k) {
+    running = std::max(running, std::min(1.0, static_cast<double>(m - k) * p[order[k]]));
+    adjusted[order[k]] = running;
+  }
+  return adjusted;
+}
+
+Fit mcnemar(std::size_t only_first, std::size_t only_second) {
+  const double b = static_cast<double>(only_first), c = static_cast<double>(only_second);
+  // The correction only where the two counts differ, as R makes it.
+  if (b == c) return {0.0, 1.0};
+  const double statistic = (std::abs(b - c) - 1) * (std::abs(b - c) - 1) / (b + c);
+  return {statistic,
+          boost::math::cdf(boost::math::complement(boost::math::chi_squared(1), statistic))};
+}
+
 Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b) {
   Paired p;
   const std::size_t n = std::min(a.size(), b.size());

@@ -149,6 +149,18 @@ struct Paired {
 };
 Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b);
 
+// The chance that b's value is below a's on the same seed, ties counting
+// half (the probability of superiority), with its 95% interval from a
+// percentile bootstrap of the pairs on the lab's own seeded generator.
+struct Superiority {
+  double share, low, high;
+};
+Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b);
+
+// Holm's step-down adjustment of p-values for their number, in their order,
+// as R's p.adjust(p, "holm") gives it.
+std::vector<double> holm(const std::vector<double>& p);
+
 // The ranks (1-based) of the order statistics that bound a 95% interval of
 // the median of n values: the largest l with P(B < l) <= 0.025 for B
 // binomial(n, 1/2), and n + 1 - l. l is 0 when n is too small (below six).
@@ -160,6 +172,12 @@ std::size_t median_interval_rank(std::size_t n);
 struct Fit {
   double statistic, p;
 };
+// McNemar's test of paired outcomes from its discordant pairs: those where
+// only the first succeeded and those where only the second did; the
+// chi-square with continuity correction on one degree of freedom, as R's
+// mcnemar.test gives it, and p = 1 where no pair is discordant.
+Fit mcnemar(std::size_t only_first, std::size_t only_second);
+
 template <class Cdf>
 Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf);
 Fit kolmogorov_smirnov_p(double distance, std::size_t n);
@@ -177,6 +195,12 @@ double dkw_half_width(std::size_t n);
 #include <algorithm>
 
 namespace ga_ik::lab {
+
+// McNemar's test of paired outcomes from its discordant pairs: those where
+// only the first succeeded and those where only the second did; the
+// chi-square with continuity correction on one degree of freedom, as R's
+// mcnemar.test gives it, and p = 1 where no pair is discordant.
+Fit mcnemar(std::size_t only_first, std::size_t only_second);
 
 template <class Cdf>
 Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf) {

@@ -232,6 +232,36 @@ TEST(RestartCurve, TheChosenCutOffHasABootstrapInterval) {
   EXPECT_EQ(band.low, restart_interval(sample, best.cutoff).low);
 }
 
+TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
+  // R 4.2: mcnemar.test(matrix(c(n11, b, c, n22), 2))$p.value for the
+  // discordant counts b (only the first solved) and c (only the second);
+  // equal counts leave no correction and p = 1.
+  struct Row {
+    std::size_t only_first, only_second;
+    double p;
+  };
+  const Row rows[] = {{76, 43, 0.003352336}, {73, 49, 0.03731305}, {51, 75, 0.04046184},
+                      {5, 5, 1.0},           {0, 0, 1.0},          {0, 7, 0.0233422}};
+  for (const Row& row : rows)
+    EXPECT_NEAR(mcnemar(row.only_first, row.only_second).p, row.p, 1e-8)
+        << row.only_first << " " << row.only_second;
+  // p.adjust(c(0.00831, 0.224, 0.00203), "holm") and one with a tie.
+  const std::vector<double> adjusted = holm({0.00831, 0.224, 0.00203});
+  EXPECT_NEAR(adjusted[0], 0.01662, 1e-12);
+  EXPECT_NEAR(adjusted[1], 0.224, 1e-12);
+  EXPECT_NEAR(adjusted[2], 0.00609, 1e-12);
+  const std::vector<double> capped = holm({0.6, 0.6, 0.01});
+  EXPECT_EQ(capped[0], 1.0);
+  EXPECT_EQ(capped[1], 1.0);
+  EXPECT_NEAR(capped[2], 0.03, 1e-12);
+  // mean((b < a) + 0.5 * (b == a)) on the same seeds: 2 shorter, 1 tied, 1
+  // longer of 4 is 0.625, inside its bootstrap interval.
+  const Superiority share = shorter_share({10, 20, 30, 40}, {5, 15, 30, 50});
+  EXPECT_EQ(share.share, 0.625);
+  EXPECT_LE(share.low, share.share);
+  EXPECT_GE(share.high, share.share);
+}
+
 TEST(ComparePaired, AsRComputesIt) {
   // R: wilcox.test(b, a, paired = TRUE, exact = FALSE, correct = FALSE),
   // cor(a, b, method = "spearman"), exp(t.test(log(b / a))$conf.int).

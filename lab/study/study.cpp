@@ -168,10 +168,33 @@ void print_pairs(std::FILE* out, const Study& study) {
                  "The values' budgets differ (%s to %s evaluations):\nevery run is cut at %s.\n",
                  whole(common).c_str(), whole(largest).c_str(), whole(common).c_str());
   const std::vector<double> a = lengths(base);
+  // Every value's tests first, so that their p-values are adjusted for how
+  // many values are set against the baseline.
+  std::vector<Paired> paired;
+  std::vector<double> wilcoxon, mcnemar_p;
+  std::vector<std::pair<std::size_t, std::size_t>> discordant;
+  for (std::size_t v = 0; v < study.values.size(); ++v) {
+    if (v == study.baseline) continue;
+    paired.push_back(compare_paired(a, lengths(study.values[v])));
+    wilcoxon.push_back(paired.back().wilcoxon_p);
+    std::size_t only_base = 0, only_value = 0;
+    for (std::size_t i = 0; i < base.runs.size() && i < study.values[v].runs.size(); ++i) {
+      const auto within = [&](const SeededRun& run) {
+        return run.solved && run.evaluations <= common;
+      };
+      const bool x = within(base.runs[i]), y = within(study.values[v].runs[i]);
+      only_base += x && !y ? 1 : 0;
+      only_value += y && !x ? 1 : 0;
+    }
+    discordant.push_back({only_base, only_value});
+    mcnemar_p.push_back(mcnemar(only_base, only_value).p);
+  }
+  const std::vector<double> wilcoxon_holm = holm(wilcoxon), mcnemar_holm = holm(mcnemar_p);
+  std::size_t k = 0;
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     if (v == study.baseline) continue;
     const std::vector<double> b = lengths(study.values[v]);
-    const Paired p = compare_paired(a, b);
+    const Paired& p = paired[k];
     std::fprintf(out, "%s: %s longer, %s shorter, %s tied\n", study.values[v].label.c_str(),
                  whole(p.longer).c_str(), whole(p.shorter).c_str(), whole(p.tied).c_str());
     const std::string median = rounded(p.median_ratio, 3) +
@@ -181,8 +204,23 @@ void print_pairs(std::FILE* out, const Study& study) {
     std::fprintf(out, "  b/a median %s, geometric mean %s (%s to %s)\n", median.c_str(),
                  rounded(p.geometric_ratio, 3).c_str(), rounded(p.geometric_low, 3).c_str(),
                  rounded(p.geometric_high, 3).c_str());
-    std::fprintf(out, "  Wilcoxon signed-rank p = %s; Spearman correlation %s\n",
-                 general(p.wilcoxon_p, 2).c_str(), fixed(p.spearman, 2).c_str());
+    std::fprintf(out, "  Wilcoxon signed-rank p = %s (Holm %s); Spearman correlation %s\n",
+                 general(p.wilcoxon_p, 2).c_str(), general(wilcoxon_holm[k], 2).c_str(),
+                 fixed(p.spearman, 2).c_str());
+    const Superiority shorter = shorter_share(a, b);
+    std::fprintf(out, "  shorter than the baseline on a seed: %s (%s to %s), ties half\n",
+                 fixed(shorter.share, 3).c_str(), fixed(shorter.low, 3).c_str(),
+                 fixed(shorter.high, 3).c_str());
+    const std::string solved = "  solved only here " + whole(discordant[k].second) +
+                               ", only by the baseline " + whole(discordant[k].first) + ":";
+    const std::string test =
+        "McNemar p = " + general(mcnemar_p[k], 2) + " (Holm " + general(mcnemar_holm[k], 2) + ")";
+    // On one line where it fits in 80 columns; nothing where every pair
+    // solved alike.
+    if (discordant[k].first + discordant[k].second > 0)
+      std::fprintf(out, "%s%s%s\n", solved.c_str(),
+                   solved.size() + 1 + test.size() < 80 ? " " : "\n    ", test.c_str());
+    ++k;
   }
   std::fprintf(out,
                "The same seed gives every value the same first population; the draws part\n"

@@ -200,6 +200,26 @@ TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
   EXPECT_EQ(same.out.find("budgets differ"), std::string::npos) << same.out;
 }
 
+TEST(LabStudy, PairsUnderCensoringGetTestsThatKnowIt) {
+  // Tails 0, 2 and 8 against 5 under 400 generations, a quarter or more of
+  // the pairs unsolved on both sides. R on the lab's CSV:
+  //   mean((b < a) + 0.5 * (b == a))         0.434   0.475   0.562
+  //   wilcox.test(paired, exact = FALSE), p.adjust(holm): 0.017 0.22 0.0061
+  //   mcnemar.test on solved within the budget: 0.0034 0.037 0.04;
+  //   Holm 0.01 0.075 0.075
+  const Outcome outcome = run_lab(
+      "sweep --vary tail=0,2,5,8 --count 400 --seed 7001 --baseline 5 --max-generations 400");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* said :
+       {"Wilcoxon signed-rank p = 0.0083 (Holm 0.017)",
+        "shorter than the baseline on a seed: 0.434",
+        "solved only here 43, only by the baseline 76: McNemar p = 0.0034 (Holm 0.01)",
+        "Wilcoxon signed-rank p = 0.22 (Holm 0.22)", "on a seed: 0.475",
+        "McNemar p = 0.037 (Holm 0.075)", "Wilcoxon signed-rank p = 0.002 (Holm 0.0061)",
+        "on a seed: 0.562", "solved only here 75, only by the baseline 51: McNemar p = 0.04"})
+    EXPECT_NE(outcome.out.find(said), std::string::npos) << said << "\n" << outcome.out;
+}
+
 TEST(LabStudy, OneRunIsARunNotRuns) {
   const Outcome outcome = run_lab("runs --count 1 --seed 7");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
