@@ -454,6 +454,23 @@ std::vector<double> holm(const std::vector<double>& p) {
   return adjusted;
 }
 
+Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observation>& b) {
+  // Seeds where b solved first, and where a did.
+  double b_first = 0, a_first = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const Observation& x = a[i];
+    const Observation& y = b[i];
+    const bool y_first = !y.censored && (y.value < x.value || (y.value == x.value && x.censored));
+    const bool x_first = !x.censored && (x.value < y.value || (x.value == y.value && y.censored));
+    b_first += y_first ? 1 : 0;
+    a_first += x_first ? 1 : 0;
+  }
+  if (a_first + b_first == 0) return {0.0, 1.0};
+  const double statistic = (b_first - a_first) * (b_first - a_first) / (a_first + b_first);
+  return {statistic,
+          boost::math::cdf(boost::math::complement(boost::math::chi_squared(1), statistic))};
+}
+
 Fit mcnemar(std::size_t only_first, std::size_t only_second) {
   const double b = static_cast<double>(only_first), c = static_cast<double>(only_second);
   // The correction only where the two counts differ, as R makes it.

@@ -178,6 +178,14 @@ struct Fit {
 // mcnemar.test gives it, and p = 1 where no pair is discordant.
 Fit mcnemar(std::size_t only_first, std::size_t only_second);
 
+// The log-rank test of two samples on the same seeds, stratified by seed,
+// as R's survdiff(Surv(t, solved) ~ group + strata(seed)) gives it. With
+// two runs a stratum, a seed counts only where one run solved before the
+// other was solved or cut off (a run cut off at that very value is still
+// at risk): +1/2 to observed less expected for that side, 1/4 to the
+// variance; the statistic is chi-square on one degree of freedom.
+Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observation>& b);
+
 template <class Cdf>
 Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf);
 Fit kolmogorov_smirnov_p(double distance, std::size_t n);
@@ -201,6 +209,14 @@ namespace ga_ik::lab {
 // chi-square with continuity correction on one degree of freedom, as R's
 // mcnemar.test gives it, and p = 1 where no pair is discordant.
 Fit mcnemar(std::size_t only_first, std::size_t only_second);
+
+// The log-rank test of two samples on the same seeds, stratified by seed,
+// as R's survdiff(Surv(t, solved) ~ group + strata(seed)) gives it. With
+// two runs a stratum, a seed counts only where one run solved before the
+// other was solved or cut off (a run cut off at that very value is still
+// at risk): +1/2 to observed less expected for that side, 1/4 to the
+// variance; the statistic is chi-square on one degree of freedom.
+Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
 template <class Cdf>
 Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf) {

@@ -262,6 +262,20 @@ TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
   EXPECT_GE(share.high, share.share);
 }
 
+TEST(LogrankBySeed, AsRsStratifiedSurvdiffGivesIt) {
+  // Six seeds: a first; a tie of two solved; b first; b cut off before a
+  // solved (no count); b solved where a was cut off at the same value (a
+  // still at risk: counts); b first. R:
+  //   survdiff(Surv(t, e) ~ g + strata(seed)): chisq 1, p = 0.3173105079
+  const std::vector<Observation> a = sample_of({1, 3, 5, 2, 4, 6}, {1, 1, 0, 1, 0, 1});
+  const std::vector<Observation> b = sample_of({2, 3, 4, 1, 4, 2}, {1, 1, 1, 0, 1, 1});
+  const Fit f = logrank_by_seed(a, b);
+  EXPECT_DOUBLE_EQ(f.statistic, 1.0);
+  EXPECT_NEAR(f.p, 0.3173105079, 1e-9);
+  // No seed where one solved first: nothing to tell.
+  EXPECT_EQ(logrank_by_seed(sample_of({3}, {1}), sample_of({3}, {1})).p, 1.0);
+}
+
 TEST(ComparePaired, AsRComputesIt) {
   // R: wilcox.test(b, a, paired = TRUE, exact = FALSE, correct = FALSE),
   // cor(a, b, method = "spearman"), exp(t.test(log(b / a))$conf.int).

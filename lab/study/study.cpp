@@ -171,7 +171,7 @@ void print_pairs(std::FILE* out, const Study& study) {
   // Every value's tests first, so that their p-values are adjusted for how
   // many values are set against the baseline.
   std::vector<Paired> paired;
-  std::vector<double> wilcoxon, mcnemar_p;
+  std::vector<double> wilcoxon, mcnemar_p, logrank_p;
   std::vector<std::pair<std::size_t, std::size_t>> discordant;
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     if (v == study.baseline) continue;
@@ -187,9 +187,19 @@ void print_pairs(std::FILE* out, const Study& study) {
       only_value += y && !x ? 1 : 0;
     }
     discordant.push_back({only_base, only_value});
+    // Each run cut at the common budget: solved within it, or censored.
+    const auto cut = [&](const SweepRuns& value) {
+      std::vector<Observation> sample;
+      for (const SeededRun& run : value.runs)
+        sample.push_back({static_cast<double>(std::min(run.evaluations, common)),
+                          !(run.solved && run.evaluations <= common)});
+      return sample;
+    };
+    logrank_p.push_back(logrank_by_seed(cut(base), cut(study.values[v])).p);
     mcnemar_p.push_back(mcnemar(only_base, only_value).p);
   }
-  const std::vector<double> wilcoxon_holm = holm(wilcoxon), mcnemar_holm = holm(mcnemar_p);
+  const std::vector<double> wilcoxon_holm = holm(wilcoxon), mcnemar_holm = holm(mcnemar_p),
+                            logrank_holm = holm(logrank_p);
   std::size_t k = 0;
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     if (v == study.baseline) continue;
@@ -207,6 +217,8 @@ void print_pairs(std::FILE* out, const Study& study) {
     std::fprintf(out, "  Wilcoxon signed-rank p = %s (Holm %s); Spearman correlation %s\n",
                  general(p.wilcoxon_p, 2).c_str(), general(wilcoxon_holm[k], 2).c_str(),
                  fixed(p.spearman, 2).c_str());
+    std::fprintf(out, "  log-rank by seed, censoring kept: p = %s (Holm %s)\n",
+                 general(logrank_p[k], 2).c_str(), general(logrank_holm[k], 2).c_str());
     const Superiority shorter = shorter_share(a, b);
     std::fprintf(out, "  shorter than the baseline on a seed: %s (%s to %s), ties half\n",
                  fixed(shorter.share, 3).c_str(), fixed(shorter.low, 3).c_str(),

@@ -216,7 +216,11 @@ TEST(LabStudy, PairsUnderCensoringGetTestsThatKnowIt) {
         "solved only here 43, only by the baseline 76: McNemar p = 0.0034 (Holm 0.01)",
         "Wilcoxon signed-rank p = 0.22 (Holm 0.22)", "on a seed: 0.475",
         "McNemar p = 0.037 (Holm 0.075)", "Wilcoxon signed-rank p = 0.002 (Holm 0.0061)",
-        "on a seed: 0.562", "solved only here 75, only by the baseline 51: McNemar p = 0.04"})
+        "on a seed: 0.562", "solved only here 75, only by the baseline 51: McNemar p = 0.04",
+        // survdiff(Surv(evaluations, solved) ~ value + strata(seed))
+        "log-rank by seed, censoring kept: p = 0.0011 (Holm 0.0034)",
+        "log-rank by seed, censoring kept: p = 0.22 (Holm 0.22)",
+        "log-rank by seed, censoring kept: p = 0.0031 (Holm 0.0062)"})
     EXPECT_NE(outcome.out.find(said), std::string::npos) << said << "\n" << outcome.out;
 }
 
