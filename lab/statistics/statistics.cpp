@@ -4,6 +4,7 @@
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/kolmogorov_smirnov.hpp>
+#include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cassert>
@@ -469,6 +470,30 @@ Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observa
   const double statistic = (b_first - a_first) * (b_first - a_first) / (a_first + b_first);
   return {statistic,
           boost::math::cdf(boost::math::complement(boost::math::chi_squared(1), statistic))};
+}
+
+double seeds_for_ratio(double spread, double ratio, double power) {
+  if (!(spread > 0) || !std::isfinite(spread)) return HUGE_VAL;
+  const double delta = std::abs(std::log(ratio));
+  // The power of the paired test with n seeds: the chance the noncentral t
+  // passes the two-sided 5% point (the far tail, as R's strict = FALSE).
+  const auto power_at = [&](double n) {
+    const boost::math::students_t central(n - 1);
+    const double point = boost::math::quantile(boost::math::complement(central, 0.025));
+    const boost::math::non_central_t shifted(n - 1, std::sqrt(n) * delta / spread);
+    return boost::math::cdf(boost::math::complement(shifted, point));
+  };
+  double low = 2, high = 4;
+  while (power_at(high) < power) {
+    low = high;
+    high *= 2;
+    if (high > 1e12) return HUGE_VAL;
+  }
+  for (int i = 0; i < 200 && high - low > 1e-7; ++i) {
+    const double middle = (low + high) / 2;
+    (power_at(middle) < power ? low : high) = middle;
+  }
+  return std::ceil(high);
 }
 
 Fit mcnemar(std::size_t only_first, std::size_t only_second) {

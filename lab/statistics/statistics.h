@@ -186,6 +186,13 @@ Fit mcnemar(std::size_t only_first, std::size_t only_second);
 // variance; the statistic is chi-square on one degree of freedom.
 Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
+// The seeds a paired t-test of log ratios needs to find a given ratio
+// (1.1: ten percent) at 5% two-sided with the given power, from the
+// standard deviation of the paired log ratios: R's
+// power.t.test(delta = log(ratio), sd = spread, power = power,
+// type = "paired")$n, rounded up. Infinite without spread to go on.
+double seeds_for_ratio(double spread, double ratio = 1.1, double power = 0.8);
+
 template <class Cdf>
 Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf);
 Fit kolmogorov_smirnov_p(double distance, std::size_t n);
@@ -203,20 +210,6 @@ double dkw_half_width(std::size_t n);
 #include <algorithm>
 
 namespace ga_ik::lab {
-
-// McNemar's test of paired outcomes from its discordant pairs: those where
-// only the first succeeded and those where only the second did; the
-// chi-square with continuity correction on one degree of freedom, as R's
-// mcnemar.test gives it, and p = 1 where no pair is discordant.
-Fit mcnemar(std::size_t only_first, std::size_t only_second);
-
-// The log-rank test of two samples on the same seeds, stratified by seed,
-// as R's survdiff(Surv(t, solved) ~ group + strata(seed)) gives it. With
-// two runs a stratum, a seed counts only where one run solved before the
-// other was solved or cut off (a run cut off at that very value is still
-// at risk): +1/2 to observed less expected for that side, 1/4 to the
-// variance; the statistic is chi-square on one degree of freedom.
-Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
 template <class Cdf>
 Fit kolmogorov_smirnov(std::vector<double> sample, Cdf cdf) {

@@ -276,6 +276,14 @@ TEST(LogrankBySeed, AsRsStratifiedSurvdiffGivesIt) {
   EXPECT_EQ(logrank_by_seed(sample_of({3}, {1}), sample_of({3}, {1})).p, 1.0);
 }
 
+TEST(SeedsForRatio, AsRsPowerTTestGivesThem) {
+  // power.t.test(delta = log(1.1), sd = s, power = 0.8, type = "paired")$n
+  const std::pair<double, double> rows[] = {
+      {0.3, 79.70481303}, {1.0, 865.95324}, {1.18, 1204.998276}};
+  for (const auto& [spread, n] : rows) EXPECT_EQ(seeds_for_ratio(spread), std::ceil(n)) << spread;
+  EXPECT_TRUE(std::isinf(seeds_for_ratio(0.0)));
+}
+
 TEST(ComparePaired, AsRComputesIt) {
   // R: wilcox.test(b, a, paired = TRUE, exact = FALSE, correct = FALSE),
   // cor(a, b, method = "spearman"), exp(t.test(log(b / a))$conf.int).

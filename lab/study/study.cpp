@@ -217,6 +217,20 @@ void print_pairs(std::FILE* out, const Study& study) {
     std::fprintf(out, "  Wilcoxon signed-rank p = %s (Holm %s); Spearman correlation %s\n",
                  general(p.wilcoxon_p, 2).c_str(), general(wilcoxon_holm[k], 2).c_str(),
                  fixed(p.spearman, 2).c_str());
+    // How many seeds would tell a ratio of 1.1 from 1, from these pairs'
+    // spread of log ratios.
+    double sum = 0, squares = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) sum += std::log(b[i] / a[i]);
+    const double pairs = static_cast<double>(std::min(a.size(), b.size()));
+    const double mean_log = sum / pairs;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+      squares += (std::log(b[i] / a[i]) - mean_log) * (std::log(b[i] / a[i]) - mean_log);
+    const double spread = pairs > 1 ? std::sqrt(squares / (pairs - 1)) : 0.0;
+    const double seeds = seeds_for_ratio(spread);
+    if (std::isfinite(seeds))
+      std::fprintf(out,
+                   "  seeds to find a 10%% ratio with 80%% power: %s (log ratios' spread %s)\n",
+                   whole(static_cast<unsigned long long>(seeds)).c_str(), fixed(spread, 2).c_str());
     std::fprintf(out, "  log-rank by seed, censoring kept: p = %s (Holm %s)\n",
                  general(logrank_p[k], 2).c_str(), general(logrank_holm[k], 2).c_str());
     const Superiority shorter = shorter_share(a, b);
