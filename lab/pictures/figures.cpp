@@ -73,7 +73,7 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   draw_histogram_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
                        "generations of the runs", "generations",
                        observations(runs, Measure::generations));
-  const double budget = static_cast<double>(evaluations_after(settings.max_generations));
+  const double budget = static_cast<double>(unsolved_evaluations(settings));
   Curve curve = curve_of("genetic algorithm", kFound, runs);
   curve.budget = solved < runs.size() ? budget : 0;
   draw_ecdf_panel(svg, 0, 2 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,

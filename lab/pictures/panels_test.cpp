@@ -156,6 +156,28 @@ TEST(SweepFigure, SharesOfAHalfPercentRoundUpFromTheirCounts) {
   }
 }
 
+// With restarts a fresh start costs evaluations without a generation: the
+// runs' budget line is where their unsolved runs ended, 1,040 evaluations
+// for 100 generations and a restart every 30, not 1,010.
+TEST(RunsFigure, TheBudgetLineIsTheBudgetTheRunsHad) {
+  LabSettings settings;
+  settings.max_generations = 100;
+  settings.restart = 30;
+  std::vector<SeededRun> runs;
+  for (unsigned i = 0; i < 4; ++i) {
+    SeededRun run{};
+    run.seed = i + 1;
+    run.solved = i == 0;
+    run.generations = run.solved ? 20 : 100;
+    run.evaluations = run.solved ? 210 : 1040;
+    run.best = {8, 300, run.solved ? 0.01f : 0.5f};
+    runs.push_back(run);
+  }
+  const std::string svg = runs_figure(runs, settings);
+  EXPECT_NE(svg.find(">budget 1,040</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">budget 1,010</text>"), std::string::npos);
+}
+
 TEST(TickLabel, AsPeopleWriteThem) {
   const std::pair<double, const char*> rows[] = {{1, "1"},      {10, "10"},     {100, "100"},
                                                  {1000, "1k"},  {25000, "25k"}, {1e6, "1M"},
