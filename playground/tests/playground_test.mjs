@@ -351,6 +351,19 @@ const tests = {
     await b.key(" ", "Space", 32, " ");
     check(await shown() === 1, "Space on the focused back button steps back");
 
+    // With the slider focused, as after dragging it, the arrows and Space
+    // still do what the hint says.
+    await b.key("Home", "Home", 36);
+    await b.evaluate("document.getElementById('slider').focus()");
+    await b.key("ArrowRight", "ArrowRight", 39);
+    check(await shown() === 1, `ArrowRight on the focused slider steps one (generation ${await shown()})`);
+    await b.key("ArrowLeft", "ArrowLeft", 37);
+    check(await shown() === 0, "ArrowLeft on the focused slider steps back");
+    await b.key(" ", "Space", 32, " ");
+    check(await text(b, "play") === "pause", "Space on the focused slider plays");
+    await b.key(" ", "Space", 32, " ");
+    check(await text(b, "play") === "play", "Space on the focused slider pauses");
+
     // Play at the last generation starts again.
     await b.key("End", "End", 35);
     const box = async (id) => b.evaluate(`(() => { const r = document.getElementById("${id}").getBoundingClientRect();
@@ -420,6 +433,23 @@ const tests = {
     await openPlayground(b, "seed=5&stop=9");
     check(await b.evaluate("run.last") === 0 && await text(b, "generation") === "0",
           "a run solved at generation 0 shows generation 0");
+    // A change of settings is an entry of the history: Back returns to the
+    // run before it.
+    await openPlayground(b, "seed=2&g=40");
+    const entries = await b.evaluate("history.length");
+    await b.evaluate(`(() => { const tail = document.querySelector('[name="tail"]');
+      tail.value = "2"; tail.dispatchEvent(new Event("change", { bubbles: true })); })()`);
+    await b.waitFor("run.meta.tail === 2");
+    check(await b.evaluate("history.length") === entries + 1, "new settings add a history entry");
+    await b.evaluate("history.back()");
+    await b.waitFor("run.meta.tail === 5");
+    check(await b.evaluate("document.querySelector('[name=\"tail\"]').value") === "5" &&
+          await b.evaluate("location.hash").then((h) => h.startsWith("#seed=2")),
+          "Back returns to the settings before the change: " + await b.evaluate("location.hash"));
+    // Settings are read as typed: the lab refuses what it refuses.
+    await openPlayground(b, "tail=%203");
+    check((await text(b, "settings-message")).includes("--tail needs a whole number"),
+          "a tail with a blank goes to the lab as typed: " + await text(b, "settings-message"));
     // An address that does not decode, or names what the page does not
     // know, is said on the page; the page runs and mends the address.
     for (const [address, said, mended] of [
