@@ -1,8 +1,11 @@
 #include "lab/workers/jobs.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "lab/workers/pool.h"
@@ -32,13 +35,29 @@ void progress_show(ProgressBar& bar, unsigned long done) {
   const double seconds = std::chrono::duration<double>(now - bar.started).count();
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
   const double left = rate > 0 ? static_cast<double>(bar.total - done) / rate : 0.0;
-  const unsigned long width = 20;
-  const unsigned long filled = width * done / bar.total;
   const long long whole_left = static_cast<long long>(left);
-  std::fprintf(stderr, "\r%.8s [%s%s] %lu/%lu, %.0f/s, %lld:%02lld left   ", bar.label,
-               std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(), done,
-               bar.total, rate, whole_left / 60, whole_left % 60);
-  if (done == bar.total) std::fprintf(stderr, "\r%79s\r", "");
+  char counts[96];
+  std::snprintf(counts, sizeof counts, " %lu/%lu, %.0f/s, %lld:%02lld left", done, bar.total, rate,
+                whole_left / 60, whole_left % 60);
+  // The line keeps within the terminal's width, less a column, or a
+  // redraw would wrap onto a new line each time; the bar takes what is
+  // left, up to 20 columns.
+  winsize size{};
+  const std::size_t columns =
+      ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  std::string line = std::string(bar.label).substr(0, 8);
+  const std::size_t room = columns - 1 > line.size() + 3 + std::strlen(counts)
+                               ? columns - 1 - line.size() - 3 - std::strlen(counts)
+                               : 0;
+  const std::size_t width = std::min<std::size_t>(20, room);
+  if (width > 0) {
+    const std::size_t filled = width * done / bar.total;
+    line += " [" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
+  }
+  line += counts;
+  line.resize(std::min(line.size(), columns - 1));
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
+  if (done == bar.total) std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
 }
 

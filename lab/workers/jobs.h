@@ -15,7 +15,7 @@ namespace ga_ik::lab {
 Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers);
 
 // A progress bar on standard error while it is a terminal, redrawn at most
-// ten times a second, in fewer than 80 columns: runs done, runs a second
+// ten times a second within the terminal's width: runs done, runs a second
 // and the time left.
 struct ProgressBar {
   bool live;
