@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "lab/workers/pool.h"
@@ -21,9 +23,41 @@ Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned w
       [](const std::string& note) { std::fprintf(stderr, "ga_ik_lab: %s\n", note.c_str()); });
 }
 
+namespace {
+
+// What a signal that ends the lab found before the bar took it, to hand it
+// on: removing pending files, then the default end.
+struct sigaction before_bar[3];
+constexpr int kEndingSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+// Clears the bar's line, so that the shell's prompt starts on a clean one,
+// and hands the signal on to what was there before.
+void clear_bar_and_hand_on(int signal) {
+  static constexpr char kClear[] = "\r\033[K";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kClear, sizeof kClear - 1);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if (kEndingSignals[i] == signal) sigaction(signal, &before_bar[i], nullptr);
+  std::raise(signal);
+}
+
+void clear_bar_on_signals() {
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &before_bar[i]);
+    if (before_bar[i].sa_handler == SIG_IGN) continue;  // left ignored, as the caller asked
+    struct sigaction action {};
+    action.sa_handler = clear_bar_and_hand_on;
+    sigemptyset(&action.sa_mask);
+    sigaction(kEndingSignals[i], &action, nullptr);
+  }
+}
+
+}  // namespace
+
 ProgressBar progress_start(const char* label, unsigned long total) {
   const auto now = std::chrono::steady_clock::now();
-  return {isatty(STDERR_FILENO) != 0, label, total, now, now};
+  const bool live = isatty(STDERR_FILENO) != 0;
+  if (live) clear_bar_on_signals();
+  return {live, label, total, now, now};
 }
 
 void progress_show(ProgressBar& bar, unsigned long done) {
