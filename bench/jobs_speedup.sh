@@ -1,34 +1,46 @@
 #!/usr/bin/env bash
 # Whole-process timings of ga_ik_lab runs on one worker and on several:
-# rounds of the two interleaved, the median of each, and their ratio.
+# rounds of the two interleaved, each round's wall and CPU seconds (user and
+# system, workers included), the medians with their spread, the ratio of
+# the wall medians, and the machine's load while it ran.
 #
-#   bench/jobs_speedup.sh [BUILD_DIR] [COUNT] [JOBS] [ROUNDS]
-#   (defaults: build 3000 8 5)
+#   bench/jobs_speedup.sh [COUNT] [JOBS] [ROUNDS] [BUILD_DIR]
+#   (defaults: 3000 8 5 build)
 set -euo pipefail
-build=${1:-build}
-count=${2:-3000}
-jobs=${3:-8}
-rounds=${4:-5}
+count=${1:-3000}
+jobs=${2:-8}
+rounds=${3:-5}
+build=${4:-build}
 lab="$build/lab/ga_ik_lab"
 [ -x "$lab" ] || { echo "no $lab: build in Release first" >&2; exit 2; }
 
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$lab" runs --count "$count" --jobs "$1" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+# "WALL CPU" of one run of the lab on J workers.
+timed() {
+  local TIMEFORMAT='%R %U %S'
+  { time "$lab" runs --count "$count" --jobs "$1" >/dev/null 2>&1; } 2>&1 |
+    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }'
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of the numbers on standard input; with "spread", their least
+# and largest beside it.
+median() {
+  sort -g | awk -v spread="${1:-}" '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    if (spread) printf "%.2f (%.2f to %.2f)", m, v[1], v[NR]; else print m }'
+}
 
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 one=() several=()
 for ((r = 0; r < rounds; ++r)); do
-  one+=("$(seconds 1)")
-  several+=("$(seconds "$jobs")")
+  one+=("$(timed 1)")
+  several+=("$(timed "$jobs")")
 done
-m1=$(printf '%s\n' "${one[@]}" | median)
-mj=$(printf '%s\n' "${several[@]}" | median)
-echo "online cores: $(nproc); runs --count $count, $rounds rounds"
-printf 'jobs 1: median %.2f s\njobs %s: median %.2f s\nspeed-up: %.2f\n' "$m1" "$jobs" "$mj" \
-  "$(echo "$m1 / $mj" | bc -l)"
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+column() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }'; }
+echo "online cores: $(nproc); load average $load_before before, $load_after after"
+echo "runs --count $count, $rounds rounds, jobs 1 and $jobs alternating; seconds, median (spread)"
+echo "jobs 1:  wall $(column 1 "${one[@]}" | median spread), CPU $(column 2 "${one[@]}" | median spread)"
+echo "jobs $jobs:  wall $(column 1 "${several[@]}" | median spread), CPU $(column 2 "${several[@]}" | median spread)"
+m1=$(column 1 "${one[@]}" | median)
+mj=$(column 1 "${several[@]}" | median)
+awk -v a="$m1" -v b="$mj" 'BEGIN { printf "speed-up of the wall medians: %.2f\n", a / b }'
