@@ -169,6 +169,32 @@ const tests = {
     }
   },
 
+  // A long run whose best changes nearly every generation (no elitism, an
+  // unreachable stop, 200,000 generations) is drawn without a main-thread
+  // task over 100 ms once the core has run it.
+  async long_runs_draw_without_freezing(b) {
+    await openPlayground(b, "");
+    await b.evaluate(`(() => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+      }).observe({ type: "longtask" });
+      document.querySelector('[name="elitism"]').checked = false;
+      document.querySelector('[name="stop"]').value = "0.001";
+      const budget = document.querySelector('[name="max-generations"]');
+      budget.value = "200000";
+      budget.dispatchEvent(new Event("change", { bubbles: true }));
+    })()`);
+    await b.waitFor("run && run.last === 200000", 120);
+    // The first frames after the run, and a step to its end and back.
+    await b.evaluate("new Promise((resolve) => setTimeout(resolve, 500))");
+    await b.key("End", "End", 35);
+    await b.key("Home", "Home", 36);
+    await b.evaluate("new Promise((resolve) => setTimeout(resolve, 300))");
+    const tasks = await b.evaluate("window.longTasks");
+    check(tasks.every((ms) => ms < 100), `main-thread tasks over 100 ms: ${JSON.stringify(tasks)}`);
+  },
+
   // A sweep in the page is the lab's sweep; a long study leaves the page
   // free to answer, shows its progress, and stops when asked.
   async studies_run_in_a_worker(b) {
