@@ -57,6 +57,21 @@ std::uint32_t pick_range(std::size_t size) {
   return static_cast<std::uint32_t>(size);
 }
 
+// The 95% percentile interval of a statistic over the bootstrap's
+// resamples of n items drawn with replacement: statistic(draw) gives one
+// resample's value, taking its n items' indices one by one from draw().
+template <class Statistic>
+MeanInterval percentile_interval(std::size_t n, Statistic statistic) {
+  std::mt19937_64 engine(kBootstrapSeed);
+  const std::uint32_t range = pick_range(n);
+  std::vector<double> values(resamples_for(n));
+  for (double& value : values) value = statistic([&] { return pick(engine, range); });
+  std::sort(values.begin(), values.end());
+  const double b = static_cast<double>(values.size());
+  return {values[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))],
+          values[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))]};
+}
+
 // The mean of a resample drawn with replacement.
 template <class Value>
 double resampled_mean(const std::vector<Value>& values, std::mt19937_64& engine) {
@@ -333,23 +348,18 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   };
   ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
   if (sample.size() < 2 || !std::isfinite(result.value)) return result;
-  std::mt19937_64 engine(kBootstrapSeed);
-  const std::uint32_t n = pick_range(sample.size());
-  std::vector<double> resampled(resamples_for(sample.size()));
-  for (double& value : resampled) {
+  const MeanInterval band = percentile_interval(sample.size(), [&](auto draw) {
     double t = 0.0;
     std::size_t s = 0;
     for (std::size_t i = 0; i < sample.size(); ++i) {
-      const Observation& o = sample[pick(engine, n)];
+      const Observation& o = sample[draw()];
       t += o.value;
       s += o.censored ? 0 : 1;
     }
-    value = ert(t, s);
-  }
-  std::sort(resampled.begin(), resampled.end());
-  const double b = static_cast<double>(resampled.size());
-  result.low = resampled[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))];
-  result.high = resampled[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))];
+    return ert(t, s);
+  });
+  result.low = band.low;
+  result.high = band.high;
   return result;
 }
 
@@ -394,23 +404,16 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve, std::size_t mi
 
 MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff) {
   if (sample.size() < 2) return {HUGE_VAL, HUGE_VAL};
-  std::mt19937_64 engine(kBootstrapSeed);
-  const std::uint32_t n = pick_range(sample.size());
-  std::vector<double> resampled(resamples_for(sample.size()));
-  for (double& value : resampled) {
+  return percentile_interval(sample.size(), [&](auto draw) {
     double spent = 0.0;
     std::size_t solved = 0;
     for (std::size_t i = 0; i < sample.size(); ++i) {
-      const Observation& o = sample[pick(engine, n)];
+      const Observation& o = sample[draw()];
       spent += std::min(o.value, cutoff);
       solved += !o.censored && o.value <= cutoff ? 1 : 0;
     }
-    value = solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;
-  }
-  std::sort(resampled.begin(), resampled.end());
-  const double b = static_cast<double>(resampled.size());
-  return {resampled[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))],
-          resampled[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))]};
+    return solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;
+  });
 }
 
 Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b) {
@@ -424,20 +427,12 @@ Superiority shorter_share(const std::vector<double>& a, const std::vector<double
     total += score[i];
   }
   const double pairs = static_cast<double>(n);
-  Superiority s{static_cast<double>(total) / (2 * pairs), 0, 0};
-  std::mt19937_64 engine(kBootstrapSeed);
-  const std::uint32_t range = pick_range(n);
-  std::vector<double> shares(resamples_for(n));
-  for (double& share : shares) {
+  const MeanInterval band = percentile_interval(n, [&](auto draw) {
     std::uint64_t drawn = 0;
-    for (std::size_t i = 0; i < n; ++i) drawn += score[pick(engine, range)];
-    share = static_cast<double>(drawn) / (2 * pairs);
-  }
-  std::sort(shares.begin(), shares.end());
-  const double count = static_cast<double>(shares.size());
-  s.low = shares[static_cast<std::size_t>(std::floor(0.025 * (count - 1) + 0.5))];
-  s.high = shares[static_cast<std::size_t>(std::floor(0.975 * (count - 1) + 0.5))];
-  return s;
+    for (std::size_t i = 0; i < n; ++i) drawn += score[draw()];
+    return static_cast<double>(drawn) / (2 * pairs);
+  });
+  return {static_cast<double>(total) / (2 * pairs), band.low, band.high};
 }
 
 std::vector<double> holm(const std::vector<double>& p) {
