@@ -532,6 +532,7 @@ Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b
   p.geometric_ratio = std::exp(mean);
   p.geometric_low = p.geometric_high = p.geometric_ratio;
   if (n > 1) {
+    p.log_spread = std::sqrt(squares / static_cast<double>(n - 1));
     const double se = std::sqrt(squares / static_cast<double>(n - 1) / static_cast<double>(n));
     const double t =
         boost::math::quantile(boost::math::students_t(static_cast<double>(n - 1)), 0.975);

@@ -144,6 +144,7 @@ struct Paired {
   bool has_median_interval = false;
   double median_low = 0, median_high = 0;
   double geometric_ratio = 0, geometric_low = 0, geometric_high = 0;
+  double log_spread = 0;  // the standard deviation of the log ratios (n - 1)
   double wilcoxon_p = 1;
   double spearman = 0;
 };

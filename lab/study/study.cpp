@@ -153,11 +153,19 @@ void print_pairs(std::FILE* out, const Study& study) {
     common = std::min(common, unsolved_evaluations(value.settings));
     largest = std::max(largest, unsolved_evaluations(value.settings));
   }
-  const auto lengths = [&](const SweepRuns& value) {
-    std::vector<double> cut;
+  // Each value's runs cut at the common budget: their evaluations, censored
+  // where not solved within it.
+  std::vector<std::vector<Observation>> cut;
+  for (const SweepRuns& value : study.values) {
+    std::vector<Observation>& sample = cut.emplace_back();
     for (const SeededRun& run : value.runs)
-      cut.push_back(static_cast<double>(std::min(run.evaluations, common)));
-    return cut;
+      sample.push_back({static_cast<double>(std::min(run.evaluations, common)),
+                        !(run.solved && run.evaluations <= common)});
+  }
+  const auto lengths = [&](std::size_t v) {
+    std::vector<double> values;
+    for (const Observation& o : cut[v]) values.push_back(o.value);
+    return values;
   };
   std::fprintf(out,
                "\nagainst %s %s, seed by seed\n(b/a: a value's evaluations over the "
@@ -167,46 +175,35 @@ void print_pairs(std::FILE* out, const Study& study) {
     std::fprintf(out,
                  "The values' budgets differ (%s to %s evaluations):\nevery run is cut at %s.\n",
                  whole(common).c_str(), whole(largest).c_str(), whole(common).c_str());
-  const std::vector<double> a = lengths(base);
+  const std::vector<double> a = lengths(study.baseline);
   // Every value's tests first, so that their p-values are adjusted for how
   // many values are set against the baseline.
+  std::vector<std::size_t> compared;
   std::vector<Paired> paired;
   std::vector<double> wilcoxon, mcnemar_p, logrank_p;
   std::vector<std::pair<std::size_t, std::size_t>> discordant;
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     if (v == study.baseline) continue;
-    paired.push_back(compare_paired(a, lengths(study.values[v])));
+    compared.push_back(v);
+    paired.push_back(compare_paired(a, lengths(v)));
     wilcoxon.push_back(paired.back().wilcoxon_p);
     std::size_t only_base = 0, only_value = 0;
-    for (std::size_t i = 0; i < base.runs.size() && i < study.values[v].runs.size(); ++i) {
-      const auto within = [&](const SeededRun& run) {
-        return run.solved && run.evaluations <= common;
-      };
-      const bool x = within(base.runs[i]), y = within(study.values[v].runs[i]);
+    for (std::size_t i = 0; i < cut[study.baseline].size() && i < cut[v].size(); ++i) {
+      const bool x = !cut[study.baseline][i].censored, y = !cut[v][i].censored;
       only_base += x && !y ? 1 : 0;
       only_value += y && !x ? 1 : 0;
     }
     discordant.push_back({only_base, only_value});
-    // Each run cut at the common budget: solved within it, or censored.
-    const auto cut = [&](const SweepRuns& value) {
-      std::vector<Observation> sample;
-      for (const SeededRun& run : value.runs)
-        sample.push_back({static_cast<double>(std::min(run.evaluations, common)),
-                          !(run.solved && run.evaluations <= common)});
-      return sample;
-    };
-    logrank_p.push_back(logrank_by_seed(cut(base), cut(study.values[v])).p);
     mcnemar_p.push_back(mcnemar(only_base, only_value).p);
+    logrank_p.push_back(logrank_by_seed(cut[study.baseline], cut[v]).p);
   }
   const std::vector<double> wilcoxon_holm = holm(wilcoxon), mcnemar_holm = holm(mcnemar_p),
                             logrank_holm = holm(logrank_p);
-  std::size_t k = 0;
-  for (std::size_t v = 0; v < study.values.size(); ++v) {
-    if (v == study.baseline) continue;
-    const std::vector<double> b = lengths(study.values[v]);
+  for (std::size_t k = 0; k < compared.size(); ++k) {
     const Paired& p = paired[k];
-    std::fprintf(out, "%s: %s longer, %s shorter, %s tied\n", study.values[v].label.c_str(),
-                 whole(p.longer).c_str(), whole(p.shorter).c_str(), whole(p.tied).c_str());
+    std::fprintf(out, "%s: %s longer, %s shorter, %s tied\n",
+                 study.values[compared[k]].label.c_str(), whole(p.longer).c_str(),
+                 whole(p.shorter).c_str(), whole(p.tied).c_str());
     const std::string median = rounded(p.median_ratio, 3) +
                                (p.has_median_interval ? " (" + rounded(p.median_low, 3) + " to " +
                                                             rounded(p.median_high, 3) + ")"
@@ -219,21 +216,14 @@ void print_pairs(std::FILE* out, const Study& study) {
                  fixed(p.spearman, 2).c_str());
     // How many seeds would tell a ratio of 1.1 from 1, from these pairs'
     // spread of log ratios.
-    double sum = 0, squares = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) sum += std::log(b[i] / a[i]);
-    const double pairs = static_cast<double>(std::min(a.size(), b.size()));
-    const double mean_log = sum / pairs;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-      squares += (std::log(b[i] / a[i]) - mean_log) * (std::log(b[i] / a[i]) - mean_log);
-    const double spread = pairs > 1 ? std::sqrt(squares / (pairs - 1)) : 0.0;
-    const double seeds = seeds_for_ratio(spread);
+    const double seeds = seeds_for_ratio(p.log_spread);
     if (std::isfinite(seeds))
-      std::fprintf(out,
-                   "  seeds to find a 10%% ratio with 80%% power: %s (log ratios' spread %s)\n",
-                   whole(static_cast<unsigned long long>(seeds)).c_str(), fixed(spread, 2).c_str());
+      std::fprintf(
+          out, "  seeds to find a 10%% ratio with 80%% power: %s (log ratios' spread %s)\n",
+          whole(static_cast<unsigned long long>(seeds)).c_str(), fixed(p.log_spread, 2).c_str());
     std::fprintf(out, "  log-rank by seed, censoring kept: p = %s (Holm %s)\n",
                  general(logrank_p[k], 2).c_str(), general(logrank_holm[k], 2).c_str());
-    const Superiority shorter = shorter_share(a, b);
+    const Superiority shorter = shorter_share(a, lengths(compared[k]));
     std::fprintf(out, "  shorter than the baseline on a seed: %s (%s to %s), ties half\n",
                  fixed(shorter.share, 3).c_str(), fixed(shorter.low, 3).c_str(),
                  fixed(shorter.high, 3).c_str());
@@ -246,7 +236,6 @@ void print_pairs(std::FILE* out, const Study& study) {
     if (discordant[k].first + discordant[k].second > 0)
       std::fprintf(out, "%s%s%s\n", solved.c_str(),
                    solved.size() + 1 + test.size() < 80 ? " " : "\n    ", test.c_str());
-    ++k;
   }
   std::fprintf(out,
                "The same seed gives every value the same first population; the draws part\n"
