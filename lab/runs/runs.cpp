@@ -185,14 +185,14 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
 }
 
 std::uint64_t unsolved_evaluations(const LabSettings& settings) {
-  const auto g = static_cast<std::uint64_t>(settings.max_generations);
-  const auto every = static_cast<std::uint64_t>(settings.restart);
-  return evaluations_after(settings.max_generations) +
-         (every == 0 ? 0 : POPULATION_SIZE * ((g - 1) / every));
+  return evaluations_after(settings.max_generations, settings.restart);
 }
 
-std::uint64_t evaluations_after(int generations) {
-  return POPULATION_SIZE * (static_cast<std::uint64_t>(generations) + 1);
+std::uint64_t evaluations_after(int generations, int restart) {
+  const auto g = static_cast<std::uint64_t>(generations);
+  const auto every = static_cast<std::uint64_t>(restart);
+  const std::uint64_t fresh = every == 0 || g == 0 ? 0 : (g - 1) / every;
+  return POPULATION_SIZE * (1 + g + fresh);
 }
 
 SeededRun random_search(unsigned seed, const LabSettings& settings) {

@@ -108,13 +108,14 @@ SeededRun random_search(unsigned seed, const LabSettings& settings = {});
 
 // The reach errors a run of the genetic algorithm has computed after the
 // given number of generations: ten for the first population and ten for
-// every generation after it.
-std::uint64_t evaluations_after(int generations);
+// every generation after it; with a restart every `restart` generations (0:
+// never), ten more for each fresh start, which follows every restart-th
+// generation once the run goes on. (A run that ends on a fresh start has
+// made ten more than that.)
+std::uint64_t evaluations_after(int generations, int restart = 0);
 
 // The evaluations at which the genetic algorithm's unsolved runs end under
-// the settings: ten for the first population, each generation up to the
-// budget, and each fresh start that follows every restart-th generation
-// before it.
+// the settings: evaluations_after their budget and restarts.
 std::uint64_t unsolved_evaluations(const LabSettings& settings);
 
 // All pairs of valid genes.

@@ -136,16 +136,12 @@ std::optional<std::string> impossible_run(const SeededRun& run, Search search,
   if (run.generations > settings.max_generations) return "generations past the budget";
   if (!run.solved && run.generations != settings.max_generations)
     return "unsolved before its budget";
-  // Ten evaluations for the first population, each generation and each
-  // fresh start; a fresh start follows every restart-th generation once the
-  // run goes on, and may end the run itself.
-  const auto g = static_cast<std::uint64_t>(run.generations);
-  const auto every = static_cast<std::uint64_t>(settings.restart);
-  const std::uint64_t starts = every == 0 || g == 0 ? 0 : (g - 1) / every;
-  const bool ended_fresh = run.solved && every > 0 && g > 0 && g % every == 0;
-  const auto evaluations = [&](std::uint64_t fresh) { return POPULATION_SIZE * (1 + g + fresh); };
-  if (run.evaluations != evaluations(starts) &&
-      !(ended_fresh && run.evaluations == evaluations(starts + 1)))
+  // A run solved by the fresh start after its restart-th generation made
+  // ten evaluations more than its generations alone say.
+  const std::uint64_t made = evaluations_after(run.generations, settings.restart);
+  const bool ended_fresh = run.solved && settings.restart > 0 && run.generations > 0 &&
+                           run.generations % settings.restart == 0;
+  if (run.evaluations != made && !(ended_fresh && run.evaluations == made + POPULATION_SIZE))
     return "evaluations that its generations and restarts do not make";
   return std::nullopt;
 }
