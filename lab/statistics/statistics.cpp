@@ -248,14 +248,26 @@ Statistic survival_quantile(const Survival& survival, double q) {
   return curve_quantile(survival, 1 - q, [](const SurvivalStep& step) { return step.survival; });
 }
 
-Statistic quantile_under_dependent_censoring(const std::vector<Observation>& sample, double q) {
+std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
+                                                           std::initializer_list<double> qs) {
   std::size_t solved = 0;
   for (const Observation& o : sample) solved += o.censored ? 0 : 1;
-  if (q * static_cast<double>(sample.size()) <= static_cast<double>(solved))
-    return survival_quantile(product_limit(sample), q);
-  std::vector<Observation> observed = sample;
-  for (Observation& o : observed) o.censored = false;
-  return {survival_quantile(product_limit(observed), q).value, true};
+  const Survival estimate = product_limit(sample);
+  std::optional<Survival> as_observed;  // made only for a quantile past the solved share
+  std::vector<Statistic> quantiles;
+  for (const double q : qs) {
+    if (q * static_cast<double>(sample.size()) <= static_cast<double>(solved)) {
+      quantiles.push_back(survival_quantile(estimate, q));
+      continue;
+    }
+    if (!as_observed) {
+      std::vector<Observation> observed = sample;
+      for (Observation& o : observed) o.censored = false;
+      as_observed = product_limit(observed);
+    }
+    quantiles.push_back({survival_quantile(*as_observed, q).value, true});
+  }
+  return quantiles;
 }
 
 Interval median_interval(const Survival& survival) {

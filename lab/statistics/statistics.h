@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -47,13 +48,14 @@ Survival product_limit(const std::vector<Observation>& sample);
 // Censored at the largest observed value when the estimate never reaches q.
 Statistic survival_quantile(const Survival& survival, double q);
 
-// The q-quantile of a sample whose censoring depends on the run itself: a
+// The q-quantiles of a sample whose censoring depends on the run itself: a
 // budget on another scale (generations) cuts a run off wherever it stands
 // on this one (draws, time), so the product-limit estimate holds only as far
 // as the solved share. Up to it, the estimate's q-quantile; above it the
 // quantile is unknown, and bounded below by the q-quantile of the values as
 // observed, censored ("> x").
-Statistic quantile_under_dependent_censoring(const std::vector<Observation>& sample, double q);
+std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
+                                                           std::initializer_list<double> qs);
 
 // The 95% interval of the median from the estimate's pointwise log-log
 // interval (Brookmeyer and Crowley's inversion): from where its upper curve

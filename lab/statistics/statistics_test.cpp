@@ -154,19 +154,19 @@ TEST(DependentCensoring, QuantilesPastTheSolvedShareAreOnlyBounded) {
       sample_of({10, 20, 30, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
   // Up to the solved share, the product-limit estimate (R: quantile of
   // survfit(Surv(t, solved) ~ 1) at 0.25 is 10, at 0.3 is 10).
-  const Statistic q25 = quantile_under_dependent_censoring(sample, 0.25);
+  const Statistic q25 = quantiles_under_dependent_censoring(sample, {0.25})[0];
   EXPECT_EQ(q25.value, 10);
   EXPECT_FALSE(q25.censored);
-  EXPECT_FALSE(quantile_under_dependent_censoring(sample, 0.3).censored);
+  EXPECT_FALSE(quantiles_under_dependent_censoring(sample, {0.3})[0].censored);
   // Past it, only a bound: the median of the values as observed, 5.5; the
   // product-limit median (20) would say more than the runs show.
-  const Statistic median = quantile_under_dependent_censoring(sample, 0.5);
+  const Statistic median = quantiles_under_dependent_censoring(sample, {0.5})[0];
   EXPECT_EQ(median.value, 5.5);
   EXPECT_TRUE(median.censored);
   EXPECT_EQ(survival_quantile(product_limit(sample), 0.5).value, 20);
   // All solved: the plain quantile.
   const Statistic all =
-      quantile_under_dependent_censoring(sample_of({1, 2, 3, 4}, {1, 1, 1, 1}), 0.5);
+      quantiles_under_dependent_censoring(sample_of({1, 2, 3, 4}, {1, 1, 1, 1}), {0.5})[0];
   EXPECT_EQ(all.value, 2.5);
   EXPECT_FALSE(all.censored);
 }

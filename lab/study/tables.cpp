@@ -36,8 +36,9 @@ void print_summary(std::FILE* out, const char* label, const std::vector<SeededRu
   // unsolved run off alike; on the other scales it cuts each off where it
   // stands.
   if (measure != Measure::generations && measure != Measure::evaluations) {
-    s.median = quantile_under_dependent_censoring(sample, 0.5);
-    s.p90 = quantile_under_dependent_censoring(sample, 0.9);
+    const std::vector<Statistic> bounded = quantiles_under_dependent_censoring(sample, {0.5, 0.9});
+    s.median = bounded[0];
+    s.p90 = bounded[1];
   }
   const bool times = measure == Measure::milliseconds;
   const int whole_digits = times ? kTimes : kCounts;
