@@ -342,21 +342,6 @@ ClosedForm closed_form(const Arm& arm) {
 
 int elbow_branch(double theta2) { return std::sin(theta2) >= 0.0 ? 0 : 1; }
 
-std::uint64_t draws_since(unsigned seed) {
-  const int probe[3] = {std::rand(), std::rand(), std::rand()};
-  std::srand(seed);
-  int window[3] = {std::rand(), std::rand(), std::rand()};
-  std::uint64_t draws = 0;
-  while (!(window[0] == probe[0] && window[1] == probe[1] && window[2] == probe[2])) {
-    window[0] = window[1];
-    window[1] = window[2];
-    window[2] = std::rand();
-    ++draws;
-  }
-  // The generator now stands right after the probe, as it did before.
-  return draws;
-}
-
 std::size_t solved_count(const std::vector<SeededRun>& runs) {
   std::size_t solved = 0;
   for (const SeededRun& run : runs) solved += run.solved ? 1 : 0;

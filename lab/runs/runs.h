@@ -167,9 +167,4 @@ ClosedForm closed_form(const Arm& arm = kGaIkArm);
 // sin theta2 >= 0, else 1.
 int elbow_branch(double theta2);
 
-// The number of std::rand values drawn since std::srand(seed), found by
-// replaying the generator until its next three values are the three it gives
-// now (which it then stands after, as before the replay).
-std::uint64_t draws_since(unsigned seed);
-
 }  // namespace ga_ik::lab

@@ -20,6 +20,25 @@ namespace {
 using namespace ga_ik;
 using namespace ga_ik::lab;
 
+// The number of std::rand values drawn since std::srand(seed), found by
+// replaying the generator until its next three values are the three it gives
+// now (which it then stands after, as before the replay).
+// It counts apart from the lab's own count, which the tests check against it.
+std::uint64_t draws_since(unsigned seed) {
+  const int probe[3] = {std::rand(), std::rand(), std::rand()};
+  std::srand(seed);
+  int window[3] = {std::rand(), std::rand(), std::rand()};
+  std::uint64_t draws = 0;
+  while (!(window[0] == probe[0] && window[1] == probe[1] && window[2] == probe[2])) {
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = std::rand();
+    ++draws;
+  }
+  // The generator now stands right after the probe, as it did before.
+  return draws;
+}
+
 // Items named as the failures show them.
 std::string item_name(std::size_t i) { return "item " + std::to_string(i); }
 
