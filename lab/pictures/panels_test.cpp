@@ -110,11 +110,12 @@ TEST(HistogramPanel, UnsolvedRunsAndTheirMedianStandAtTheBudget) {
   EXPECT_NE(svg.body.find(">median &gt; 120.0</text>"), std::string::npos) << svg.body;
 }
 
-// 109 of 200 unsolved is 54.5%: both panels of a sweep round it alike.
-TEST(SweepFigure, BothPanelsGiveAnUnsolvedShareAlike) {
+// A sweep value of 200 runs, the first solved in 10 generations and the
+// last `unsolved` of them cut off at 300.
+SweepRuns value_with_unsolved(unsigned unsolved) {
   SweepRuns value{"3", {}, {}};
   for (unsigned i = 0; i < 200; ++i) {
-    const bool solved = i < 91;
+    const bool solved = i < 200 - unsolved;
     SeededRun run{};
     run.seed = i + 1;
     run.generations = solved ? 10 : 300;
@@ -122,7 +123,12 @@ TEST(SweepFigure, BothPanelsGiveAnUnsolvedShareAlike) {
     run.solved = solved;
     value.runs.push_back(run);
   }
-  const std::string svg = sweep_figure("tail", {value});
+  return value;
+}
+
+// 109 of 200 unsolved is 54.5%: both panels of a sweep round it alike.
+TEST(SweepFigure, BothPanelsGiveAnUnsolvedShareAlike) {
+  const std::string svg = sweep_figure("tail", {value_with_unsolved(109)});
   std::size_t shares = 0;
   for (std::size_t at = svg.find("% unsolved"); at != std::string::npos;
        at = svg.find("% unsolved", at + 1)) {
@@ -136,17 +142,7 @@ TEST(SweepFigure, BothPanelsGiveAnUnsolvedShareAlike) {
 // read 28%, both halves rounded from 100 (1 - s / n) in floating point.
 TEST(SweepFigure, SharesOfAHalfPercentRoundUpFromTheirCounts) {
   for (const auto& [unsolved, said] : {std::pair{115u, "58"}, std::pair{55u, "28"}}) {
-    SweepRuns value{"3", {}, {}};
-    for (unsigned i = 0; i < 200; ++i) {
-      const bool solved = i >= unsolved;
-      SeededRun run{};
-      run.seed = i + 1;
-      run.generations = solved ? 10 : 300;
-      run.evaluations = solved ? 110 : 3010;
-      run.solved = solved;
-      value.runs.push_back(run);
-    }
-    const std::string svg = sweep_figure("tail", {value});
+    const std::string svg = sweep_figure("tail", {value_with_unsolved(unsolved)});
     // Both panels say it, and say it alike.
     std::size_t shares = 0;
     for (std::size_t at = svg.find("% unsolved"); at != std::string::npos;
