@@ -164,6 +164,17 @@ TEST(DependentCensoring, QuantilesPastTheSolvedShareAreOnlyBounded) {
   EXPECT_EQ(median.value, 5.5);
   EXPECT_TRUE(median.censored);
   EXPECT_EQ(survival_quantile(product_limit(sample), 0.5).value, 20);
+  // Two solved tied at 5 and one cut off at 7: R's quantile of survfit is 5
+  // at 0.5 and NA at 0.9, past the solved share of 2/3, which prints "> 7".
+  const std::vector<Statistic> tied =
+      quantiles_under_dependent_censoring(sample_of({5, 5, 7}, {1, 1, 0}), {0.5, 0.9});
+  EXPECT_EQ(tied[0].value, 5);
+  EXPECT_FALSE(tied[0].censored);
+  EXPECT_EQ(tied[1].value, 7);
+  EXPECT_TRUE(tied[1].censored);
+  // One value: its own, solved (R: 5), or a bound when cut off.
+  EXPECT_EQ(quantiles_under_dependent_censoring(sample_of({5}, {1}), {0.5})[0].value, 5);
+  EXPECT_TRUE(quantiles_under_dependent_censoring(sample_of({5}, {0}), {0.5})[0].censored);
   // All solved: the plain quantile.
   const Statistic all =
       quantiles_under_dependent_censoring(sample_of({1, 2, 3, 4}, {1, 1, 1, 1}), {0.5})[0];
@@ -230,6 +241,17 @@ TEST(RestartCurve, TheChosenCutOffHasABootstrapInterval) {
   EXPECT_LT(band.low, best.ert);
   EXPECT_GT(band.high, best.ert);
   EXPECT_EQ(band.low, restart_interval(sample, best.cutoff).low);
+  // A run cut off at 2,000 counts 29 at the cut-off and no solution:
+  // (390 + 21 * 29) / 20 = 49.95, inside its interval.
+  sample.push_back({2000.0, true});
+  const RestartPoint censored = best_restart(restart_curve(sample));
+  EXPECT_EQ(censored.cutoff, 29);
+  EXPECT_DOUBLE_EQ(censored.ert, 49.95);
+  const MeanInterval wider = restart_interval(sample, censored.cutoff);
+  EXPECT_LT(wider.low, censored.ert);
+  EXPECT_GT(wider.high, censored.ert);
+  // One run: nothing to resample.
+  EXPECT_TRUE(std::isinf(restart_interval({{10.0, false}}, 10.0).low));
 }
 
 TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
@@ -240,8 +262,15 @@ TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
     std::size_t only_first, only_second;
     double p;
   };
-  const Row rows[] = {{76, 43, 0.003352336}, {73, 49, 0.03731305}, {51, 75, 0.04046184},
-                      {5, 5, 1.0},           {0, 0, 1.0},          {0, 7, 0.0233422}};
+  const Row rows[] = {{76, 43, 0.003352336},
+                      {73, 49, 0.03731305},
+                      {51, 75, 0.04046184},
+                      {5, 5, 1.0},
+                      {0, 0, 1.0},
+                      {0, 7, 0.0233422},
+                      // One discordant pair either way: the correction leaves 0.
+                      {0, 1, 1.0},
+                      {1, 0, 1.0}};
   for (const Row& row : rows)
     EXPECT_NEAR(mcnemar(row.only_first, row.only_second).p, row.p, 1e-8)
         << row.only_first << " " << row.only_second;
@@ -250,6 +279,7 @@ TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
   EXPECT_NEAR(adjusted[0], 0.01662, 1e-12);
   EXPECT_NEAR(adjusted[1], 0.224, 1e-12);
   EXPECT_NEAR(adjusted[2], 0.00609, 1e-12);
+  EXPECT_EQ(holm({0.3}), std::vector<double>{0.3});  // one test: nothing to adjust
   const std::vector<double> capped = holm({0.6, 0.6, 0.01});
   EXPECT_EQ(capped[0], 1.0);
   EXPECT_EQ(capped[1], 1.0);
@@ -260,6 +290,11 @@ TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
   EXPECT_EQ(share.share, 0.625);
   EXPECT_LE(share.low, share.share);
   EXPECT_GE(share.high, share.share);
+  // One pair, shorter: every resample is that pair.
+  const Superiority one = shorter_share({5}, {3});
+  EXPECT_EQ(one.share, 1.0);
+  EXPECT_EQ(one.low, 1.0);
+  EXPECT_EQ(one.high, 1.0);
 }
 
 TEST(LogrankBySeed, AsRsStratifiedSurvdiffGivesIt) {
@@ -272,6 +307,10 @@ TEST(LogrankBySeed, AsRsStratifiedSurvdiffGivesIt) {
   const Fit f = logrank_by_seed(a, b);
   EXPECT_DOUBLE_EQ(f.statistic, 1.0);
   EXPECT_NEAR(f.p, 0.3173105079, 1e-9);
+  // One seed, b solved first: chisq 1, p = 0.3173105 (R, as above).
+  const Fit single = logrank_by_seed(sample_of({2}, {1}), sample_of({1}, {1}));
+  EXPECT_DOUBLE_EQ(single.statistic, 1.0);
+  EXPECT_NEAR(single.p, 0.3173105079, 1e-9);
   // No seed where one solved first: nothing to tell.
   EXPECT_EQ(logrank_by_seed(sample_of({3}, {1}), sample_of({3}, {1})).p, 1.0);
 }
