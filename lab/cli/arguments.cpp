@@ -244,14 +244,24 @@ Status set_shard(std::string_view text, LabOptions& options) {
   return done();
 }
 
+// Whether the rule gave the settings a budget, which lets runs end where
+// no pair of genes would stop them.
+bool is_budget(const SettingRule& rule, const LabSettings& settings) {
+  return rule.name == "max-generations" ||
+         (rule.name == "max-evaluations" && settings.max_evaluations > 0);
+}
+
 Status apply_option(const Given& given, Reading& reading) {
   LabOptions& options = reading.options;
   const std::string_view name = given.option.name;
   if (given.option.setting) {
     const SettingRule& rule = *given.option.setting;
-    if (rule.name == "max-generations") options.study.bounded = true;
     // A flag turns its setting off: --no-elitism.
-    return apply_setting(rule, rule.value ? given.value : "off", options.study.settings);
+    if (Status set = apply_setting(rule, rule.value ? given.value : "off", options.study.settings);
+        !set)
+      return set;
+    if (is_budget(rule, options.study.settings)) options.study.bounded = true;
+    return done();
   }
   if (name == "--help") {
     reading.help = true;
@@ -309,7 +319,8 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
     more = end != std::string_view::npos;
     if (more) rest = rest.substr(end + 1);
   }
-  if (rule->name == "max-generations") options.study.bounded = true;
+  for (const SweepValue& value : options.study.values)
+    if (is_budget(*rule, value.settings)) options.study.bounded = true;
   return done();
 }
 

@@ -222,6 +222,11 @@ TEST(LabArguments, EveryLimitTakesItsEdgeAndRefusesOnePast) {
       {{"runs", "--max-generations", "0"},                    "--max-generations needs"},
       {{"runs", "--max-generations", "2147483647"},           nullptr},
       {{"runs", "--max-generations", "2147483648"},           "--max-generations needs"},
+      {{"runs", "--max-evaluations", "10"},                   nullptr},
+      {{"runs", "--max-evaluations", "9"},                    "--max-evaluations needs a whole number from 10"},
+      {{"runs", "--max-evaluations", "1000000000000"},        nullptr},
+      {{"runs", "--max-evaluations", "1000000000001"},        "--max-evaluations needs"},
+      {{"runs", "--max-evaluations", "none"},                 nullptr},
       {{"runs", "--restart", "1"},                            nullptr},
       {{"runs", "--restart", "0"},                            "--restart needs"},
       {{"runs", "--restart", "2147483647"},                   nullptr},
@@ -337,10 +342,12 @@ TEST(LabArguments, MessagesNameReportAndCutLongArguments) {
   EXPECT_EQ(ga_ik::lab::quoted(std::string(60, 'a')), "'" + std::string(60, 'a') + "'");
 }
 
-TEST(LabArguments, UnreachableGridTargetRunsWhenTheGenerationsAreBounded) {
+TEST(LabArguments, UnreachableGridTargetRunsUnderABudget) {
   for (const auto& words :
        {std::vector<const char*>{"runs", "--stop", "0.004", "--max-generations", "10"},
-        {"sweep", "--vary", "max-generations=10,20", "--stop", "0.004"}}) {
+        {"runs", "--stop", "0.004", "--max-evaluations", "100"},
+        {"sweep", "--vary", "max-generations=10,20", "--stop", "0.004"},
+        {"sweep", "--vary", "max-evaluations=100,200", "--stop", "0.004"}}) {
     const Result<LabOptions> parsed = parse(words);
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(refused(parsed.value()), "");

@@ -1,5 +1,6 @@
 #include "lab/pictures/figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -46,6 +47,21 @@ ArmPose found_pose(const BestPair& best, const char* color) {
   return {static_cast<double>(angle_of(best.first)), static_cast<double>(angle_of(best.second)),
           color, false};
 }
+
+// The runs as they stand at a budget: a run not solved within it is an
+// unsolved run that ran it all. Searches set side by side whose budgets
+// differ are cut at the least of them, so that the one allowed more does
+// not look better only for that.
+std::vector<SeededRun> cut_at(std::vector<SeededRun> runs, std::uint64_t budget) {
+  for (SeededRun& run : runs) {
+    if (run.solved && run.evaluations <= budget) continue;
+    run.solved = false;
+    run.evaluations = std::min(run.evaluations, budget);
+  }
+  return runs;
+}
+
+bool any_unsolved(const std::vector<SeededRun>& runs) { return solved_count(runs) < runs.size(); }
 
 std::string seeds_text(const std::vector<SeededRun>& runs) {
   return whole(runs.front().seed) + " to " + whole(runs.back().seed);
@@ -115,14 +131,21 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
                   "blue: the GA's pose, seed " + whole(ga.front().seed)});
   const double p =
       grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0;
-  const bool bounded = solved_count(ga) < ga.size() || solved_count(random) < random.size();
-  const double budget =
-      bounded ? static_cast<double>(evaluations_after(settings.max_generations)) : 0.0;
-  Curve genetic = curve_of("genetic algorithm", kFound, ga);
-  Curve searched = curve_of("random search", kRandom, random);
-  genetic.budget = searched.budget = budget;
+  // A restart's fresh start costs evaluations without a generation, so
+  // under a budget of generations the two searches' budgets can differ.
+  const std::uint64_t ga_budget = unsolved_evaluations(settings);
+  const std::uint64_t random_budget = random_search_budget(settings);
+  const std::uint64_t common = std::min(ga_budget, random_budget);
+  const std::vector<SeededRun> ga_cut = cut_at(ga, common), random_cut = cut_at(random, common);
+  const bool bounded = any_unsolved(ga_cut) || any_unsolved(random_cut);
+  Curve genetic = curve_of("genetic algorithm", kFound, ga_cut);
+  Curve searched = curve_of("random search", kRandom, random_cut);
+  genetic.budget = searched.budget = bounded ? static_cast<double>(common) : 0.0;
+  const std::string cut =
+      bounded && ga_budget != random_budget ? ", both cut at the lesser budget" : "";
   draw_ecdf_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
-                  "runs solved by n evaluations, seeds " + seeds_text(ga), {genetic, searched}, p,
+                  "runs solved by n evaluations, seeds " + seeds_text(ga) + cut,
+                  {genetic, searched}, p,
                   "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
                       ", the pairs within " + general(settings.stop));
   return svg_document(svg);
@@ -132,20 +155,31 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
   Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
   std::vector<Curve> curves;
   std::vector<SweepRow> rows;
+  // A sweep of the budget itself shows each value to its own budget.
+  const bool of_budgets = vary == "max-generations" || vary == "max-evaluations";
+  std::uint64_t common = UINT64_MAX, largest = 0;
+  for (const SweepRuns& value : values) {
+    common = std::min(common, unsolved_evaluations(value.settings));
+    largest = std::max(largest, unsolved_evaluations(value.settings));
+  }
+  bool cut = false;
   for (std::size_t v = 0; v < values.size(); ++v) {
     const std::vector<SeededRun>& runs = values[v].runs;
+    const std::uint64_t budget = of_budgets ? unsolved_evaluations(values[v].settings) : common;
+    const std::vector<SeededRun> within = cut_at(runs, budget);
     curves.push_back(
-        curve_of(vary + " " + values[v].label, kPalette[v % std::size(kPalette)], runs));
-    if (solved_count(runs) < runs.size() && !runs.empty()) {
-      // Every run of a value shares its budget; an unsolved one ran it all.
-      for (const SeededRun& run : runs)
-        if (!run.solved) curves.back().budget = static_cast<double>(run.evaluations);
+        curve_of(vary + " " + values[v].label, kPalette[v % std::size(kPalette)], within));
+    if (any_unsolved(within)) {
+      curves.back().budget = static_cast<double>(budget);
+      cut = cut || budget < largest;
     }
     const Summary s = evaluations_of(runs);
     rows.push_back({values[v].label, s.q1, s.median, s.q3, s.censored, s.count,
                     numeric_value(values[v].label)});
   }
-  draw_ecdf_panel(svg, 0, 0, kArmPanelWidth, kArmPanelHeight, "runs solved by n evaluations",
+  draw_ecdf_panel(svg, 0, 0, kArmPanelWidth, kArmPanelHeight,
+                  cut && !of_budgets ? "runs solved by n evaluations, all cut at the least budget"
+                                     : "runs solved by n evaluations",
                   curves, 0.0);
   const std::size_t count = values.empty() ? 0 : values.front().runs.size();
   draw_sweep_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,

@@ -60,12 +60,14 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
   settings.stop = 0.125;
   const SeededRun run{42, 0, 10, 10, 200, 0.0, {}, false, {}};
   const std::string page = replay_page(run, {}, {}, settings);
-  EXPECT_NE(page.find("{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
-                      "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-"
-                      "generations\":1000000,\"text\":\"target -1.25,2, links 4,3.5, "
-                      "mutation 1/3, tail 3, elitism off, stop 0.125\",\"frames\":\"\","
-                      "\"generations\":0,\"solved\":false}"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find(
+          "{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
+          "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-"
+          "generations\":1000000,\"max-evaluations\":null,\"text\":\"target -1.25,2, links 4,3.5, "
+          "mutation 1/3, tail 3, elitism off, stop 0.125\",\"frames\":\"\","
+          "\"generations\":0,\"solved\":false}"),
+      std::string::npos)
       << page;
 }
 

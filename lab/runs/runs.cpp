@@ -116,7 +116,10 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
   };
   record(POPULATION_SIZE);
   bool solved = reaches_target(current[best].fitness, settings.stop);
-  while (!solved && generations < settings.max_generations) {
+  // The last population a budget of evaluations allows.
+  const std::uint64_t last =
+      settings.max_evaluations > 0 ? settings.max_evaluations - POPULATION_SIZE : UINT64_MAX;
+  while (!solved && generations < settings.max_generations && evaluations <= last) {
     std::size_t elite = POPULATION_SIZE;
     if (settings.restart > 0 && since_start == settings.restart) {
       // A fresh start, scored like the first: its draws and evaluations count.
@@ -145,10 +148,6 @@ Gene nearest_gene(double angle) {
   constexpr long largest = kLargestValidNumber;
   const long steps = std::clamp(std::lround(angle * kGeneScale), 0L, largest);
   return encode_angle(static_cast<float>(steps) / kGeneScale);
-}
-
-std::uint64_t evaluation_budget(const LabSettings& settings) {
-  return evaluations_after(settings.max_generations);
 }
 
 // The nearest distance with as many digits as it takes to tell it from the
@@ -185,7 +184,17 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
 }
 
 std::uint64_t unsolved_evaluations(const LabSettings& settings) {
-  return evaluations_after(settings.max_generations, settings.restart);
+  const std::uint64_t generations = evaluations_after(settings.max_generations, settings.restart);
+  // Every generation and fresh start scores a whole population.
+  const std::uint64_t whole_populations =
+      settings.max_evaluations / POPULATION_SIZE * POPULATION_SIZE;
+  return settings.max_evaluations > 0 ? std::min(generations, whole_populations) : generations;
+}
+
+std::uint64_t random_search_budget(const LabSettings& settings) {
+  const std::uint64_t generations = evaluations_after(settings.max_generations);
+  return settings.max_evaluations > 0 ? std::min(generations, settings.max_evaluations)
+                                      : generations;
 }
 
 std::uint64_t evaluations_after(int generations, int restart) {
@@ -199,7 +208,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const std::uint64_t seeded = rand_calls();
-  const std::uint64_t budget = evaluation_budget(settings);
+  const std::uint64_t budget = random_search_budget(settings);
   SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, {}};
   float best_fitness = INFINITY;
   Seen seen;
@@ -255,7 +264,7 @@ Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache)
   if (reaches_target(nearest, settings.stop)) return done();
   return Failure{"no pair of genes puts the tip within " + general(settings.stop) + " of " +
                  target + ": the nearest is " + apart(nearest, settings.stop) +
-                 " away (give --max-generations to run anyway)"};
+                 " away (give --max-generations or --max-evaluations to run anyway)"};
 }
 
 namespace {

@@ -102,9 +102,12 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
                    std::vector<Frame>* frames = nullptr);
 
 // Random search after std::srand(seed): random valid chromosomes scored one
-// by one until one is within the stop distance, or until as many
-// evaluations as a run of max_generations without restarts makes.
+// by one until one is within the stop distance, or until its budget.
 SeededRun random_search(unsigned seed, const LabSettings& settings = {});
+
+// Random search's budget: as many evaluations as a run of max_generations
+// without restarts makes, or max_evaluations where that is fewer.
+std::uint64_t random_search_budget(const LabSettings& settings);
 
 // The reach errors a run of the genetic algorithm has computed after the
 // given number of generations: ten for the first population and ten for
@@ -115,7 +118,8 @@ SeededRun random_search(unsigned seed, const LabSettings& settings = {});
 std::uint64_t evaluations_after(int generations, int restart = 0);
 
 // The evaluations at which the genetic algorithm's unsolved runs end under
-// the settings: evaluations_after their budget and restarts.
+// the settings: evaluations_after their budget of generations and restarts,
+// or the whole populations within max_evaluations where that is fewer.
 std::uint64_t unsolved_evaluations(const LabSettings& settings);
 
 // All pairs of valid genes.
@@ -143,7 +147,7 @@ float nearest_error(GridCache& cache, const Arm& arm);
 
 // Whether runs with these settings can end: the target within reach, and
 // some pair of genes within the stop distance of it unless bounded (the user
-// gave --max-generations). The failure says why not.
+// gave --max-generations or --max-evaluations). The failure says why not.
 Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache);
 
 // One exact pose of the arm and the grid genes next to it.

@@ -77,6 +77,46 @@ TEST(LabRun, GenerationLimitEndsTheRunUnsolved) {
   EXPECT_LT(cut.draws, run.draws);
 }
 
+TEST(LabRun, EvaluationBudgetEndsTheRunBeforeAPopulationWouldPassIt) {
+  // Seed 2 runs 12,685 generations unbounded. Ten evaluations a generation
+  // and a fresh start after the 30th with a restart every 30 (which solves it
+  // at 550).
+  struct Case {
+    std::uint64_t budget;
+    int restart;
+    int generations;
+    std::uint64_t evaluations;
+  };
+  const Case cases[] = {
+      {10, 0, 0, 10},       {19, 0, 0, 10},     {1000, 0, 99, 1000}, {1009, 0, 99, 1000},
+      {1010, 0, 100, 1010}, {310, 30, 30, 310}, {325, 30, 30, 320},  {545, 30, 52, 540},
+  };
+  for (const Case& c : cases) {
+    LabSettings settings;
+    settings.max_evaluations = c.budget;
+    settings.restart = c.restart;
+    const SeededRun run = run_ga(2, settings);
+    EXPECT_FALSE(run.solved) << c.budget;
+    EXPECT_EQ(run.generations, c.generations) << c.budget;
+    EXPECT_EQ(run.evaluations, c.evaluations) << c.budget;
+    EXPECT_EQ(unsolved_evaluations(settings), c.evaluations) << c.budget;
+    // The same run as one bounded by its generations, up to where it ends.
+    LabSettings generations = settings;
+    generations.max_evaluations = 0;
+    generations.max_generations = c.generations;
+    if (c.generations > 0 && c.evaluations == evaluations_after(c.generations, c.restart)) {
+      const SeededRun same = run_ga(2, generations);
+      EXPECT_EQ(run.best, same.best) << c.budget;
+      EXPECT_EQ(run.draws, same.draws) << c.budget;
+    }
+    // Random search stops at the budget itself, as a search of one
+    // evaluation at a time can.
+    const SeededRun random = random_search(2, settings);
+    EXPECT_EQ(random.evaluations, random.solved ? random.evaluations : c.budget) << c.budget;
+    EXPECT_EQ(random_search_budget(settings), c.budget) << c.budget;
+  }
+}
+
 TEST(LabRun, SettingsThatChangeTheDrawsChangeTheRuns) {
   struct Row {
     const char* name;

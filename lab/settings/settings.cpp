@@ -126,6 +126,26 @@ std::string restart_json(const LabSettings& s) {
   return s.restart > 0 ? whole(static_cast<unsigned long long>(s.restart)) : "null";
 }
 
+bool parse_max_evaluations(std::string_view text, LabSettings& s) {
+  std::uint64_t e = 0;
+  if (text == "none") {
+    s.max_evaluations = 0;
+    return true;
+  }
+  if (!read_whole(text, e) || e < POPULATION_SIZE || e > kMaxEvaluations) return false;
+  s.max_evaluations = e;
+  return true;
+}
+std::string max_evaluations_text(const LabSettings& s) {
+  return s.max_evaluations > 0 ? whole(s.max_evaluations) : "";
+}
+std::string max_evaluations_csv(const LabSettings& s) {
+  return s.max_evaluations > 0 ? max_evaluations_text(s) : "none";
+}
+std::string max_evaluations_json(const LabSettings& s) {
+  return s.max_evaluations > 0 ? max_evaluations_text(s) : "null";
+}
+
 // The table, made on first use: its limits are written from the constants
 // the parsers check.
 std::span<const SettingRule> rules() {
@@ -154,6 +174,13 @@ std::span<const SettingRule> rules() {
       {"max-generations", "G", "a run that reaches G generations ends unsolved",
        "a whole number from 1 to " + whole(INT_MAX), ',', parse_max_generations,
        max_generations_text, "max_generations", max_generations_csv, max_generations_csv},
+      {"max-evaluations", "E",
+       "a run ends unsolved before a generation or fresh start would take it past E "
+       "evaluations, and random search after E; the budget that ends every search alike",
+       "a whole number from " + whole(POPULATION_SIZE) + " to " + whole(kMaxEvaluations) +
+           " or none",
+       ',', parse_max_evaluations, max_evaluations_text, "max_evaluations", max_evaluations_csv,
+       max_evaluations_json},
   };
   return table;
 }

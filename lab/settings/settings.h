@@ -4,6 +4,7 @@
 // printed in one place.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct LabSettings {
   bool elitism = true;
   double stop = STOP_DISTANCE;
   int max_generations = 1000000;  // a run that gets this far ends unsolved
+  // A run ends unsolved before a generation or fresh start would take its
+  // evaluations past this; 0: no such budget.
+  std::uint64_t max_evaluations = 0;
   int restart = 0;  // a run unsolved after this many generations starts afresh; 0: never
 
   friend bool operator==(const LabSettings&, const LabSettings&) = default;
@@ -39,6 +43,9 @@ inline constexpr unsigned kMaxMutationDivisor = 1u << 16;
 inline constexpr unsigned kMaxTail = GENE_BITS;
 inline constexpr double kMaxCoordinate = 1e6;
 inline constexpr double kMinLink = 1e-6;
+// A budget of evaluations holds the first population's ten and at most a
+// million million.
+inline constexpr std::uint64_t kMaxEvaluations = 1000000000000;
 
 // One setting: its option, what it means and what its values may be, and
 // how each kind of output writes it.

@@ -75,6 +75,7 @@ struct Reading {
   bool marks_baseline = false;                 // a sweep's rows say which value is the baseline
   std::map<std::string, bool> baseline_marks;  // each value's, as its rows say
   std::string header, vary;
+  bool earlier = false;       // the header lacks the column settings gained last
   std::vector<Group> groups;  // in order of first appearance
 };
 
@@ -127,20 +128,24 @@ std::optional<std::string> impossible_run(const SeededRun& run, Search search,
     return "distinct evaluations that are not from 1 to the evaluations";
   // Every evaluation scores a chromosome of twenty bits, each a draw.
   if (run.draws / 20 < run.evaluations) return "fewer rand draws than its evaluations take";
-  const std::uint64_t budget = evaluations_after(settings.max_generations);
   if (search == Search::random) {
+    const std::uint64_t budget = random_search_budget(settings);
     if (run.evaluations < 1 || run.evaluations > budget) return "evaluations past the budget";
     if (!run.solved && run.evaluations != budget) return "unsolved before its budget";
     return std::nullopt;
   }
-  if (run.generations > settings.max_generations) return "generations past the budget";
-  if (!run.solved && run.generations != settings.max_generations)
-    return "unsolved before its budget";
-  // A run solved by the fresh start after its restart-th generation made
-  // ten evaluations more than its generations alone say.
+  const std::uint64_t budget = unsolved_evaluations(settings);
+  if (run.generations > settings.max_generations || run.evaluations > budget)
+    return "generations or evaluations past the budget";
+  if (!run.solved && run.evaluations != budget) return "unsolved before its budget";
+  // A run that ends on the fresh start after its restart-th generation
+  // (solved by it, or out of evaluations for the next generation) made ten
+  // evaluations more than its generations alone say; a run out of
+  // generations ends before any fresh start.
   const std::uint64_t made = evaluations_after(run.generations, settings.restart);
-  const bool ended_fresh = run.solved && settings.restart > 0 && run.generations > 0 &&
-                           run.generations % settings.restart == 0;
+  const bool ended_fresh = settings.restart > 0 && run.generations > 0 &&
+                           run.generations % settings.restart == 0 &&
+                           run.generations < settings.max_generations;
   if (run.evaluations != made && !(ended_fresh && run.evaluations == made + POPULATION_SIZE))
     return "evaluations that its generations and restarts do not make";
   return std::nullopt;
@@ -162,11 +167,18 @@ bool read_run(const std::vector<std::string>& f, std::size_t first, Search searc
   return true;
 }
 
-// The settings of a row's last columns, as the settings table reads them.
-bool read_settings(const std::vector<std::string>& f, std::size_t first, LabSettings& settings) {
+// The setting whose column came last, after the others: files of earlier
+// versions of the lab end before it, and their runs had no such budget.
+constexpr std::string_view kLaterSetting = "max-evaluations";
+constexpr std::string_view kLaterColumn = ",max_evaluations";
+
+// The settings of a row's last columns, as the settings table reads them;
+// earlier: the row's file has no column for kLaterSetting.
+bool read_settings(const std::vector<std::string>& f, std::size_t first, bool earlier,
+                   LabSettings& settings) {
   std::size_t at = first;
   for (const SettingRule& rule : setting_rules()) {
-    if (!rule.columns) continue;
+    if (!rule.columns || (earlier && rule.name == kLaterSetting)) continue;
     const std::size_t width = static_cast<std::size_t>(std::count(
                                   rule.columns, rule.columns + std::strlen(rule.columns), ',')) +
                               1;
@@ -237,9 +249,19 @@ std::string unknown_columns(const std::string& line, const Place& place) {
   return place.at() + ": unknown columns: " + why;
 }
 
+// Whether a line is a head's line as this version writes it, or as
+// earlier ones did, without the later column.
+bool heads(const Head& head, const std::string& line, bool& earlier) {
+  const std::string& full = head_line(head);
+  earlier = line.size() + kLaterColumn.size() == full.size() && full.starts_with(line) &&
+            full.ends_with(kLaterColumn);
+  return earlier || line == full;
+}
+
 Status read_header(Reading& reading, const std::string& line, const Place& place) {
   for (const Head& head : kHeads) {
-    if (line != head_line(head)) continue;
+    bool earlier = false;
+    if (!heads(head, line, earlier)) continue;
     if (reading.kind && reading.kind != head.kind)
       return Failure{place.at() + ": the rows of " + head.command + " after those of " +
                      command_of(*reading.kind) + ": the files hold one command's rows"};
@@ -248,6 +270,7 @@ Status read_header(Reading& reading, const std::string& line, const Place& place
     reading.kind = head.kind;
     reading.marks_baseline = head.marks_baseline;
     reading.header = line;
+    reading.earlier = earlier;
     return done();
   }
   return Failure{unknown_columns(line, place)};
@@ -290,7 +313,7 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
       reading.kind != StudyKind::compare || f[0] == "ga" ? Search::genetic : Search::random;
   if (f.size() != expected ||
       (reading.kind == StudyKind::compare && f[0] != "ga" && f[0] != "random") ||
-      !read_run(f, lead, search, run) || !read_settings(f, lead + 11, settings) ||
+      !read_run(f, lead, search, run) || !read_settings(f, lead + 11, reading.earlier, settings) ||
       (reading.marks_baseline && f[2] != "0" && f[2] != "1"))
     return Failure{place.at() + ": a broken row"};
   const std::string key = reading.kind == StudyKind::sweep     ? f[1]
@@ -314,8 +337,9 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
 
 // Whether a line is the head of some command's rows.
 bool is_header(const std::string& line) {
+  bool earlier = false;
   for (const Head& head : kHeads)
-    if (line == head_line(head)) return true;
+    if (heads(head, line, earlier)) return true;
   return false;
 }
 

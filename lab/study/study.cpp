@@ -73,7 +73,7 @@ void print_random_fit(std::FILE* out, const Study& study, const GridResult& grid
   for (const SeededRun& run : study.random)
     if (run.solved) lengths.push_back(static_cast<double>(run.evaluations));
   if (lengths.empty()) return;
-  const double budget = static_cast<double>(evaluations_after(study.settings.max_generations));
+  const double budget = static_cast<double>(random_search_budget(study.settings));
   const double reached = -std::expm1(budget * std::log1p(-p));
   const Fit ks = kolmogorov_smirnov(lengths, [&](double n) {
     return n <= 0 ? 0.0 : -std::expm1(std::min(n, budget) * std::log1p(-p)) / reached;

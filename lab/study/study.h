@@ -29,7 +29,7 @@ struct StudyPlan {
   StudyKind kind = StudyKind::runs;
   unsigned long first_seed = 1, count = 100;
   LabSettings settings;  // the settings every run shares, but a sweep's one
-  bool bounded = false;  // a budget of generations was given, for every run or as swept values
+  bool bounded = false;  // a budget was given, for every run or as swept values
   std::string vary;      // sweep: the setting varied
   std::vector<SweepValue> values;
   std::size_t baseline = 0;  // sweep: the value the others are compared with, seed by seed

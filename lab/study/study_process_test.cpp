@@ -32,7 +32,8 @@ TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
   };
   const char* run =
       "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch,"
-      "target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,max_generations";
+      "target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,max_generations,max_"
+      "evaluations";
   const Case cases[] = {
       {"runs --count 7 --seed 4", "", 7},
       {"compare --count 4 --seed 4", "search,", 8},
@@ -46,13 +47,16 @@ TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
     const std::vector<std::string> lines = lines_of(slurp(csv));
     ASSERT_EQ(lines.size(), c.rows + 1) << c.command;
     EXPECT_EQ(lines[0], std::string(c.header) + run) << c.command;
-    const std::size_t columns = csv_fields(lines[0]).size();
+    const std::vector<std::string> head = csv_fields(lines[0]);
+    const auto column = [&](const char* name) {
+      return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin());
+    };
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const std::vector<std::string> fields = csv_fields(lines[i]);
-      ASSERT_EQ(fields.size(), columns) << c.command << ": " << lines[i];
-      const std::string& branch = fields[columns - 11];
+      ASSERT_EQ(fields.size(), head.size()) << c.command << ": " << lines[i];
+      const std::string& branch = fields[column("branch")];
       EXPECT_TRUE(branch == "plus" || branch == "minus") << lines[i];
-      const std::string& solved = fields[columns - 20];
+      const std::string& solved = fields[column("solved")];
       EXPECT_TRUE(solved == "0" || solved == "1") << lines[i];
     }
   }
@@ -161,9 +165,12 @@ TEST(LabStudy, LongSweepValuesAreNeverCut) {
 
 TEST(LabStudy, ReportOfSlicesIsTheTableOfOneCommand) {
   // Two slices of each command, the later one first; a header repeated.
-  const std::string commands[] = {
-      "runs --count 30 --seed 5", "compare --count 8 --seed 3",
-      "sweep --count 10 --vary 'mutation=2/100,5/100' --baseline 5/100"};
+  const std::string commands[] = {"runs --count 30 --seed 5", "compare --count 8 --seed 3",
+                                  "sweep --count 10 --vary 'mutation=2/100,5/100' --baseline 5/100",
+                                  // Budgets of evaluations, some runs ending on a fresh start,
+                                  // random search five evaluations after the last population.
+                                  "runs --count 20 --seed 5 --restart 30 --max-evaluations 325",
+                                  "compare --count 8 --seed 3 --restart 30 --max-evaluations 995"};
   for (const std::string& command : commands) {
     const std::string whole = temp_path("whole.csv"), a = temp_path("a.csv"),
                       b = temp_path("b.csv");
@@ -194,10 +201,33 @@ TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
             std::string::npos)
       << outcome.out;
   EXPECT_NE(outcome.out.find("Wilcoxon signed-rank p = 0.00096"), std::string::npos) << outcome.out;
-  // One budget for all: no cut, no line about it.
-  const Outcome same = run_lab("sweep --vary tail=3,5 --count 50 --max-generations 100");
-  ASSERT_EQ(same.status, 0) << same.err;
-  EXPECT_EQ(same.out.find("budgets differ"), std::string::npos) << same.out;
+  // One budget for all: no cut, no line about it. A budget of evaluations
+  // ends the runs where the cut did, and the pairs are the same.
+  for (const char* command : {"sweep --vary tail=3,5 --count 50 --max-generations 100",
+                              "sweep --vary restart=20,50 --count 300 --seed 7001 "
+                              "--max-generations 100 --max-evaluations 1020"}) {
+    const Outcome same = run_lab(command);
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out.find("budgets differ"), std::string::npos) << same.out;
+  }
+  const Outcome budget =
+      run_lab("sweep --vary restart=20,50 --count 300 --seed 7001 --max-evaluations 1020");
+  EXPECT_NE(budget.out.find("50: 45 longer, 83 shorter, 172 tied\n"), std::string::npos)
+      << budget.out;
+}
+
+TEST(LabStudy, ReportReadsFilesWrittenBeforeTheBudgetOfEvaluations) {
+  // Such files end before the max_evaluations column.
+  const std::string now = temp_path("now.csv"), before = temp_path("before.csv");
+  const Outcome made =
+      run_lab("compare --count 6 --seed 9 --max-generations 400 --csv '" + now + "'");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string strip = "sed 's/,[^,]*$//' '" + now + "' >'" + before + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+  ASSERT_EQ(slurp(before).find("max_evaluations"), std::string::npos);
+  const Outcome read = run_lab("report '" + before + "'");
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(without_times(read.out), without_times(made.out));
 }
 
 TEST(LabStudy, PairsUnderCensoringGetTestsThatKnowIt) {
@@ -355,10 +385,10 @@ TEST(LabStudy, ReportRefusesSlicesWhoseSettingsDifferInAnyColumn) {
   // report must see every one of them. A column without a case here fails
   // the test, so that a new setting gets one.
   const std::map<std::string, std::string> other = {
-      {"target_x", "2.5"},       {"target_y", "3.5"},   {"link1", "5.5"},
-      {"link2", "4.5"},          {"mutation", "3/100"}, {"tail", "4"},
-      {"elitism", "off"},        {"stop", "0.06"},      {"restart", "77"},
-      {"max_generations", "999"}};
+      {"target_x", "2.5"},        {"target_y", "3.5"},        {"link1", "5.5"},
+      {"link2", "4.5"},           {"mutation", "3/100"},      {"tail", "4"},
+      {"elitism", "off"},         {"stop", "0.06"},           {"restart", "77"},
+      {"max_generations", "999"}, {"max_evaluations", "5000"}};
   const std::string good = temp_path("good.csv"), bad = temp_path("bad.csv");
   ASSERT_EQ(run_lab("runs --count 3 --csv '" + good + "'").status, 0);
   const std::vector<std::string> lines = lines_of(slurp(good));
