@@ -63,6 +63,28 @@ std::vector<SeededRun> cut_at(std::vector<SeededRun> runs, std::uint64_t budget)
 
 bool any_unsolved(const std::vector<SeededRun>& runs) { return solved_count(runs) < runs.size(); }
 
+// The restart curve's band at some 60 of its cut-offs, evenly spread on
+// its log axis: a bootstrap at every one of thousands would cost the
+// picture more than the runs.
+std::vector<RestartBandPoint> restart_band_of(const std::vector<Observation>& sample,
+                                              const std::vector<RestartPoint>& curve) {
+  constexpr std::size_t kPoints = 60;
+  std::vector<double> cutoffs;
+  if (curve.size() < 2) return {};
+  const double first = std::log(curve.front().cutoff), last = std::log(curve.back().cutoff);
+  for (const RestartPoint& point : curve) {
+    const double step = (last - first) / kPoints;
+    if (cutoffs.empty() || point.cutoff == curve.back().cutoff ||
+        std::log(point.cutoff) >= std::log(cutoffs.back()) + step)
+      cutoffs.push_back(point.cutoff);
+  }
+  const std::vector<MeanInterval> ends = restart_band(sample, cutoffs);
+  std::vector<RestartBandPoint> band;
+  for (std::size_t i = 0; i < cutoffs.size(); ++i)
+    band.push_back({cutoffs[i], ends[i].low, ends[i].high});
+  return band;
+}
+
 std::string seeds_text(const std::vector<SeededRun>& runs) {
   return whole(runs.front().seed) + " to " + whole(runs.back().seed);
 }
@@ -95,8 +117,9 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   draw_ecdf_panel(svg, 0, 2 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
                   "runs solved by n evaluations", {curve}, 0.0);
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
-  draw_restart_panel(svg, 0, 3 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
-                     restart_curve(sample), expected_evaluations(sample));
+  const std::vector<RestartPoint> restarts = restart_curve(sample);
+  draw_restart_panel(svg, 0, 3 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight, restarts,
+                     restart_band_of(sample, restarts), expected_evaluations(sample));
   return svg_document(svg);
 }
 

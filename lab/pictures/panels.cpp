@@ -794,7 +794,8 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
 }
 
 void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
-                        const std::vector<RestartPoint>& curve, double without) {
+                        const std::vector<RestartPoint>& curve,
+                        const std::vector<RestartBandPoint>& band, double without) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, "expected evaluations with a restart every c");
   const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
@@ -815,6 +816,19 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 34, "cut-off c in evaluations (log)", 12, "middle");
   svg_text_upright(svg, 14, (top + bottom) / 2, "expected evaluations a solution (log)", 12);
+  if (band.size() > 1) {
+    const auto at = [&](double e) {
+      return ey.at(std::clamp(e, std::pow(10.0, ey.low), std::pow(10.0, ey.high)));
+    };
+    Points outline;
+    for (const RestartBandPoint& point : band)
+      outline.push_back({cx.at(point.cutoff), at(point.high)});
+    for (auto it = band.rbegin(); it != band.rend(); ++it)
+      outline.push_back({cx.at(it->cutoff), at(it->low)});
+    svg_polyline(svg, outline, {"none", 0, kSolvedEdge, "", 0.15});
+    svg_text(svg, right - 6, bottom - 8, "shaded: 95% band (bootstrap of the runs)", 11, "end",
+             kAxis);
+  }
   Points line;
   for (const RestartPoint& point : curve)
     if (std::isfinite(point.ert)) line.push_back({cx.at(point.cutoff), ey.at(point.ert)});

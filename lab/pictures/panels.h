@@ -101,9 +101,14 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                       const std::vector<SweepRow>& rows);
 
 // The expected running time with a restart every c evaluations against c,
-// both on log axes, with the best cut-off and the time without restarts.
+// both on log axes, with its 95% band at some cut-offs (ends beyond the
+// axis drawn at its edge), the best cut-off and the time without restarts.
+struct RestartBandPoint {
+  double cutoff, low, high;
+};
 void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
-                        const std::vector<RestartPoint>& curve, double without);
+                        const std::vector<RestartPoint>& curve,
+                        const std::vector<RestartBandPoint>& band, double without);
 
 // The closed-form poses, thin and dashed, for any arm panel.
 std::vector<ArmPose> closed_form_poses(const ClosedForm& exact);

@@ -60,16 +60,21 @@ std::uint32_t pick_range(std::size_t size) {
 // The 95% percentile interval of a statistic over the bootstrap's
 // resamples of n items drawn with replacement: statistic(draw) gives one
 // resample's value, taking its n items' indices one by one from draw().
+// The 2.5% and 97.5% points of a statistic's values over the resamples.
+MeanInterval percentile_ends(std::vector<double>& values) {
+  std::sort(values.begin(), values.end());
+  const double b = static_cast<double>(values.size());
+  return {values[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))],
+          values[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))]};
+}
+
 template <class Statistic>
 MeanInterval percentile_interval(std::size_t n, Statistic statistic) {
   std::mt19937_64 engine(kBootstrapSeed);
   const std::uint32_t range = pick_range(n);
   std::vector<double> values(resamples_for(n));
   for (double& value : values) value = statistic([&] { return pick(engine, range); });
-  std::sort(values.begin(), values.end());
-  const double b = static_cast<double>(values.size());
-  return {values[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))],
-          values[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))]};
+  return percentile_ends(values);
 }
 
 // The mean of a resample drawn with replacement.
@@ -414,18 +419,49 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve, std::size_t mi
   return best;
 }
 
-MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff) {
-  if (sample.size() < 2) return {HUGE_VAL, HUGE_VAL};
-  return percentile_interval(sample.size(), [&](auto draw) {
-    double spent = 0.0;
-    std::size_t solved = 0;
-    for (std::size_t i = 0; i < sample.size(); ++i) {
-      const Observation& o = sample[draw()];
-      spent += std::min(o.value, cutoff);
-      solved += !o.censored && o.value <= cutoff ? 1 : 0;
+std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
+                                       const std::vector<double>& cutoffs) {
+  const std::size_t n = sample.size(), k = cutoffs.size();
+  if (n < 2) return std::vector<MeanInterval>(k, {HUGE_VAL, HUGE_VAL});
+  // The runs in order of length and the cut-offs in order, so that one walk
+  // up both gives a resample's E[min(T, c)] and P(T <= c) at every c.
+  std::vector<std::size_t> runs(n), at(k);
+  std::iota(runs.begin(), runs.end(), std::size_t{0});
+  std::iota(at.begin(), at.end(), std::size_t{0});
+  std::sort(runs.begin(), runs.end(),
+            [&](std::size_t i, std::size_t j) { return sample[i].value < sample[j].value; });
+  std::sort(at.begin(), at.end(),
+            [&](std::size_t i, std::size_t j) { return cutoffs[i] < cutoffs[j]; });
+  std::mt19937_64 engine(kBootstrapSeed);
+  const std::uint32_t range = pick_range(n);
+  const std::size_t resamples = resamples_for(n);
+  std::vector<std::vector<double>> values(k, std::vector<double>(resamples));
+  std::vector<std::uint32_t> times(n);  // how often each run is drawn
+  for (std::size_t b = 0; b < resamples; ++b) {
+    std::fill(times.begin(), times.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) ++times[pick(engine, range)];
+    // Sums of whole evaluations: exact in double, whatever their order.
+    double below = 0.0;
+    std::size_t drawn_below = 0, solved = 0, next = 0;
+    for (const std::size_t c : at) {
+      const double cutoff = cutoffs[c];
+      for (; next < n && sample[runs[next]].value <= cutoff; ++next) {
+        const Observation& o = sample[runs[next]];
+        below += static_cast<double>(times[runs[next]]) * o.value;
+        drawn_below += times[runs[next]];
+        solved += o.censored ? 0 : times[runs[next]];
+      }
+      const double spent = below + cutoff * static_cast<double>(n - drawn_below);
+      values[c][b] = solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;
     }
-    return solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;
-  });
+  }
+  std::vector<MeanInterval> band;
+  for (std::vector<double>& at_cutoff : values) band.push_back(percentile_ends(at_cutoff));
+  return band;
+}
+
+MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff) {
+  return restart_band(sample, {cutoff}).front();
 }
 
 Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b) {

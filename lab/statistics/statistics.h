@@ -133,6 +133,11 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve,
 // cutoff evaluations: a percentile bootstrap of the runs on the lab's own
 // seeded generator.
 MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff);
+// The same intervals at each of the cut-offs, all from one set of
+// resamples (a band around the curve): at a cut-off, the very interval
+// restart_interval gives.
+std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
+                                       const std::vector<double>& cutoffs);
 
 // A per-seed comparison of two samples run on the same seeds, b against a:
 // how often b took longer, shorter or the same, the median of the ratios

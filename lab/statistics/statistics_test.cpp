@@ -254,6 +254,39 @@ TEST(RestartCurve, TheChosenCutOffHasABootstrapInterval) {
   EXPECT_TRUE(std::isinf(restart_interval({{10.0, false}}, 10.0).low));
 }
 
+TEST(RestartCurve, ItsBandLiesWhereRsBootstrapPutsIt) {
+  // The forty runs above and one cut off at 2,000. R 4.2 with boot:
+  // boot(d, function(d, i) sum(pmin(t[i], c)) / sum(s[i] & t[i] <= c),
+  // R = 2000) and the 2.5% and 97.5% points (quantile type 1), over 100
+  // seeds: the range of each end below.
+  std::vector<Observation> sample;
+  for (int i = 0; i < 20; ++i) sample.push_back({10.0 + i, false});
+  for (int i = 0; i < 20; ++i) sample.push_back({1000.0 + i, false});
+  sample.push_back({2000.0, true});
+  struct Row {
+    double cutoff, low_from, low_to, high_from, high_to;
+  };
+  const Row rows[] = {{15, 53.18, 58.40, 305.0, 306.5},
+                      {29, 34.77, 36.23, 74.57, 79.77},
+                      {1010, 429.8, 459.5, 1016.9, 1060.6}};
+  std::vector<double> cutoffs;
+  for (const Row& row : rows) cutoffs.push_back(row.cutoff);
+  const std::vector<MeanInterval> band = restart_band(sample, cutoffs);
+  ASSERT_EQ(band.size(), std::size(rows));
+  for (std::size_t i = 0; i < band.size(); ++i) {
+    const Row& row = rows[i];
+    // R's spread, widened by a tenth of the interval for our own resampling.
+    const double slack = 0.1 * (row.high_to - row.low_from);
+    EXPECT_GE(band[i].low, row.low_from - slack) << row.cutoff;
+    EXPECT_LE(band[i].low, row.low_to + slack) << row.cutoff;
+    EXPECT_GE(band[i].high, row.high_from - slack) << row.cutoff;
+    EXPECT_LE(band[i].high, row.high_to + slack) << row.cutoff;
+    // At each cut-off, the interval of that cut-off alone.
+    EXPECT_EQ(band[i].low, restart_interval(sample, row.cutoff).low) << row.cutoff;
+    EXPECT_EQ(band[i].high, restart_interval(sample, row.cutoff).high) << row.cutoff;
+  }
+}
+
 TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
   // R 4.2: mcnemar.test(matrix(c(n11, b, c, n22), 2))$p.value for the
   // discordant counts b (only the first solved) and c (only the second);
