@@ -47,6 +47,14 @@ std::string rounded(double value, int digits) {
   return fixed(decimals > 0 ? value : std::round(value / unit) * unit, decimals);
 }
 
+std::string stable(double value, double error) {
+  if (value == 0 || !std::isfinite(value) || !(error > 0)) return rounded(value, 3);
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
+  const double unit = std::ceil(std::log10(error));
+  const double digits = std::isfinite(unit) ? magnitude - unit + 1 : 1;
+  return rounded(value, static_cast<int>(std::clamp(digits, 1.0, 3.0)));
+}
+
 // std::to_chars without a format gives the shortest text that reads back
 // as the same value, fixed or scientific, whichever is shorter.
 std::string exact(double value) {

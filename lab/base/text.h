@@ -21,6 +21,12 @@ std::string general(double value, int precision = 6);
 // exponent: rounded(12802.6, 3) is "12800", rounded(0.35217, 3) "0.352".
 std::string rounded(double value, int digits);
 
+// A resampled value with the significant digits its resampling error
+// leaves standing, at most three and at least one: the last digit's unit
+// is the power of ten at or above the error. stable(9222.8, 55) is
+// "9200", stable(3440.2, 6) "3440".
+std::string stable(double value, double error);
+
 // The shortest decimal that reads back as exactly this double: general()
 // with as many digits as it takes, up to 17.
 std::string exact(double value);

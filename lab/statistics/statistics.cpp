@@ -29,11 +29,11 @@ double z95() {
 constexpr double kTolerance = 1e-9;
 
 // The bootstrap's generator and how many resamples it draws: as many as
-// keep the whole below some tens of millions of draws, from 200 to 2,000.
+// keep the whole below some tens of millions of draws, from 200 to 20,000.
 // A fixed seed makes the same sample give the same interval.
 constexpr std::uint64_t kBootstrapSeed = 20261222;
 std::size_t resamples_for(std::size_t n) {
-  return std::clamp<std::size_t>(20000000 / std::max<std::size_t>(n, 1), 200, 2000);
+  return std::clamp<std::size_t>(20000000 / std::max<std::size_t>(n, 1), 200, 20000);
 }
 
 // An index from 0 to n - 1, each as likely: the generator's upper 32 bits
@@ -60,12 +60,29 @@ std::uint32_t pick_range(std::size_t size) {
 // The 95% percentile interval of a statistic over the bootstrap's
 // resamples of n items drawn with replacement: statistic(draw) gives one
 // resample's value, taking its n items' indices one by one from draw().
-// The 2.5% and 97.5% points of a statistic's values over the resamples.
+// How far the value at index k of b sorted resampled values would move
+// from one set of resamples to another: the standard error of a quantile
+// q of b draws, sqrt(q (1 - q) / b) over the density there, the density
+// read from the values a hundredth of b either side (Maritz and Jarrett).
+double resampling_error(const std::vector<double>& sorted, std::size_t k) {
+  const std::size_t b = sorted.size(), m = std::max<std::size_t>(1, b / 100);
+  const std::size_t low = k >= m ? k - m : 0, high = std::min(b - 1, k + m);
+  if (high == low) return 0.0;
+  const double q = (static_cast<double>(k) + 0.5) / static_cast<double>(b);
+  const double spread = sorted[high] - sorted[low];
+  const double error =
+      std::sqrt(q * (1 - q) * static_cast<double>(b)) * spread / static_cast<double>(high - low);
+  return std::isfinite(error) ? error : HUGE_VAL;
+}
+
+// The 2.5% and 97.5% points of a statistic's values over the resamples,
+// with their resampling errors.
 MeanInterval percentile_ends(std::vector<double>& values) {
   std::sort(values.begin(), values.end());
   const double b = static_cast<double>(values.size());
-  return {values[static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5))],
-          values[static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5))]};
+  const auto low = static_cast<std::size_t>(std::floor(0.025 * (b - 1) + 0.5));
+  const auto high = static_cast<std::size_t>(std::floor(0.975 * (b - 1) + 0.5));
+  return {values[low], values[high], resampling_error(values, low), resampling_error(values, high)};
 }
 
 template <class Statistic>
@@ -110,7 +127,7 @@ namespace {
 // The BCa interval of the mean (Efron, 1987): the percentile interval moved
 // by the bias z0 of the resamples and stretched by the acceleration a, from
 // the jackknife.
-std::pair<double, double> bca_mean(const std::vector<double>& values) {
+MeanInterval bca_mean(const std::vector<double>& values) {
   const std::size_t n = values.size();
   const double sum = std::accumulate(values.begin(), values.end(), 0.0);
   const double mean = sum / static_cast<double>(n);
@@ -132,11 +149,10 @@ std::pair<double, double> bca_mean(const std::vector<double>& values) {
   auto at = [&](double z) {
     const double shifted = z0 + (z0 + z) / (1 - a * (z0 + z));
     const double p = boost::math::cdf(normal, shifted);
-    const std::size_t index =
-        std::min(means.size() - 1, static_cast<std::size_t>(std::floor(p * (b - 1) + 0.5)));
-    return means[index];
+    return std::min(means.size() - 1, static_cast<std::size_t>(std::floor(p * (b - 1) + 0.5)));
   };
-  return {at(-z95()), at(z95())};
+  const std::size_t low = at(-z95()), high = at(z95());
+  return {means[low], means[high], resampling_error(means, low), resampling_error(means, high)};
 }
 
 // The index of the first step whose S has fallen to p, from curve(step).
@@ -337,8 +353,7 @@ std::optional<MeanInterval> mean_interval(const std::vector<Observation>& sample
     values.push_back(o.value);
   }
   if (values.empty()) return std::nullopt;
-  const auto [low, high] = bca_mean(values);
-  return MeanInterval{low, high};
+  return bca_mean(values);
 }
 
 Proportion success_interval(std::size_t successes, std::size_t trials) {
@@ -377,6 +392,8 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   });
   result.low = band.low;
   result.high = band.high;
+  result.low_error = band.low_error;
+  result.high_error = band.high_error;
   return result;
 }
 

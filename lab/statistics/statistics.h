@@ -88,6 +88,9 @@ Summary summarize(const std::vector<double>& values);
 // only where it prints it.
 struct MeanInterval {
   double low, high;
+  // How far each end would move with another set of resamples (its
+  // standard error), so that it is printed with the digits that hold.
+  double low_error = 0, high_error = 0;
 };
 std::optional<MeanInterval> mean_interval(const std::vector<Observation>& sample);
 
@@ -109,6 +112,7 @@ Proportion success_interval(std::size_t successes, std::size_t trials);
 // solved.
 struct ExpectedTime {
   double value, low, high;
+  double low_error = 0, high_error = 0;  // as MeanInterval's
 };
 ExpectedTime expected_running_time(const std::vector<Observation>& sample);
 // The same without its interval, which needs no resampling.

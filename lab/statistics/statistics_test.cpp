@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lab/base/text.h"
+
 namespace {
 
 using namespace ga_ik;
@@ -119,6 +121,39 @@ TEST(Summarize, BcaOfASkewedSampleReachesTowardsItsLongTailAsRDoes) {
   // A sample without spread, or of one value, has no acceleration.
   EXPECT_EQ(mean_acceleration({5, 5, 5}), 0.0);
   EXPECT_EQ(mean_acceleration({5}), 0.0);
+}
+
+TEST(Summarize, BcaEndsComeWithTheirResamplingErrorAsRSeesIt) {
+  // The evaluations of runs --count 60 --seed 7001. R 4.2 with boot 1.3,
+  // boot.ci(boot(x, function(d, i) mean(d[i]), R = 20000), type = "bca")
+  // for seeds 1 to 60: the low end 9216.8 on average with a standard
+  // deviation of 53.5, the high end 23584.5 with 148.9.
+  const std::vector<double> x = {
+      1100,  6190,  3060,  340,   2310,  6460,   4470, 51430, 360,   1560,   17450, 45930,
+      11220, 320,   11850, 560,   2340,  32660,  400,  1170,  700,   390,    260,   42720,
+      3030,  26180, 25760, 2900,  7880,  190,    1630, 44900, 6870,  10320,  2060,  430,
+      1970,  37300, 770,   10680, 14230, 146810, 160,  520,   11140, 12890,  9820,  24810,
+      11190, 2440,  18480, 910,   570,   500,    140,  930,   48110, 117640, 490,   340};
+  std::vector<Observation> sample;
+  for (const double v : x) sample.push_back({v, false});
+  const std::optional<MeanInterval> mean = mean_interval(sample);
+  ASSERT_TRUE(mean);
+  EXPECT_NEAR(mean->low, 9216.8, 3 * 53.5);
+  EXPECT_NEAR(mean->high, 23584.5, 3 * 148.9);
+  // The error read from our own resamples, within a factor of two of R's.
+  EXPECT_GT(mean->low_error, 53.5 / 2);
+  EXPECT_LT(mean->low_error, 53.5 * 2);
+  EXPECT_GT(mean->high_error, 148.9 / 2);
+  EXPECT_LT(mean->high_error, 148.9 * 2);
+  // Printed with the digits that hold: never the 3 of a 2,000-resample day.
+  struct Row {
+    double value, error;
+    const char* text;
+  };
+  const Row rows[] = {{9222.8, 55, "9200"},      {3440.2, 6, "3440"}, {23456, 149, "23000"},
+                      {0.35217, 0, "0.352"},     {123, 1e9, "100"},   {5, 0.001, "5.00"},
+                      {9222.8, HUGE_VAL, "9000"}};
+  for (const Row& row : rows) EXPECT_EQ(stable(row.value, row.error), row.text) << row.value;
 }
 
 TEST(Summarize, BootstrapIntervalIsRepeatableAndAsWideAs196StandardErrors) {

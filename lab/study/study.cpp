@@ -272,8 +272,8 @@ void print_sweep(std::FILE* out, const Study& study) {
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     const ExpectedTime& ert = erts[v];
     std::fprintf(out, "  %s: %s to %s\n", study.values[v].label.c_str(),
-                 std::isfinite(ert.low) ? rounded(ert.low, 3).c_str() : "-",
-                 std::isfinite(ert.high) ? rounded(ert.high, 3).c_str() : "-");
+                 std::isfinite(ert.low) ? stable(ert.low, ert.low_error).c_str() : "-",
+                 std::isfinite(ert.high) ? stable(ert.high, ert.high_error).c_str() : "-");
   }
   print_censoring_note(out, censored, missing);
   if (study.values.size() > 1) print_pairs(out, study);

@@ -84,8 +84,8 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
     // Every run solved: the expected running time is the mean itself, one
     // number with one interval.
     std::fprintf(out, "  mean %s evaluations (95%% interval %s to %s)\n",
-                 shown(s.mean, kHalves).c_str(), rounded(mean->low, 3).c_str(),
-                 rounded(mean->high, 3).c_str());
+                 shown(s.mean, kHalves).c_str(), stable(mean->low, mean->low_error).c_str(),
+                 stable(mean->high, mean->high_error).c_str());
     std::fprintf(out, "    = the expected running time, every run being solved\n");
   } else if (s.count > 0) {
     std::fprintf(out, "  mean unknown: unsolved runs hide it (%s)\n",
@@ -95,8 +95,8 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
   const ExpectedTime ert = mean ? ExpectedTime{none, none, none} : expected_running_time(sample);
   if (std::isfinite(ert.value))
     std::fprintf(out, "  expected running time %s evaluations (95%% interval %s to %s)\n",
-                 rounded(ert.value, 4).c_str(), rounded(ert.low, 3).c_str(),
-                 rounded(ert.high, 3).c_str());
+                 rounded(ert.value, 4).c_str(), stable(ert.low, ert.low_error).c_str(),
+                 stable(ert.high, ert.high_error).c_str());
   if (search != Search::genetic) return;
   const std::vector<RestartPoint> curve = restart_curve(sample);
   if (curve.empty()) return;
@@ -112,16 +112,17 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
   std::fprintf(out, "  with a restart every %s evaluations: %s (estimated)\n",
                fixed(best.cutoff, 0).c_str(), rounded(best.ert, 4).c_str());
   std::fprintf(out, "    95%% interval %s to %s, resting on %s runs solved within it\n",
-               std::isfinite(band.low) ? rounded(band.low, 3).c_str() : "-",
-               std::isfinite(band.high) ? rounded(band.high, 3).c_str() : "-",
+               std::isfinite(band.low) ? stable(band.low, band.low_error).c_str() : "-",
+               std::isfinite(band.high) ? stable(band.high, band.high_error).c_str() : "-",
                whole(best.solved).c_str());
 }
 
 void print_interval_note(std::FILE* out) {
   std::fprintf(out,
                "Intervals: solved share Clopper-Pearson; median Kaplan-Meier (log-log); mean\n"
-               "BCa bootstrap, 3 digits; expected running time (ERT: all evaluations over the\n"
-               "runs solved) bootstrap.\n");
+               "BCa bootstrap; expected running time (ERT: all evaluations over the runs\n"
+               "solved) bootstrap; bootstrap ends to the digits their resampling leaves\n"
+               "standing, at most 3.\n");
 }
 
 void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing) {
