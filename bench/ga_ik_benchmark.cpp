@@ -114,14 +114,15 @@ void BM_score_by_reach_error(benchmark::State& state) {
 }
 BENCHMARK(BM_score_by_reach_error);
 
-// The pair for the roulette wheel: roulette_select adds up the counts only
-// until they pass the slot drawn; the whole wheel built and then read gives
-// the same owner.
+// The pair for the roulette wheel: a parent drawn from a population builds
+// its wheel for the one draw; a generation builds it once for all of its
+// draws.
 void BM_roulette_select(benchmark::State& state) {
-  const Population population = scored_population(7);
+  Population population = scored_population(7);
   std::size_t largest = 0;
   std::srand(1);
   for (auto _ : state) {
+    benchmark::DoNotOptimize(population);
     const std::size_t index = roulette_select(population);
     benchmark::DoNotOptimize(index);
     if (index > largest) largest = index;
@@ -131,21 +132,19 @@ void BM_roulette_select(benchmark::State& state) {
 }
 BENCHMARK(BM_roulette_select);
 
-void BM_roulette_by_built_wheel(benchmark::State& state) {
-  Population population = scored_population(7);
+void BM_roulette_select_from_built_wheel(benchmark::State& state) {
+  const Wheel wheel = build_wheel(scored_population(7));
   std::size_t largest = 0;
   std::srand(1);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(population);
-    const Wheel wheel = build_wheel(population);
-    const std::size_t index = wheel_owner(wheel, draw_modulo(WHEEL_SLOTS));
+    const std::size_t index = roulette_select(wheel);
     benchmark::DoNotOptimize(index);
     if (index > largest) largest = index;
   }
   if (largest >= POPULATION_SIZE) state.SkipWithError("bug: index out of the population");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_roulette_by_built_wheel);
+BENCHMARK(BM_roulette_select_from_built_wheel);
 
 bool valid(const Chromosome& c) { return gene_valid(c.first) && gene_valid(c.second); }
 
@@ -192,7 +191,7 @@ void BM_mutate_chromosome(benchmark::State& state) {
   std::srand(1);
   std::size_t k = 0;
   for (auto _ : state) {
-    const Chromosome mutated = mutate_chromosome(population[k]);
+    const Chromosome mutated = mutated_chromosome(population[k]);
     benchmark::DoNotOptimize(mutated);
     all_valid = all_valid && valid(mutated);
     k = (k + 1) % POPULATION_SIZE;
@@ -201,6 +200,24 @@ void BM_mutate_chromosome(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_mutate_chromosome);
+
+// The pair of BM_mutate_chromosome: a generation's ten children mutated
+// together test their genes for 0/1 bits once, and then only the range
+// after each pass. Counted per member.
+void BM_mutate_population(benchmark::State& state) {
+  const Population population = scored_population(7);
+  bool all_valid = true;
+  std::srand(1);
+  for (auto _ : state) {
+    Population mutated = population;
+    mutate_population(mutated, kMutationChance);
+    benchmark::DoNotOptimize(mutated);
+    for (const Chromosome& member : mutated) all_valid = all_valid && valid(member);
+  }
+  if (!all_valid) state.SkipWithError("bug: invalid mutant");
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(POPULATION_SIZE));
+}
+BENCHMARK(BM_mutate_population);
 
 void BM_generation(benchmark::State& state) {
   // One generation bred from the same population each time.

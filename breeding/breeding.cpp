@@ -28,18 +28,20 @@ std::size_t breed_generation(const Population& current, Population& next, std::s
                              const Breeding& breeding) noexcept {
   assert(&current != &next && best == best_index(current) && all_genes_valid(current));
   constexpr std::size_t matings = POPULATION_SIZE / 2;
+  const Wheel wheel = build_wheel(current);
   for (std::size_t k = 0; k < matings; ++k) {
     std::size_t a = 0;
     std::size_t b = 0;
     do {
-      a = roulette_select(current);
-      b = roulette_select(current);
+      a = roulette_select(wheel);
+      b = roulette_select(wheel);
     } while (a == b);
-    const auto [child1, child2] = crossover_chromosomes(current[a], current[b], breeding.tail_draw);
-    next[k] = child1;
-    next[k + matings] = child2;
+    // The children are bred where they belong, from copies of their parents.
+    next[k] = current[a];
+    next[k + matings] = current[b];
+    crossover_chromosomes(next[k], next[k + matings], breeding.tail_draw);
   }
-  for (Chromosome& child : next) child = mutate_chromosome(child, breeding.flip);
+  mutate_population(next, breeding.flip);
 
   // The children still carry their parents' fitness; the elite replaces the
   // first of those that holds the greatest. Its genes give back exactly its

@@ -71,7 +71,7 @@ Cycle replay_cycle(const Population& current, std::size_t best) {
     cycle.next[k + 5] = children.second;
   }
   for (std::size_t i = 0; i < POPULATION_SIZE; ++i)
-    cycle.next[i] = mutate_chromosome(cycle.next[i]);
+    cycle.next[i] = mutated_chromosome(cycle.next[i]);
   std::size_t slot = 0;  // the first member holding the greatest stored fitness
   for (std::size_t i = 1; i < POPULATION_SIZE; ++i)
     if (cycle.next[i].fitness > cycle.next[slot].fitness) slot = i;

@@ -10,6 +10,7 @@
 namespace ga_ik {
 
 using internal::binary_gene;
+using internal::binary_population;
 using internal::gene_number;
 
 namespace {
@@ -40,17 +41,30 @@ float error_from(const Arm& arm, const Turn& first, const Turn& second) noexcept
 // The turns of the angles n / 128 that binary genes can give: theta1 up to
 // 1023 steps and theta1 + theta2 up to 2046. A gene's angle, and the sum of
 // two in double, is exactly n / 128, so an entry holds the very values the
-// library gives for that double. Entries are filled on first use from the
-// same library calls (a run meets a few hundred of them), and an unfilled
-// one is told by its cosine of 0, which no n / 128 has. The process has one
-// thread, so the table needs no lock.
+// library gives for that double. The whole table is filled from the same
+// library calls on its first use, so that no lookup asks whether its entry
+// is there. The process has one thread, so the table needs no lock.
 constexpr unsigned kTurnSteps = 2 * ((1u << GENE_BITS) - 1) + 1;
-Turn turn_table[kTurnSteps];
+struct TurnTable {
+  Turn turn[kTurnSteps];
+};
 
-const Turn& turn_at_step(unsigned steps) noexcept {
-  Turn& turn = turn_table[steps];
-  if (turn.cos == 0.0) turn = turn_of(static_cast<double>(steps) / kGeneScale);
-  return turn;
+const TurnTable& turn_table() noexcept {
+  static TurnTable table;
+  static bool filled = false;
+  if (!filled) {
+    for (unsigned n = 0; n < kTurnSteps; ++n)
+      table.turn[n] = turn_of(static_cast<double>(n) / kGeneScale);
+    filled = true;
+  }
+  return table;
+}
+
+// The fitness of binary genes from the table.
+float binary_fitness(const Chromosome& member, const Arm& arm, const TurnTable& table) noexcept {
+  const unsigned first = gene_number(member.first);
+  const unsigned sum = first + gene_number(member.second);
+  return error_from(arm, table.turn[first], table.turn[sum]);
 }
 
 }  // namespace
@@ -58,11 +72,8 @@ const Turn& turn_at_step(unsigned steps) noexcept {
 float chromosome_fitness(const Chromosome& member, const Arm& arm) noexcept {
   // Grid angles read their turns from the table: the same bits as
   // reach_error, which the tests check over every pair of genes.
-  if (binary_gene(member.first) && binary_gene(member.second)) {
-    const unsigned first = gene_number(member.first);
-    const unsigned sum = first + gene_number(member.second);
-    return error_from(arm, turn_at_step(first), turn_at_step(sum));
-  }
+  if (binary_gene(member.first) && binary_gene(member.second))
+    return binary_fitness(member, arm, turn_table());
   return reach_error(decode_gene(member.first), decode_gene(member.second), arm);
 }
 
@@ -119,7 +130,12 @@ std::size_t worst_index(const Population& population) noexcept {
 std::size_t score_population(Population& population, const Arm& arm) noexcept {
   // Every probability depends on all ten fitness values, so all of them are
   // set before the first probability.
-  for (Chromosome& member : population) member.fitness = chromosome_fitness(member, arm);
+  if (binary_population(population)) {
+    const TurnTable& table = turn_table();
+    for (Chromosome& member : population) member.fitness = binary_fitness(member, arm, table);
+  } else {
+    for (Chromosome& member : population) member.fitness = chromosome_fitness(member, arm);
+  }
   // Probabilities leave the fitness values alone, so S is the same for all ten.
   const double sum = fitness_sum(population);
   for (Chromosome& member : population)
@@ -128,8 +144,6 @@ std::size_t score_population(Population& population, const Arm& arm) noexcept {
 }
 
 int wheel_slots(const Chromosome& member) noexcept { return slot_count(member); }
-
-namespace internal {
 
 Wheel build_wheel(const Population& population) noexcept {
   // A member with no slots (a count of 0, or below 0 in a population never
@@ -144,6 +158,8 @@ Wheel build_wheel(const Population& population) noexcept {
   return wheel;
 }
 
+namespace internal {
+
 std::size_t wheel_owner(const Wheel& wheel, unsigned slot) noexcept {
   // The truncated counts leave up to ten slots unfilled at the end of the
   // wheel, and those have always gone to member 0.
@@ -154,19 +170,8 @@ std::size_t wheel_owner(const Wheel& wheel, unsigned slot) noexcept {
 
 }  // namespace internal
 
-std::size_t roulette_select(const Population& population) noexcept {
-  // The slot is drawn first (building the wheel draws nothing), and the
-  // counts are added up only until they pass it: the owner build_wheel and
-  // wheel_owner name, for about half the work of building the whole wheel.
-  const int slot = static_cast<int>(draw_modulo(WHEEL_SLOTS));
-  int filled = 0;
-  for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
-    const int count = slot_count(population[j]);
-    assert(count >= 0);
-    filled += count;
-    if (slot < filled) return j;
-  }
-  return 0;
+std::size_t roulette_select(const Wheel& wheel) noexcept {
+  return internal::wheel_owner(wheel, draw_modulo(WHEEL_SLOTS));
 }
 
 }  // namespace ga_ik

@@ -70,8 +70,22 @@ inline std::size_t score_population(Population& population) noexcept {
 // member 0 as well.
 int wheel_slots(const Chromosome& member) noexcept;
 
+// The roulette wheel of a scored population: member j owns its
+// wheel_slots in member order, from end[j - 1] (0 for the first member) up
+// to end[j]. Slots from end[9] on, which truncation leaves over, belong to
+// member 0, and so do slots past the last one when a population that was
+// never scored claims more than the whole wheel. A generation builds its
+// wheel once and draws all its parents from it.
+struct Wheel {
+  int end[POPULATION_SIZE];
+};
+Wheel build_wheel(const Population& population) noexcept;
+
 // Draws a parent index with one std::rand value: the owner of slot
-// rand() % 100 of the population's wheel.
-std::size_t roulette_select(const Population& population) noexcept;
+// rand() % 100 of the wheel.
+std::size_t roulette_select(const Wheel& wheel) noexcept;
+inline std::size_t roulette_select(const Population& population) noexcept {
+  return roulette_select(build_wheel(population));
+}
 
 }  // namespace ga_ik

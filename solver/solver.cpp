@@ -10,30 +10,51 @@
 #include <ctime>
 #include <string_view>
 
-#include "solver/internal/generation.h"
-
 namespace ga_ik {
 
-void write_progress(int generation) noexcept {
-  // The bytes of printf("No. de iteracoes: %d    \r", generation), formed
-  // here: a run writes one line a generation, and printf's parsing of the
-  // format cost six times the rest of the line. std::to_chars of an int is
-  // all in the header, so ga_ik still needs no C++ runtime library.
-  static constexpr std::string_view head = "No. de iteracoes: ";
-  static constexpr std::string_view tail = "    \r";
-  char line[head.size() + 11 + tail.size()];
-  char* at = std::copy(head.begin(), head.end(), line);
+namespace {
+
+// The bytes of printf("No. de iteracoes: %d    \r", generation), formed
+// at `at`, which has room for kLongestProgress of them; returns their end.
+// printf's parsing of the format cost six times the rest of the line.
+// std::to_chars of an int is all in the header, so ga_ik still needs no C++
+// runtime library.
+constexpr std::string_view kProgressHead = "No. de iteracoes: ";
+constexpr std::string_view kProgressTail = "    \r";
+constexpr std::size_t kLongestProgress = kProgressHead.size() + 11 + kProgressTail.size();
+
+char* form_progress(char* at, int generation) noexcept {
+  at = std::copy(kProgressHead.begin(), kProgressHead.end(), at);
   at = std::to_chars(at, at + 11, generation).ptr;
-  at = std::copy(tail.begin(), tail.end(), at);
-  std::fwrite(line, 1, static_cast<std::size_t>(at - line), stdout);
+  return std::copy(kProgressTail.begin(), kProgressTail.end(), at);
 }
 
-void run_generation(Population& current, Population& next, std::size_t& best,
-                    int& generation) noexcept {
-  breed_generation(current, next, best);
-  current = next;
-  ++generation;
-  write_progress(generation);
+// A run's progress lines, gathered and handed to stdio some 4 KB at a time:
+// one fwrite a line cost more than forming it. The bytes and their order
+// are the same; a terminal is sent them at least as often as before (see
+// run_until_solved).
+class ProgressLines {
+ public:
+  void add(int generation) noexcept {
+    if (sizeof bytes_ - used_ < kLongestProgress) write();
+    used_ = static_cast<std::size_t>(form_progress(bytes_ + used_, generation) - bytes_);
+  }
+  void write() noexcept {
+    std::fwrite(bytes_, 1, used_, stdout);
+    used_ = 0;
+  }
+
+ private:
+  char bytes_[4096];
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+void write_progress(int generation) noexcept {
+  char line[kLongestProgress];
+  const char* end = form_progress(line, generation);
+  std::fwrite(line, 1, static_cast<std::size_t>(end - line), stdout);
 }
 
 namespace {
@@ -54,14 +75,25 @@ void run_until_solved(Population& population, std::size_t& best, int& generation
   constexpr long long interval = 50;
   const bool live = isatty(fileno(stdout)) != 0;
   long long shown = live ? monotonic_milliseconds() : 0;
-  Population next;
-  while (!reaches_target(population[best].fitness)) {
-    run_generation(population, next, best, generation);
+  ProgressLines progress;
+  // The two populations take turns: each generation is bred from the one
+  // into the other, and no population is copied until the run ends.
+  Population other;
+  Population* current = &population;
+  Population* next = &other;
+  while (!reaches_target((*current)[best].fitness)) {
+    breed_generation(*current, *next, best);
+    std::swap(current, next);
+    ++generation;
+    progress.add(generation);
     if (live && monotonic_milliseconds() - shown >= interval) {
+      progress.write();
       std::fflush(stdout);
       shown = monotonic_milliseconds();
     }
   }
+  progress.write();
+  if (current != &population) population = *current;
   if (live) std::fflush(stdout);
 }
 

@@ -5,8 +5,8 @@
 // those describe the genes again only after the next scoring. Every draw is
 // a std::rand value taken in a fixed order, so a seed fixes the children.
 //
-// Each operator takes its rate; the overloads without one use ga_ik's. The
-// parents are read only and may be any genes. Nothing here allocates or
+// The operators work in place; their forms on copies take ga_ik's rates
+// where none is given. Genes may hold any values. Nothing here allocates or
 // throws.
 #pragma once
 
@@ -24,31 +24,47 @@ inline constexpr unsigned MUTATION_DRAW = 100;
 inline constexpr Chance kMutationChance = chance(2, MUTATION_DRAW);
 
 // Swaps a random tail of draw_modulo(tail_draw) bits (1 <= tail_draw <= 11)
-// between a and b, drawing afresh from the unchanged parents until both
-// children are valid. The first child is built on a, the second on b.
-std::pair<Gene, Gene> crossover_genes(const Gene& a, const Gene& b, unsigned tail_draw) noexcept;
-inline std::pair<Gene, Gene> crossover_genes(const Gene& a, const Gene& b) noexcept {
-  return crossover_genes(a, b, CROSSOVER_TAIL_DRAW);
-}
+// between two genes, in place: they enter as the parents and leave as the
+// children, the first built on the first parent. A try whose children are
+// not both valid is undone and drawn afresh. The genes must be distinct.
+void crossover_genes(Gene& first, Gene& second, unsigned tail_draw) noexcept;
 
-// Crosses the first genes, then the second genes. Child 1 is built on a and
-// carries a's fitness and probability; child 2 likewise on b.
-std::pair<Chromosome, Chromosome> crossover_chromosomes(const Chromosome& a, const Chromosome& b,
-                                                        unsigned tail_draw) noexcept;
-inline std::pair<Chromosome, Chromosome> crossover_chromosomes(const Chromosome& a,
-                                                               const Chromosome& b) noexcept {
-  return crossover_chromosomes(a, b, CROSSOVER_TAIL_DRAW);
-}
+// Crosses the first genes, then the second genes, in place: the children
+// keep the fitness and probability of the parent they are built on.
+void crossover_chromosomes(Chromosome& first, Chromosome& second, unsigned tail_draw) noexcept;
 
 // Flips each bit when its draw passes flip, one draw per bit, and repeats
 // the pass on the result until it is valid.
-Gene mutate_gene(Gene gene, Chance flip) noexcept;
-inline Gene mutate_gene(Gene gene) noexcept { return mutate_gene(gene, kMutationChance); }
+void mutate_gene(Gene& gene, Chance flip) noexcept;
 
 // Mutates the first gene, then the second; fitness and probability are kept.
-Chromosome mutate_chromosome(const Chromosome& chromosome, Chance flip) noexcept;
-inline Chromosome mutate_chromosome(const Chromosome& chromosome) noexcept {
-  return mutate_chromosome(chromosome, kMutationChance);
+void mutate_chromosome(Chromosome& chromosome, Chance flip) noexcept;
+
+// Mutates every member in order, as mutate_chromosome does.
+void mutate_population(Population& population, Chance flip) noexcept;
+
+// The same operators on copies, with ga_ik's rates where none is given:
+// the children or the mutant as values, the parents left as they are.
+inline std::pair<Gene, Gene> crossover_genes(const Gene& a, const Gene& b,
+                                             unsigned tail_draw = CROSSOVER_TAIL_DRAW) noexcept {
+  std::pair<Gene, Gene> children{a, b};
+  crossover_genes(children.first, children.second, tail_draw);
+  return children;
+}
+inline std::pair<Chromosome, Chromosome> crossover_chromosomes(
+    const Chromosome& a, const Chromosome& b, unsigned tail_draw = CROSSOVER_TAIL_DRAW) noexcept {
+  std::pair<Chromosome, Chromosome> children{a, b};
+  crossover_chromosomes(children.first, children.second, tail_draw);
+  return children;
+}
+inline Gene mutated_gene(Gene gene, Chance flip = kMutationChance) noexcept {
+  mutate_gene(gene, flip);
+  return gene;
+}
+inline Chromosome mutated_chromosome(Chromosome chromosome,
+                                     Chance flip = kMutationChance) noexcept {
+  mutate_chromosome(chromosome, flip);
+  return chromosome;
 }
 
 }  // namespace ga_ik

@@ -218,7 +218,7 @@ TEST(MutateGene, TenDrawsPerPassUntilValid) {
   for (const Gene& input : inputs) {
     for (unsigned seed = 1; seed <= 2000; ++seed) {
       std::srand(seed);
-      const Gene mutated = mutate_gene(input);
+      const Gene mutated = mutated_gene(input);
       const int after = std::rand();
       std::srand(seed);
       int passes = 0;
@@ -266,7 +266,7 @@ TEST(MutateGene, PassesOfKnownDraws) {
   // clang-format on
   for (const Row& row : rows) {
     std::srand(seed_flipping(row.flips));
-    const Gene mutated = mutate_gene(row.input);
+    const Gene mutated = mutated_gene(row.input);
     const int after = std::rand();
     std::srand(seed_flipping(row.flips));
     for (std::size_t n = 0; n < 10 * row.flips.size(); ++n) std::rand();
@@ -280,7 +280,7 @@ TEST(MutateGene, FlipsTwoBitsInAHundred) {
   int ones[GENE_BITS] = {};
   std::srand(4242);
   for (int n = 0; n < kGenes; ++n) {
-    const Gene mutated = mutate_gene(gene_of(0u));
+    const Gene mutated = mutated_gene(gene_of(0u));
     for (std::size_t i = 0; i < GENE_BITS; ++i) ones[i] += mutated[i];
   }
   int total = 0;
@@ -296,7 +296,7 @@ TEST(MutateChromosome, FirstGeneThenSecondFieldsKept) {
   const Chromosome input{gene_of("1100100000"), gene_of(300u), 0.75f, 0.11f};
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::srand(seed);
-    const Chromosome mutated = mutate_chromosome(input);
+    const Chromosome mutated = mutated_chromosome(input);
     const int after = std::rand();
     std::srand(seed);
     int passes = 0;

@@ -32,6 +32,16 @@ inline bool binary_gene(const Gene& gene) noexcept {
   return (any & ~std::uint64_t{0x0000000100000001}) == 0;
 }
 
+// Whether every gene of a population holds only 0/1 bits, in one test: a
+// generation's operators then test only the range of what they make.
+inline bool binary_population(const Population& population) noexcept {
+  std::uint64_t any = 0;
+  for (const Chromosome& member : population)
+    for (std::size_t j = 0; j < GENE_BITS / 2; ++j)
+      any |= gene_pair(member.first, j) | gene_pair(member.second, j);
+  return (any & ~std::uint64_t{0x0000000100000001}) == 0;
+}
+
 // A binary gene's bits read as a binary number, bit 0 highest: its angle
 // in steps of 1 / kGeneScale. REQUIRES: binary_gene(gene).
 inline unsigned gene_number(const Gene& gene) noexcept {
