@@ -36,30 +36,47 @@ std::size_t resamples_for(std::size_t n) {
   return std::clamp<std::size_t>(20000000 / std::max<std::size_t>(n, 1), 200, 20000);
 }
 
-// An index from 0 to n - 1, each as likely: the generator's upper 32 bits
-// times n, rejecting the few products that would favour some indices
-// (Lemire, 2019). Written out because each standard library's
-// uniform_int_distribution draws its own way, and the browser build's
-// intervals must be the native build's.
-std::size_t pick(std::mt19937_64& engine, std::uint32_t n) {
-  std::uint64_t product = (engine() >> 32) * n;
-  if (static_cast<std::uint32_t>(product) < n) {
-    const std::uint32_t threshold = (0u - n) % n;  // 2^32 mod n
-    while (static_cast<std::uint32_t>(product) < threshold) product = (engine() >> 32) * n;
-  }
-  return static_cast<std::size_t>(product >> 32);
-}
-
-// A sample's size for pick: a sample holds fewer than 2^32 values, as a
+// A sample's size for Picker: a sample holds fewer than 2^32 values, as a
 // command makes at most max_runs() runs.
 std::uint32_t pick_range(std::size_t size) {
   assert(size < (std::uint64_t{1} << 32));
   return static_cast<std::uint32_t>(size);
 }
 
-// The 95% percentile interval of a statistic over the bootstrap's
-// resamples of n items drawn with replacement: statistic(draw) gives one
-// resample's value, taking its n items' indices one by one from draw().
+// The bootstrap's indices, from 0 to n - 1, each as likely: 32 random bits
+// times n, rejecting the few products that would favour some indices
+// (Lemire, 2019). Each of the generator's 64-bit values gives two sets of
+// 32 bits, high half first. Written out because each standard library's
+// uniform_int_distribution draws its own way, and the browser build's
+// intervals must be the native build's.
+class Picker {
+ public:
+  explicit Picker(std::size_t n) : engine_(kBootstrapSeed), n_(pick_range(n)) {}
+  std::size_t operator()() {
+    std::uint64_t product = std::uint64_t{bits()} * n_;
+    if (static_cast<std::uint32_t>(product) < n_) {
+      const std::uint32_t threshold = (0u - n_) % n_;  // 2^32 mod n
+      while (static_cast<std::uint32_t>(product) < threshold) product = std::uint64_t{bits()} * n_;
+    }
+    return static_cast<std::size_t>(product >> 32);
+  }
+
+ private:
+  std::uint32_t bits() {
+    if (spare_) {
+      spare_ = false;
+      return static_cast<std::uint32_t>(value_);
+    }
+    value_ = engine_();
+    spare_ = true;
+    return static_cast<std::uint32_t>(value_ >> 32);
+  }
+  std::mt19937_64 engine_;
+  std::uint32_t n_;
+  std::uint64_t value_ = 0;
+  bool spare_ = false;
+};
+
 // How far the value at index k of b sorted resampled values would move
 // from one set of resamples to another: the standard error of a quantile
 // q of b draws, sqrt(q (1 - q) / b) over the density there, the density
@@ -75,6 +92,18 @@ double resampling_error(const std::vector<double>& sorted, std::size_t k) {
   return std::isfinite(error) ? error : HUGE_VAL;
 }
 
+// A sample of positive values as one double each, negative where censored:
+// half the memory the resamples' random reads go through.
+std::vector<double> solved_signed(const std::vector<Observation>& sample) {
+  std::vector<double> values;
+  values.reserve(sample.size());
+  for (const Observation& o : sample) {
+    assert(o.value > 0);
+    values.push_back(o.censored ? -o.value : o.value);
+  }
+  return values;
+}
+
 // The 2.5% and 97.5% points of a statistic's values over the resamples,
 // with their resampling errors.
 MeanInterval percentile_ends(std::vector<double>& values) {
@@ -85,22 +114,22 @@ MeanInterval percentile_ends(std::vector<double>& values) {
   return {values[low], values[high], resampling_error(values, low), resampling_error(values, high)};
 }
 
+// The 95% percentile interval of a statistic over the bootstrap's
+// resamples of n items drawn with replacement: statistic(draw) gives one
+// resample's value, taking its n items' indices one by one from draw().
 template <class Statistic>
 MeanInterval percentile_interval(std::size_t n, Statistic statistic) {
-  std::mt19937_64 engine(kBootstrapSeed);
-  const std::uint32_t range = pick_range(n);
+  Picker draw(n);
   std::vector<double> values(resamples_for(n));
-  for (double& value : values) value = statistic([&] { return pick(engine, range); });
+  for (double& value : values) value = statistic(draw);
   return percentile_ends(values);
 }
 
 // The mean of a resample drawn with replacement.
 template <class Value>
-double resampled_mean(const std::vector<Value>& values, std::mt19937_64& engine) {
-  const std::uint32_t n = pick_range(values.size());
+double resampled_mean(const std::vector<Value>& values, Picker& draw) {
   double sum = 0.0;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    sum += static_cast<double>(values[pick(engine, n)]);
+  for (std::size_t i = 0; i < values.size(); ++i) sum += static_cast<double>(values[draw()]);
   return sum / static_cast<double>(values.size());
 }
 
@@ -127,18 +156,14 @@ namespace {
 // The BCa interval of the mean (Efron, 1987): the percentile interval moved
 // by the bias z0 of the resamples and stretched by the acceleration a, from
 // the jackknife.
-MeanInterval bca_mean(const std::vector<double>& values) {
+// means: the means of the resamples, in the order drawn.
+MeanInterval bca_of(const std::vector<double>& values, std::vector<double> means) {
   const std::size_t n = values.size();
   const double sum = std::accumulate(values.begin(), values.end(), 0.0);
   const double mean = sum / static_cast<double>(n);
   if (n < 2) return {mean, mean};
-  std::mt19937_64 engine(kBootstrapSeed);
-  std::vector<double> means(resamples_for(n));
   std::size_t below = 0;
-  for (double& m : means) {
-    m = resampled_mean(values, engine);
-    below += m < mean ? 1 : 0;
-  }
+  for (const double m : means) below += m < mean ? 1 : 0;
   std::sort(means.begin(), means.end());
   if (means.front() == means.back()) return {mean, mean};
   const double b = static_cast<double>(means.size());
@@ -153,6 +178,15 @@ MeanInterval bca_mean(const std::vector<double>& values) {
   };
   const std::size_t low = at(-z95()), high = at(z95());
   return {means[low], means[high], resampling_error(means, low), resampling_error(means, high)};
+}
+
+MeanInterval bca_mean(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  if (n < 2) return bca_of(values, {});
+  Picker draw(n);
+  std::vector<double> means(resamples_for(n));
+  for (double& m : means) m = resampled_mean(values, draw);
+  return bca_of(values, std::move(means));
 }
 
 // The index of the first step whose S has fallen to p, from curve(step).
@@ -380,13 +414,14 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   };
   ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
   if (sample.size() < 2 || !std::isfinite(result.value)) return result;
-  const MeanInterval band = percentile_interval(sample.size(), [&](auto draw) {
+  const std::vector<double> signed_values = solved_signed(sample);
+  const MeanInterval band = percentile_interval(sample.size(), [&](auto& draw) {
     double t = 0.0;
     std::size_t s = 0;
-    for (std::size_t i = 0; i < sample.size(); ++i) {
-      const Observation& o = sample[draw()];
-      t += o.value;
-      s += o.censored ? 0 : 1;
+    for (std::size_t i = 0; i < signed_values.size(); ++i) {
+      const double v = signed_values[draw()];
+      t += std::abs(v);
+      s += v > 0 ? 1 : 0;
     }
     return ert(t, s);
   });
@@ -395,6 +430,50 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   result.low_error = band.low_error;
   result.high_error = band.high_error;
   return result;
+}
+
+RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff) {
+  const std::size_t n = sample.size();
+  std::vector<double> values;
+  bool all_solved = n > 0;
+  for (const Observation& o : sample) {
+    all_solved = all_solved && !o.censored;
+    values.push_back(o.value);
+  }
+  RunIntervals intervals{std::nullopt, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
+  if (!all_solved) intervals.ert.value = expected_evaluations(sample);
+  if (n < 2) {
+    if (all_solved) intervals.mean = bca_of(values, {});
+    return intervals;
+  }
+  // Each resample's mean or expected running time, and its expected running
+  // time with restarts, from the draws the functions of each take alone.
+  const std::vector<double> signed_values = solved_signed(sample);
+  Picker draw(n);
+  std::vector<double> first(resamples_for(n)), restarted(first.size());
+  for (std::size_t b = 0; b < first.size(); ++b) {
+    double total = 0.0, spent = 0.0;
+    std::size_t solved = 0, within = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = signed_values[draw()], value = std::abs(v);
+      total += value;
+      solved += v > 0 ? 1 : 0;
+      spent += std::min(value, cutoff);
+      within += v > 0 && v <= cutoff ? 1 : 0;
+    }
+    first[b] = all_solved   ? total / static_cast<double>(n)
+               : solved > 0 ? total / static_cast<double>(solved)
+                            : HUGE_VAL;
+    restarted[b] = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
+  }
+  if (all_solved) {
+    intervals.mean = bca_of(values, std::move(first));
+  } else if (std::isfinite(intervals.ert.value)) {
+    const MeanInterval band = percentile_ends(first);
+    intervals.ert = {intervals.ert.value, band.low, band.high, band.low_error, band.high_error};
+  }
+  if (std::isfinite(cutoff)) intervals.restart = percentile_ends(restarted);
+  return intervals;
 }
 
 std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample) {
@@ -449,14 +528,13 @@ std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
             [&](std::size_t i, std::size_t j) { return sample[i].value < sample[j].value; });
   std::sort(at.begin(), at.end(),
             [&](std::size_t i, std::size_t j) { return cutoffs[i] < cutoffs[j]; });
-  std::mt19937_64 engine(kBootstrapSeed);
-  const std::uint32_t range = pick_range(n);
+  Picker draw(n);
   const std::size_t resamples = resamples_for(n);
   std::vector<std::vector<double>> values(k, std::vector<double>(resamples));
   std::vector<std::uint32_t> times(n);  // how often each run is drawn
   for (std::size_t b = 0; b < resamples; ++b) {
     std::fill(times.begin(), times.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) ++times[pick(engine, range)];
+    for (std::size_t i = 0; i < n; ++i) ++times[draw()];
     // Sums of whole evaluations: exact in double, whatever their order.
     double below = 0.0;
     std::size_t drawn_below = 0, solved = 0, next = 0;
@@ -478,7 +556,20 @@ std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
 }
 
 MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff) {
-  return restart_band(sample, {cutoff}).front();
+  // restart_band's resamples for one cut-off, without its sorting: the same
+  // draws, and sums of whole evaluations that are exact in any order.
+  if (sample.size() < 2) return {HUGE_VAL, HUGE_VAL};
+  const std::vector<double> signed_values = solved_signed(sample);
+  return percentile_interval(sample.size(), [&](auto& draw) {
+    double spent = 0.0;
+    std::size_t solved = 0;
+    for (std::size_t i = 0; i < signed_values.size(); ++i) {
+      const double v = signed_values[draw()];
+      spent += std::min(std::abs(v), cutoff);
+      solved += v > 0 && v <= cutoff ? 1 : 0;
+    }
+    return solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;
+  });
 }
 
 Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b) {
@@ -492,7 +583,7 @@ Superiority shorter_share(const std::vector<double>& a, const std::vector<double
     total += score[i];
   }
   const double pairs = static_cast<double>(n);
-  const MeanInterval band = percentile_interval(n, [&](auto draw) {
+  const MeanInterval band = percentile_interval(n, [&](auto& draw) {
     std::uint64_t drawn = 0;
     for (std::size_t i = 0; i < n; ++i) drawn += score[draw()];
     return static_cast<double>(drawn) / (2 * pairs);

@@ -137,6 +137,20 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve,
 // cutoff evaluations: a percentile bootstrap of the runs on the lab's own
 // seeded generator.
 MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff);
+// The intervals a table of runs gives, from one set of resamples read
+// once: the mean's when every run is solved (the expected running time is
+// then the mean), otherwise the expected running time's, and the expected
+// running time's with a restart every cutoff evaluations (infinite ends
+// when cutoff is not finite). Each is the very interval mean_interval,
+// expected_running_time and restart_interval give alone, from the same
+// draws.
+struct RunIntervals {
+  std::optional<MeanInterval> mean;
+  ExpectedTime ert;  // value infinite when every run is solved
+  MeanInterval restart;
+};
+RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff);
+
 // The same intervals at each of the cut-offs, all from one set of
 // resamples (a band around the curve): at a cut-off, the very interval
 // restart_interval gives.

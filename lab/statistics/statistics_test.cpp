@@ -322,6 +322,44 @@ TEST(RestartCurve, ItsBandLiesWhereRsBootstrapPutsIt) {
   }
 }
 
+TEST(RunIntervals, OneSetOfResamplesGivesEachIntervalItsOwnFunctionGives) {
+  // Quick and slow runs, with and without one cut off, and a single run.
+  std::vector<Observation> solved;
+  for (int i = 0; i < 30; ++i) solved.push_back({10.0 + 7 * i, false});
+  for (int i = 0; i < 30; ++i) solved.push_back({1000.0 + 13 * i, false});
+  std::vector<Observation> censored = solved;
+  censored.push_back({5000.0, true});
+  for (const std::vector<Observation>* sample : {&solved, &censored}) {
+    for (const double cutoff : {40.0, 1100.0, HUGE_VAL}) {
+      const RunIntervals together = run_intervals(*sample, cutoff);
+      const std::optional<MeanInterval> mean = mean_interval(*sample);
+      ASSERT_EQ(together.mean.has_value(), mean.has_value());
+      if (mean) {
+        EXPECT_EQ(together.mean->low, mean->low);
+        EXPECT_EQ(together.mean->high, mean->high);
+        EXPECT_EQ(together.mean->high_error, mean->high_error);
+        EXPECT_TRUE(std::isinf(together.ert.value));
+      } else {
+        const ExpectedTime ert = expected_running_time(*sample);
+        EXPECT_EQ(together.ert.value, ert.value);
+        EXPECT_EQ(together.ert.low, ert.low);
+        EXPECT_EQ(together.ert.high, ert.high);
+      }
+      const MeanInterval restart = restart_interval(*sample, cutoff);
+      if (std::isfinite(cutoff)) {
+        EXPECT_EQ(together.restart.low, restart.low) << cutoff;
+        EXPECT_EQ(together.restart.high, restart.high) << cutoff;
+      } else {
+        EXPECT_TRUE(std::isinf(together.restart.low));
+      }
+    }
+  }
+  const RunIntervals one = run_intervals({{7.0, false}}, 7.0);
+  ASSERT_TRUE(one.mean);
+  EXPECT_EQ(one.mean->low, 7.0);
+  EXPECT_TRUE(std::isinf(one.restart.low));
+}
+
 TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
   // R 4.2: mcnemar.test(matrix(c(n11, b, c, n22), 2))$p.value for the
   // discordant counts b (only the first solved) and c (only the second);

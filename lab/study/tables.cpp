@@ -79,8 +79,14 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
     std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",
                  shown(s.median, kHalves).c_str(), shown(s.median_ci.low, kCounts).c_str(),
                  shown(s.median_ci.high, kCounts).c_str());
-  const std::optional<MeanInterval> mean = mean_interval(sample);
-  if (mean) {
+  // The restart estimate's cut-off first, so that every interval comes
+  // from one set of resamples.
+  const std::vector<RestartPoint> curve =
+      search == Search::genetic ? restart_curve(sample) : std::vector<RestartPoint>{};
+  const RestartPoint best = best_restart(curve);
+  const RunIntervals intervals =
+      run_intervals(sample, std::isfinite(best.ert) ? best.cutoff : HUGE_VAL);
+  if (const std::optional<MeanInterval>& mean = intervals.mean) {
     // Every run solved: the expected running time is the mean itself, one
     // number with one interval.
     std::fprintf(out, "  mean %s evaluations (95%% interval %s to %s)\n",
@@ -91,16 +97,12 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
     std::fprintf(out, "  mean unknown: unsolved runs hide it (%s)\n",
                  shown(s.mean, kHalves).c_str());
   }
-  const double none = std::numeric_limits<double>::quiet_NaN();
-  const ExpectedTime ert = mean ? ExpectedTime{none, none, none} : expected_running_time(sample);
+  const ExpectedTime& ert = intervals.ert;
   if (std::isfinite(ert.value))
     std::fprintf(out, "  expected running time %s evaluations (95%% interval %s to %s)\n",
                  rounded(ert.value, 4).c_str(), stable(ert.low, ert.low_error).c_str(),
                  stable(ert.high, ert.high_error).c_str());
-  if (search != Search::genetic) return;
-  const std::vector<RestartPoint> curve = restart_curve(sample);
   if (curve.empty()) return;
-  const RestartPoint best = best_restart(curve);
   if (!std::isfinite(best.ert)) {
     std::fprintf(out,
                  "  restarts: fewer than %s runs solved within any cut-off, so the sample\n"
@@ -108,7 +110,7 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
                  whole(kMinRestartSolved).c_str());
     return;
   }
-  const MeanInterval band = restart_interval(sample, best.cutoff);
+  const MeanInterval& band = intervals.restart;
   std::fprintf(out, "  with a restart every %s evaluations: %s (estimated)\n",
                fixed(best.cutoff, 0).c_str(), rounded(best.ert, 4).c_str());
   std::fprintf(out, "    95%% interval %s to %s, resting on %s runs solved within it\n",
