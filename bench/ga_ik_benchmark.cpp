@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "fitness/fitness.h"
 #include "fitness/internal/wheel.h"
@@ -99,6 +100,24 @@ void BM_score_population(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(POPULATION_SIZE));
 }
 BENCHMARK(BM_score_population);
+
+// The pair for scoring's memo of recent pairs: the same ten pairs scored
+// again find every fitness there (above); populations of pairs not met
+// before compute every one from the table of turns.
+void BM_score_population_of_new_pairs(benchmark::State& state) {
+  std::vector<Population> populations(2000);
+  std::srand(11);
+  for (Population& population : populations)
+    for (Chromosome& member : population) member = random_chromosome();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    Population population = populations[k];
+    benchmark::DoNotOptimize(score_population(population));
+    k = (k + 1) % populations.size();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(POPULATION_SIZE));
+}
+BENCHMARK(BM_score_population_of_new_pairs);
 
 void BM_score_by_reach_error(benchmark::State& state) {
   const Population start = scored_population(7);

@@ -1,7 +1,10 @@
 #include "fitness/fitness.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "draw/draw.h"
 #include "fitness/internal/wheel.h"
@@ -66,6 +69,39 @@ float binary_fitness(const Chromosome& member, const Arm& arm, const TurnTable& 
   const unsigned sum = first + gene_number(member.second);
   return error_from(arm, table.turn[first], table.turn[sum]);
 }
+
+// The fitness of the pairs of gene numbers scored lately, for one arm: a
+// generation's children are mostly their parents again, or near them, so
+// most scorings find their pair here. An entry holds what binary_fitness
+// gave for its pair, so a hit gives its very bits. 4,096 entries, each
+// pair in the one its hash names; the process has one thread.
+class FitnessMemo {
+ public:
+  // Forgets every entry when the arm is not the one they were made for.
+  void use(const Arm& arm) noexcept {
+    if (arm == arm_) return;
+    std::fill(std::begin(keys_), std::end(keys_), 0u);
+    arm_ = arm;
+  }
+  float fitness(const Chromosome& member, const TurnTable& table) noexcept {
+    const unsigned first = gene_number(member.first), second = gene_number(member.second);
+    const std::uint32_t key = (first << GENE_BITS | second) + 1;  // 0: an empty entry
+    const std::size_t entry = (key * 2654435761u) >> (32 - kBits);
+    if (keys_[entry] != key) {
+      keys_[entry] = key;
+      fitness_[entry] = error_from(arm_, table.turn[first], table.turn[first + second]);
+    }
+    return fitness_[entry];
+  }
+
+ private:
+  static constexpr unsigned kBits = 12;
+  std::uint32_t keys_[1u << kBits] = {};
+  float fitness_[1u << kBits] = {};
+  Arm arm_{0, 0, 0, 0};  // no arm: links of 0
+};
+
+FitnessMemo memo;
 
 }  // namespace
 
@@ -132,7 +168,8 @@ std::size_t score_population(Population& population, const Arm& arm) noexcept {
   // set before the first probability.
   if (binary_population(population)) {
     const TurnTable& table = turn_table();
-    for (Chromosome& member : population) member.fitness = binary_fitness(member, arm, table);
+    memo.use(arm);
+    for (Chromosome& member : population) member.fitness = memo.fitness(member, table);
   } else {
     for (Chromosome& member : population) member.fitness = chromosome_fitness(member, arm);
   }

@@ -213,6 +213,8 @@ TEST(ScorePopulation, EveryPairOfGenesScoresAsDefined) {
       Population population{};
       for (unsigned m = 0; m < POPULATION_SIZE; ++m)
         population[m] = {gene_of(i), gene_of((j0 + m) % patterns), 0.0f, 0.0f};
+      // Twice: the second time finds every pair among the recent ones.
+      score_population(population);
       score_population(population);
       double sum = 0.0;
       float expected[POPULATION_SIZE];
@@ -233,6 +235,27 @@ TEST(ScorePopulation, EveryPairOfGenesScoresAsDefined) {
     }
   }
   EXPECT_EQ(wrong, 0u);
+}
+
+// Scoring remembers the fitness of the pairs it met lately, for the arm it
+// met them on: a pair scored again, or after another arm's, keeps the
+// definition's bits.
+TEST(ScorePopulation, PairsScoredAgainOrOnAnotherArmKeepTheirBits) {
+  const Arm other{4.0, 3.0, 6.0, -2.0};
+  std::srand(17);
+  Population start;
+  for (Chromosome& member : start) member = random_chromosome();
+  for (int round = 0; round < 3; ++round) {
+    for (const Arm* arm : {&kGaIkArm, &other, &kGaIkArm}) {
+      Population population = start;
+      score_population(population, *arm);
+      for (const Chromosome& member : population)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(member.fitness),
+                  std::bit_cast<std::uint32_t>(
+                      reach_error(decode_gene(member.first), decode_gene(member.second), *arm)))
+            << "round " << round;
+    }
+  }
 }
 
 // One chromosome's fitness, as the lab's searches take it, on another arm

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -32,12 +33,22 @@ char* form_progress(char* at, int generation) noexcept {
 // A run's progress lines, gathered and handed to stdio some 4 KB at a time:
 // one fwrite a line cost more than forming it. The bytes and their order
 // are the same; a terminal is sent them at least as often as before (see
-// run_until_solved).
+// run_until_solved). A count one above the last one is the last one's
+// digits counted up, without a division.
 class ProgressLines {
  public:
   void add(int generation) noexcept {
     if (sizeof bytes_ - used_ < kLongestProgress) write();
-    used_ = static_cast<std::size_t>(form_progress(bytes_ + used_, generation) - bytes_);
+    if (generation > 1 && generation - 1 == last_)
+      count_up();
+    else
+      length_ =
+          static_cast<std::size_t>(std::to_chars(digits_, digits_ + 11, generation).ptr - digits_);
+    last_ = generation;
+    char* at = std::copy(kProgressHead.begin(), kProgressHead.end(), bytes_ + used_);
+    std::memcpy(at, digits_, sizeof digits_);  // all of them: the tail goes over the rest
+    at = std::copy(kProgressTail.begin(), kProgressTail.end(), at + length_);
+    used_ = static_cast<std::size_t>(at - bytes_);
   }
   void write() noexcept {
     std::fwrite(bytes_, 1, used_, stdout);
@@ -45,8 +56,23 @@ class ProgressLines {
   }
 
  private:
+  void count_up() noexcept {
+    std::size_t i = length_;
+    while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
+    if (i > 0) {
+      ++digits_[i - 1];
+      return;
+    }
+    // All nines: one more digit, a 1 before the zeros.
+    digits_[length_++] = '0';
+    digits_[0] = '1';
+  }
+
   char bytes_[4096];
   std::size_t used_ = 0;
+  char digits_[11] = {};  // the last count's, without a sign: it is positive
+  std::size_t length_ = 0;
+  int last_ = 0;
 };
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 namespace ga_ik {
 
-using internal::binary_gene;
 using internal::binary_gene_in_range;
+using internal::binary_genes;
 using internal::binary_population;
 
 namespace {
@@ -64,7 +64,7 @@ inline void cross_genes(Gene& __restrict x, Gene& __restrict y, unsigned tail_dr
   // within 0.25 of its own parent; a tail of 0 returns the parents, which
   // ends the loop for valid parents with chance 1/6 an attempt.
   // Children of 0/1 parents hold 0/1 bits: only their range is left to test.
-  const bool binary = binary_gene(x) && binary_gene(y);
+  const bool binary = binary_genes(x, y);
   for (;;) {
     const std::size_t tail = draw_modulo(tail_draw);
     swap_tail(x, y, tail);

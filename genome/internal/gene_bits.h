@@ -32,6 +32,13 @@ inline bool binary_gene(const Gene& gene) noexcept {
   return (any & ~std::uint64_t{0x0000000100000001}) == 0;
 }
 
+// Whether both genes hold only 0/1 bits, in one test.
+inline bool binary_genes(const Gene& a, const Gene& b) noexcept {
+  std::uint64_t any = 0;
+  for (std::size_t j = 0; j < GENE_BITS / 2; ++j) any |= gene_pair(a, j) | gene_pair(b, j);
+  return (any & ~std::uint64_t{0x0000000100000001}) == 0;
+}
+
 // Whether every gene of a population holds only 0/1 bits, in one test: a
 // generation's operators then test only the range of what they make.
 inline bool binary_population(const Population& population) noexcept {
