@@ -133,8 +133,8 @@ std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
       {"", "blue: the best pose,", "  fitness " + fixed(static_cast<double>(run.best.fitness), 3),
        "amber dashes: the exact poses",
        std::to_string(run.generations) + " generations, " + (run.solved ? "solved" : "unsolved")});
-  draw_fitness_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight, trace,
-                     settings.stop);
+  draw_fitness_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight, trace, settings.stop,
+                     {settings.restart, run.solved});
   return svg_document(svg);
 }
 

@@ -441,7 +441,7 @@ void add_generation(TraceSummary& summary, const TraceRow& row) {
 }
 
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
-                        const TraceSummary& trace, double stop) {
+                        const TraceSummary& trace, double stop, TraceMarks marks) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, "fitness by generation");
   const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
@@ -454,14 +454,29 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   auto fy = [&](double fitness) { return axis.at(std::max(fitness, 1e-4)); };
   draw_log_ticks_y(svg, axis, left, right);
   svg_text_upright(svg, 14, (top + bottom) / 2, "fitness: distance to the target (log)", 11);
-  const GenerationAxis generations =
-      generation_axis(trace.bins.empty() ? 0 : trace.bins.back().last, left, right);
+  const int last = trace.bins.empty() ? 0 : trace.bins.back().last;
+  const GenerationAxis generations = generation_axis(last, left, right - 14);
   draw_generation_ticks(svg, generations, top, bottom);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
 
   const double stop_y = fy(stop);
   svg_line(svg, left, stop_y, right, stop_y, {kTarget, 1.0, "none", "4 3"});
-  svg_text(svg, right - 4, stop_y - 4, "stop at " + general(stop), 11, "end", kTarget);
+  // At the left, where a run's curves are still high above it.
+  svg_text(svg, left + 8, stop_y + 14, "stop at " + general(stop), 11, "start", kTarget);
+  if (marks.restart > 0 && last > marks.restart) {
+    // A fresh start follows every restart-th generation the run went on from.
+    const int fresh = (last - 1) / marks.restart;
+    constexpr int kMostMarks = 25;
+    if (fresh <= kMostMarks)
+      for (int g = marks.restart; g < last; g += marks.restart)
+        svg_line(svg, generations.at(g), top, generations.at(g), bottom,
+                 {kAxis, 1.0, "none", "2 3"});
+    svg_text(svg, left + 8, top + 28,
+             (fresh <= kMostMarks ? "grey dots: " : "") + whole(static_cast<unsigned>(fresh)) +
+                 (fresh == 1 ? " fresh start" : " fresh starts") + ", one every " +
+                 whole(static_cast<unsigned>(marks.restart)) + " generations",
+             11, "start", kAxis);
+  }
   svg_text(svg, left + 8, top + 14, "worst", 11, "start", "#c06060");
   svg_text(svg, left + 50, top + 14, "mean", 11, "start", "#e69a28");
   svg_text(svg, left + 90, top + 14, "best", 11, "start", "#1f5fbf");
@@ -478,6 +493,13 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
     draw_fitness_curves(svg, trace, generations, fy);
     svg_text(svg, left + 130, top + 14,
              "bands: the range within each pixel column; lines: its average", 11, "start", kAxis);
+    if (marks.solved) {
+      const double sx = generations.at(last);
+      const double sy = fy(static_cast<double>(trace.bins.back().best_last));
+      svg_circle(svg, sx, sy, 4, {"#1f5fbf", 1.5, "white"});
+      svg_text(svg, sx - 8, std::min(sy + 16, bottom - 6),
+               "solved at generation " + whole(static_cast<unsigned>(last)), 11, "end", "#1f5fbf");
+    }
   }
   svg_group_end(svg);
 }

@@ -53,9 +53,16 @@ void add_generation(TraceSummary& summary, const TraceRow& row);
 // axis is logarithmic once a run is long), with the stop distance: for
 // each pixel column the range of the mean and worst as bands and their
 // averages as lines, and the best as the steps it takes. A run solved in
-// its first population is a point.
+// its first population is a point. The last generation stands a little
+// inside the frame, so that a solving step is seen.
+// restart: the generations between fresh starts, each marked (0: none);
+// solved: the run's last best, where it reached the stop, is marked.
+struct TraceMarks {
+  int restart = 0;
+  bool solved = false;
+};
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
-                        const TraceSummary& trace, double stop);
+                        const TraceSummary& trace, double stop, TraceMarks marks = {});
 
 // A histogram of run lengths in bins of equal width on a logarithmic axis,
 // with a count scale, the unsolved runs as a bar of their own beside the
