@@ -17,6 +17,14 @@ namespace {
 // Yellow last: it reads poorly on white.
 constexpr const char* kPalette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7",
                                     "#d55e00", "#56b4e9", "#000000", "#f0e442"};
+// For the values of an ordered (numeric) setting: dark to light in the
+// order of the values (viridis), the lightest still readable on white.
+constexpr const char* kSequential[] = {"#440154", "#46337e", "#365c8d", "#277f8e",
+                                       "#1fa187", "#4ac16d", "#8fc93a", "#b8b01c"};
+// The dashes that tell apart curves that share a colour.
+constexpr const char* kDashes[] = {"", "6 3", "2 2", "8 3 2 3"};
+// Bands of more curves than this run together: only the curves are drawn.
+constexpr std::size_t kMostBands = 4;
 constexpr const char* kFound = "#0072b2";
 constexpr const char* kRandom = "#e69f00";
 constexpr const char* kNearest = "#009e73";
@@ -46,6 +54,33 @@ Curve curve_of(const std::string& label, const char* color, const std::vector<Se
 ArmPose found_pose(const BestPair& best, const char* color) {
   return {static_cast<double>(angle_of(best.first)), static_cast<double>(angle_of(best.second)),
           color, false};
+}
+
+// A sweep's curves told apart. Numbers are ordered, so their curves go
+// from dark to light in the order of the values; more of them than the
+// scale has colours alternate solid and dashed lines. Other values (pairs,
+// words) take the palette, and past eight values its colours again with
+// other dashes.
+void colour_curves(std::vector<Curve>& curves, const std::vector<SweepRuns>& values) {
+  std::vector<double> numbers;
+  for (const SweepRuns& value : values) numbers.push_back(numeric_value(value.label));
+  const bool ordered = !numbers.empty() && std::all_of(numbers.begin(), numbers.end(),
+                                                       [](double n) { return std::isfinite(n); });
+  const std::size_t n = curves.size();
+  for (std::size_t v = 0; v < n; ++v) {
+    Curve& curve = curves[v];
+    if (!ordered) {
+      curve.color = kPalette[v % std::size(kPalette)];
+      curve.dash = kDashes[(v / std::size(kPalette)) % std::size(kDashes)];
+      continue;
+    }
+    const auto rank = static_cast<std::size_t>(
+        std::count_if(numbers.begin(), numbers.end(), [&](double x) { return x < numbers[v]; }));
+    const std::size_t shades = std::size(kSequential);
+    const std::size_t shade = n < 2 ? 0 : (rank * (shades - 1) + (n - 1) / 2) / (n - 1);
+    curve.color = kSequential[shade];
+    curve.dash = n > shades && rank % 2 == 1 ? kDashes[1] : kDashes[0];
+  }
 }
 
 // The runs as they stand at a budget: a run not solved within it is an
@@ -151,7 +186,8 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   draw_arm_panel(svg, 0, 0, "exact poses, nearest genes and a GA run", poses, settings.arm,
                  settings.stop,
                  {"", "amber dashes: the exact poses", "green: their nearest genes",
-                  "blue: the GA's pose, seed " + whole(ga.front().seed)});
+                  "blue: the GA's pose, seed " + whole(ga.front().seed), "a number by a dot counts",
+                  "the tips there"});
   const double p =
       grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0;
   // A restart's fresh start costs evaluations without a generation, so
@@ -190,8 +226,8 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
     const std::vector<SeededRun>& runs = values[v].runs;
     const std::uint64_t budget = of_budgets ? unsolved_evaluations(values[v].settings) : common;
     const std::vector<SeededRun> within = cut_at(runs, budget);
-    curves.push_back(
-        curve_of(vary + " " + values[v].label, kPalette[v % std::size(kPalette)], within));
+    curves.push_back(curve_of(vary + " " + values[v].label, "", within));
+    curves.back().band = values.size() <= kMostBands;
     if (any_unsolved(within)) {
       curves.back().budget = static_cast<double>(budget);
       cut = cut || budget < largest;
@@ -200,6 +236,7 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
     rows.push_back({values[v].label, s.q1, s.median, s.q3, s.censored, s.count,
                     numeric_value(values[v].label)});
   }
+  colour_curves(curves, values);
   draw_ecdf_panel(svg, 0, 0, kArmPanelWidth, kArmPanelHeight,
                   cut && !of_budgets ? "runs solved by n evaluations, all cut at the least budget"
                                      : "runs solved by n evaluations",

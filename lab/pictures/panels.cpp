@@ -639,6 +639,10 @@ void draw_random_law(Svg& svg, const EcdfView& view, double p, double budget) {
 }
 
 // A curve's unsolved share, written above where it ends at its budget.
+// The width of a character of an 11 px label, a little over the average
+// of the sans-serif faces.
+constexpr double kLabelCharWidth = 6.2;
+
 struct EndLabel {
   double x, y;  // the text's right end and baseline
   std::string text;
@@ -676,14 +680,19 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
   for (auto it = steps.rbegin(); it != steps.rend(); ++it)
     outline.push_back({it->first, view.sy(std::max(0.0, it->second - band))});
   for (const auto& [sx, share] : steps) line.push_back({sx, view.sy(share)});
-  svg_polyline(svg, outline, {"none", 0, curve.color, "", 0.08});
-  svg_polyline(svg, line, {curve.color, 2.0});
+  if (curve.band) svg_polyline(svg, outline, {"none", 0, curve.color, "", 0.08});
+  svg_polyline(svg, line, {curve.color, 2.0, "none", curve.dash});
   // The share from the counts, as the sweep panel gives it, so that a share
   // on the edge of a percent rounds alike in both.
   const std::size_t unsolved = curve.evaluations.size() - solved.size();
-  if (curve.budget > 0 && unsolved > 0)
-    labels.push_back({end - 4, view.sy(1 - static_cast<double>(unsolved) / total) - 6,
-                      percent(unsolved, curve.evaluations.size()) + "% unsolved", curve.color});
+  if (curve.budget > 0 && unsolved > 0) {
+    // Beyond the budget, where no curve goes, when the axis leaves room
+    // there; else before it.
+    const std::string text = percent(unsolved, curve.evaluations.size()) + "% unsolved";
+    const double right_end = end + 5 + kLabelCharWidth * static_cast<double>(text.size());
+    labels.push_back({right_end <= view.axis.to - 2 ? right_end : end - 4,
+                      view.sy(1 - static_cast<double>(unsolved) / total) + 4, text, curve.color});
+  }
 }
 
 // The end labels, each moved up (or, at the top, down) as little as keeps
@@ -691,9 +700,9 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
 // same budget at nearly the same share would write their labels one over
 // the other.
 void draw_end_labels(Svg& svg, const EcdfView& view, std::vector<EndLabel> labels) {
-  constexpr double kLine = 13, kCharWidth = 6.2;
+  constexpr double kLine = 13;
   const auto width = [&](const EndLabel& l) {
-    return kCharWidth * static_cast<double>(l.text.size());
+    return kLabelCharWidth * static_cast<double>(l.text.size());
   };
   const auto side_by_side = [&](const EndLabel& a, const EndLabel& b) {
     return a.x - width(a) < b.x && b.x - width(b) < a.x;
@@ -704,8 +713,9 @@ void draw_end_labels(Svg& svg, const EcdfView& view, std::vector<EndLabel> label
     for (std::size_t j = i; j < labels.size(); ++j)
       if (side_by_side(labels[i - 1], labels[j]))
         labels[i - 1].y = std::min(labels[i - 1].y, labels[j].y - kLine);
-  // Pushed past the top: the whole stack comes down below it instead.
-  const double highest = view.top + kLine;
+  // Pushed past the top, or into the budget's label there: the whole stack
+  // comes down below it instead.
+  const double highest = view.top + 2 * kLine;
   if (!labels.empty() && labels.front().y < highest) {
     labels.front().y = highest;
     for (std::size_t i = 1; i < labels.size(); ++i)
@@ -736,11 +746,13 @@ std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, double p,
         static_cast<std::size_t>(std::count(curve.solved.begin(), curve.solved.end(), true));
     legend.push_back(
         {curve.label + ": " + whole(solved) + " of " + whole(curve.evaluations.size()) + " solved",
-         {curve.color, ""}});
+         {curve.color, curve.dash}});
   }
   if (p > 0) legend.push_back({"random search's exact law 1 - (1 - p)^n", {kLaw, "5 3"}});
   if (!p_text.empty()) legend.push_back({std::string(p_text), {nullptr, ""}});
-  legend.push_back({"shaded: 95% bands (DKW)", {nullptr, ""}});
+  const bool banded =
+      std::any_of(curves.begin(), curves.end(), [](const Curve& c) { return c.band; });
+  if (banded) legend.push_back({"shaded: 95% bands (DKW)", {nullptr, ""}});
   return legend;
 }
 
@@ -751,7 +763,8 @@ double largest_budget(const std::vector<Curve>& curves) {
 }
 
 // The evaluation axis: from the smallest to the largest value, and, with
-// random search's law and no budget, to three times its expectation.
+// random search's law and no budget, to three times its expectation; under
+// a budget, to four times the budget.
 LogAxis ecdf_axis(const std::vector<Curve>& curves, double p, double budget, double left,
                   double right) {
   double smallest = 1e300, largest = 1.0;
@@ -761,6 +774,8 @@ LogAxis ecdf_axis(const std::vector<Curve>& curves, double p, double budget, dou
       largest = std::max(largest, value);
     }
   if (p > 0 && budget == 0) largest = std::max(largest, 3.0 / p);
+  // Room past the budget for the curves' unsolved shares.
+  if (budget > 0) largest = std::max(largest, 4 * budget);
   if (smallest > largest) smallest = 1.0;
   return log_axis(smallest, largest, left, right);
 }
@@ -795,9 +810,12 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   svg_text(svg, (left + right) / 2, bottom + 34, "fitness evaluations (log)", 12, "middle");
   svg_text_upright(svg, 12, (top + bottom) / 2, "share of runs solved within n evaluations", 12);
   if (budget > 0) {
+    // Its label along the top of the frame, beside the line where it fits.
     const double bx = view.axis.at(budget);
     svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
-    svg_text_upright(svg, bx + 12, (top + bottom) / 2, "budget " + grouped(budget), 11);
+    const std::string text = "budget " + grouped(budget);
+    const bool beyond = bx + 4 + kLabelCharWidth * static_cast<double>(text.size()) <= right - 2;
+    svg_text(svg, beyond ? bx + 4 : bx - 4, top + 12, text, 11, beyond ? "start" : "end");
   }
   if (p > 0) draw_random_law(svg, view, p, budget);
   std::vector<EndLabel> end_labels;
@@ -905,7 +923,12 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
   svg_text(svg, (left + right) / 2, bottom + 34, std::string(setting) + (log_x ? " (log)" : ""), 12,
            "middle");
   svg_text_upright(svg, 14, (top + bottom) / 2, "fitness evaluations (log)", 12);
-  svg_text(svg, right, top - 6, "dot: median; bar: quartiles; open: unsolved", 11, "end", kAxis);
+  const bool past_budget =
+      std::any_of(rows.begin(), rows.end(), [](const SweepRow& row) { return row.high.censored; });
+  svg_text(svg, right, top - 6,
+           past_budget ? "dot: median; bar: quartiles (dashed: past the budget); open: unsolved"
+                       : "dot: median; bar: quartiles; open: unsolved",
+           11, "end", kAxis);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const SweepRow& row = rows[i];
     const double cx = position(i);

@@ -80,6 +80,8 @@ struct Curve {
   std::vector<double> evaluations;
   std::vector<bool> solved;
   double budget = 0;
+  const char* dash = "";  // of its line, as SVG writes dashes; "" for a solid line
+  bool band = true;       // whether its DKW band is drawn
 };
 // The share of runs solved within n evaluations against n on a log axis,
 // one step curve per search with its 95% DKW band, each ending at its
