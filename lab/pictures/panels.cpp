@@ -116,8 +116,6 @@ void draw_ring(Svg& svg, const RingView& view, const Arm& arm, double world) {
   svg_circle(svg, view.cx, view.cy, reach_in * view.scale, {kAxis, 1.0, "white"});
   svg_line(svg, view.px(-world), view.py(0), view.px(world), view.py(0), {kGrid, 1.0});
   svg_line(svg, view.px(0), view.py(-world), view.px(0), view.py(world), {kGrid, 1.0});
-  svg_text(svg, view.px(reach_out) - 2, view.py(0) - 4, general(reach_out), 11, "end", kAxis);
-  svg_text(svg, view.px(reach_in) + 2, view.py(0) - 4, general(reach_in), 11, "start", kAxis);
 }
 
 // Found poses first, faint when there are many; exact ones over them.
@@ -141,10 +139,50 @@ void draw_poses(Svg& svg, const RingView& view, const std::vector<ArmPose>& pose
     }
   }
   svg_circle(svg, view.px(0), view.py(0), 4, {"black", 1.0, "black"});
-  svg_circle(svg, view.px(arm.target_x), view.py(arm.target_y), 5, {kTarget, 2.0, "none"});
-  svg_text(svg, view.px(arm.target_x) + 8, view.py(arm.target_y) - 6,
-           "target (" + general(arm.target_x) + ", " + general(arm.target_y) + ")", 11, "start",
-           kTarget);
+  const double tx = view.px(arm.target_x), ty = view.py(arm.target_y);
+  svg_circle(svg, tx, ty, 5, {kTarget, 2.0, "none"});
+  // The target's label goes beside it where it crosses the fewest links.
+  const std::string label = "target (" + general(arm.target_x) + ", " + general(arm.target_y) + ")";
+  const double w = 6.2 * static_cast<double>(label.size()), h = 11;
+  struct Place {
+    double x, y;
+    const char* anchor;
+    double left;
+  };
+  const Place places[] = {{tx + 8, ty - 6, "start", tx + 8},
+                          {tx + 8, ty + 16, "start", tx + 8},
+                          {tx - 8, ty - 6, "end", tx - 8 - w},
+                          {tx - 8, ty + 16, "end", tx - 8 - w}};
+  const auto crossings = [&](const Place& place) {
+    int crossed = 0;
+    for (const ArmPose& pose : poses) {
+      const Point elbow{arm.link1 * std::cos(pose.theta1), arm.link1 * std::sin(pose.theta1)};
+      const Point tip = arm_tip(arm, pose.theta1, pose.theta2);
+      const Point joints[] = {{0, 0}, elbow, tip};
+      for (int k = 0; k < 2; ++k)
+        for (int step = 0; step <= 40; ++step) {
+          const double t = step / 40.0;
+          const double x = view.px(joints[k].x + t * (joints[k + 1].x - joints[k].x));
+          const double y = view.py(joints[k].y + t * (joints[k + 1].y - joints[k].y));
+          if (x >= place.left && x <= place.left + w && y >= place.y - h && y <= place.y + 3) {
+            ++crossed;
+            break;
+          }
+        }
+    }
+    return crossed;
+  };
+  const Place* best = &places[0];
+  int fewest = crossings(*best);
+  for (const Place& place : places) {
+    if (fewest == 0) break;
+    const int crossed = crossings(place);
+    if (crossed < fewest) {
+      best = &place;
+      fewest = crossed;
+    }
+  }
+  svg_text(svg, best->x, best->y, label, 11, best->anchor, kTarget);
 }
 
 // The inset's square: side pixels at (ix, iy) around the target, half
@@ -197,6 +235,7 @@ bool overlap(const Box& a, const Box& b) {
          a.top + a.height > b.top;
 }
 
+// dots: the dots a label must not cover (none: any dot may be covered).
 bool clear_box(const InsetView& view, const std::vector<Dot>& dots, const std::vector<Box>& placed,
                double left, double top, double width, double height) {
   const Box box{left, top, width, height};
@@ -216,26 +255,37 @@ bool clear_box(const InsetView& view, const std::vector<Dot>& dots, const std::v
   return true;
 }
 
-// A count goes right of its dot, or left, above or below, wherever its box
-// is clear.
+// A count goes right of its dot, or left, above or below, or at a
+// diagonal, or a little farther out, wherever its box is clear; in a crowd
+// where none is, where it covers only dots, never another count.
 void draw_counts(Svg& svg, const InsetView& view, const std::vector<Dot>& dots) {
   std::vector<Box> placed;
   for (const Dot& dot : dots) {
     if (dot.count < 2) continue;
     const std::string label = std::to_string(dot.count);
     const double w = 6.5 * static_cast<double>(label.size()), h = 11;
-    const std::pair<double, double> places[] = {{dot.x + dot.r + 2, dot.y - h / 2},
-                                                {dot.x - dot.r - 2 - w, dot.y - h / 2},
-                                                {dot.x - w / 2, dot.y - dot.r - 2 - h},
-                                                {dot.x - w / 2, dot.y + dot.r + 2}};
-    std::pair<double, double> at = places[0];
-    for (const auto& place : places) {
-      if (!clear_box(view, dots, placed, place.first, place.second, w, h)) continue;
-      at = place;
-      break;
+    std::vector<std::pair<double, double>> places;
+    for (const double gap : {2.0, 9.0}) {
+      const double d = dot.r + gap;
+      places.insert(places.end(), {{dot.x + d, dot.y - h / 2},
+                                   {dot.x - d - w, dot.y - h / 2},
+                                   {dot.x - w / 2, dot.y - d - h},
+                                   {dot.x - w / 2, dot.y + d},
+                                   {dot.x + d * 0.7, dot.y - d * 0.7 - h},
+                                   {dot.x - d * 0.7 - w, dot.y - d * 0.7 - h},
+                                   {dot.x + d * 0.7, dot.y + d * 0.7},
+                                   {dot.x - d * 0.7 - w, dot.y + d * 0.7}});
     }
-    placed.push_back({at.first, at.second, w, h});
-    svg_text(svg, at.first, at.second + h - 2, label, 11, "start", kAxis);
+    const auto find = [&](const std::vector<Dot>& avoided) -> const std::pair<double, double>* {
+      for (const auto& place : places)
+        if (clear_box(view, avoided, placed, place.first, place.second, w, h)) return &place;
+      return nullptr;
+    };
+    const std::pair<double, double>* at = find(dots);
+    if (!at) at = find({});
+    if (!at) continue;  // no room left in the inset at all
+    placed.push_back({at->first, at->second, w, h});
+    svg_text(svg, at->first, at->second + h - 2, label, 11, "start", kAxis);
   }
 }
 
@@ -559,8 +609,10 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   const std::vector<std::size_t> counts = log_bins(sample, axis, per_decade);
   // The unsolved bar's two lines of label stay inside the frame.
   const auto labelled = static_cast<std::size_t>(std::ceil(1.15 * static_cast<double>(unsolved)));
-  const std::size_t tallest =
-      std::max<std::size_t>({1, labelled, *std::max_element(counts.begin(), counts.end())});
+  // And room above the tallest bar for the median's label.
+  const std::size_t highest = *std::max_element(counts.begin(), counts.end());
+  const auto headroom = static_cast<std::size_t>(std::ceil(1.12 * static_cast<double>(highest)));
+  const std::size_t tallest = std::max<std::size_t>({1, labelled, headroom});
   const double step = nice_step(static_cast<double>(tallest));
   const double ceiling = step * std::ceil(static_cast<double>(tallest) / step);
   auto hy = [&](double count) { return bottom - (bottom - top) * count / ceiling; };
@@ -905,7 +957,8 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
     high_x = std::max(high_x, row.position);
   }
   if (smallest > largest) smallest = 1.0;
-  const LogAxis axis = log_axis(smallest, largest, bottom, top);
+  // Room above the highest bar for its unsolved share.
+  const LogAxis axis = log_axis(smallest, 2 * largest, bottom, top);
   draw_log_ticks_y(svg, axis, left, right);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   // Numeric values where they stand: on a log axis when they span a factor

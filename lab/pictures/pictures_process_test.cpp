@@ -46,4 +46,129 @@ TEST(LabPictures, PicturesAreWellFormedXml) {
   }
 }
 
+// A text's box as a reader sees it, from the SVG the lab writes: an
+// average sans-serif character is some 0.58 of its size wide, and a line
+// reaches 0.8 of its size above the baseline and 0.2 below.
+struct TextBox {
+  double left, top, right, bottom;
+  std::string text;
+  std::size_t panel;  // the panel (top-level group) it is drawn in
+};
+
+double attribute_of(const std::string& tag, const std::string& name, double otherwise = 0) {
+  const std::size_t at = tag.find(" " + name + "=\"");
+  return at == std::string::npos ? otherwise : std::atof(tag.c_str() + at + name.size() + 3);
+}
+
+std::size_t characters(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') i = text.find(';', i);                      // one escaped character
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) ++n;  // one UTF-8 character
+  }
+  return n;
+}
+
+struct Picture {
+  double width = 0, height = 0;
+  std::vector<TextBox> texts;
+  // Each panel's box: its group's origin to the next panel's, or the edge.
+  std::vector<std::pair<double, double>> origins;
+};
+
+Picture read_picture(const std::string& svg) {
+  Picture picture;
+  std::vector<std::pair<double, double>> offsets = {{0, 0}};
+  std::size_t panel = 0;
+  for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+    const std::size_t end = svg.find('>', at);
+    const std::string tag = svg.substr(at, end - at + 1);
+    if (tag.rfind("<svg", 0) == 0) {
+      picture.width = attribute_of(tag, "width");
+      picture.height = attribute_of(tag, "height");
+    } else if (tag.rfind("<g", 0) == 0) {
+      const std::size_t t = tag.find("translate(");
+      double dx = 0, dy = 0;
+      if (t != std::string::npos) std::sscanf(tag.c_str() + t, "translate(%lf %lf)", &dx, &dy);
+      offsets.push_back({offsets.back().first + dx, offsets.back().second + dy});
+      if (offsets.size() == 2) {
+        panel = picture.origins.size();
+        picture.origins.push_back(offsets.back());
+      }
+    } else if (tag == "</g>") {
+      offsets.pop_back();
+    } else if (tag.rfind("<text", 0) == 0) {
+      const std::size_t close = svg.find("</text>", end);
+      const std::string text = svg.substr(end + 1, close - end - 1);
+      const double size = attribute_of(tag, "font-size", 12);
+      const double length = 0.58 * size * static_cast<double>(characters(text));
+      const auto [ox, oy] = offsets.back();
+      TextBox box{0, 0, 0, 0, text, panel};
+      const std::size_t t = tag.find("translate(");
+      if (t != std::string::npos) {  // upright: turned a quarter about its point
+        double x = 0, y = 0;
+        std::sscanf(tag.c_str() + t, "translate(%lf %lf)", &x, &y);
+        box = {ox + x - 0.8 * size,
+               oy + y - length / 2,
+               ox + x + 0.2 * size,
+               oy + y + length / 2,
+               text,
+               panel};
+      } else {
+        const double x = ox + attribute_of(tag, "x"), y = oy + attribute_of(tag, "y");
+        const bool middle = tag.find("\"middle\"") != std::string::npos;
+        const bool right = tag.find("\"end\"") != std::string::npos;
+        const double left = middle ? x - length / 2 : right ? x - length : x;
+        box = {left, y - 0.8 * size, left + length, y + 0.2 * size, text, panel};
+      }
+      picture.texts.push_back(box);
+    }
+  }
+  return picture;
+}
+
+TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
+  // Pictures that once wrote labels over one another or out of their panel.
+  const std::string commands[] = {
+      "runs --count 200",
+      "runs --count 200 --links 1,8 --target 6,5",
+      "runs --count 100 --max-generations 120",
+      "trace --seed 2",
+      "trace --seed 2 --restart 65",
+      "compare --count 100",
+      "compare --count 50 --target -4,-4 --max-generations 150",
+      "compare --count 100 --restart 30 --max-generations 100",
+      "sweep --count 100 --max-generations 150 --vary tail=0,2,5,8",
+      "sweep --count 100 --max-generations 99 --vary stop=0.01,0.05,0.2",
+      "sweep --count 40 --vary tail=0,1,2,3,4,5,6,7,8,9,10",
+      "sweep --count 40 --vary 'target=2,3;-1,4;3,-3'"};
+  for (const std::string& command : commands) {
+    const std::string path = temp_path("picture.svg");
+    const Outcome outcome = run_lab(command + " --svg '" + path + "'");
+    ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+    const Picture picture = read_picture(slurp(path));
+    ASSERT_FALSE(picture.texts.empty()) << command;
+    // Half a pixel of slack: boxes that only touch do not cover each other.
+    constexpr double kSlack = 0.5;
+    for (std::size_t i = 0; i < picture.texts.size(); ++i) {
+      const TextBox& a = picture.texts[i];
+      const auto [px, py] = picture.origins[a.panel];
+      double panel_bottom = picture.height, panel_right = picture.width;
+      for (const auto& [qx, qy] : picture.origins) {
+        if (qx == px && qy > py) panel_bottom = std::min(panel_bottom, qy);
+        if (qy == py && qx > px) panel_right = std::min(panel_right, qx);
+      }
+      EXPECT_TRUE(a.left >= px - kSlack && a.right <= panel_right + kSlack &&
+                  a.top >= py - kSlack && a.bottom <= panel_bottom + kSlack)
+          << command << ": \"" << a.text << "\" leaves its panel";
+      for (std::size_t j = i + 1; j < picture.texts.size(); ++j) {
+        const TextBox& b = picture.texts[j];
+        const bool apart = a.right - kSlack <= b.left || b.right - kSlack <= a.left ||
+                           a.bottom - kSlack <= b.top || b.bottom - kSlack <= a.top;
+        EXPECT_TRUE(apart) << command << ": \"" << a.text << "\" covers \"" << b.text << "\"";
+      }
+    }
+  }
+}
+
 }  // namespace
