@@ -34,46 +34,52 @@ struct OptionRule {
   std::string_view name;
   const char* value;  // the value's name in --help; nullptr for a flag
   unsigned commands;
-  std::string (*help)();
+  // Its text in --help; for a manual read on other machines, without what
+  // only this machine says (its memory, its cores).
+  std::string (*help)(bool on_this_machine);
 };
 
-std::string count_help() {
+std::string count_help(bool on_this_machine) {
+  const std::string which = " (sweep: all values together; compare: both searches)";
   return "runs (per search, per sweep value), default " + whole(StudyPlan{}.count) + "; at most " +
-         whole(max_runs()) +
-         " in all (sweep: all values together; compare: both searches), which this "
-         "machine's memory holds at 224 bytes a run";
+         (on_this_machine
+              ? whole(max_runs()) + " in all" + which + ", which this machine's memory holds"
+              : "as many in all" + which + " as the machine's memory holds") +
+         " at 224 bytes a run";
 }
-std::string shard_help() {
+std::string shard_help([[maybe_unused]] bool on_this_machine) {
   return "run the K-th of N contiguous parts of the seeds, 1 <= K <= N, as an array job "
          "does ($SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT); report joins the parts";
 }
-std::string seed_help() {
+std::string seed_help([[maybe_unused]] bool on_this_machine) {
   return "the first seed, 0 to " + whole(UINT_MAX) + ", default " + whole(StudyPlan{}.first_seed);
 }
-std::string jobs_help() {
-  return "worker processes, 1 to " + whole(kMaxJobs) + ", default the online cores (" +
-         whole(online_cores()) + ")";
+std::string jobs_help(bool on_this_machine) {
+  return "worker processes, 1 to " + whole(kMaxJobs) + ", default the online cores" +
+         (on_this_machine ? " (" + whole(online_cores()) + ")" : std::string());
 }
-std::string vary_help() {
+std::string vary_help([[maybe_unused]] bool on_this_machine) {
   return "sweep: the setting varied and its values, as in mutation=1/100,2/100 "
          "tail=1,5 elitism=on,off 'target=2,3;6,1' (pairs separated by ';', quoted)";
 }
-std::string baseline_help() {
+std::string baseline_help([[maybe_unused]] bool on_this_machine) {
   return "sweep, report: the value the others are compared with, seed by seed; default "
          "the first";
 }
-std::string csv_help() {
+std::string csv_help([[maybe_unused]] bool on_this_machine) {
   return "runs, compare, sweep: one row per run; trace: one row per generation; \"-\" "
          "writes it to standard output";
 }
-std::string svg_help() { return "a picture of the results; \"-\": standard output"; }
-std::string html_help() {
+std::string svg_help([[maybe_unused]] bool on_this_machine) {
+  return "a picture of the results; \"-\": standard output";
+}
+std::string html_help([[maybe_unused]] bool on_this_machine) {
   return "trace: a page that replays the run generation by generation, for any browser, "
          "offline; \"-\" as above; at most " +
          whole(kMaxReplayGenerations) + " generations";
 }
-std::string help_help() { return "this text"; }
-std::string version_help() { return "the lab's version"; }
+std::string help_help([[maybe_unused]] bool on_this_machine) { return "this text"; }
+std::string version_help([[maybe_unused]] bool on_this_machine) { return "the lab's version"; }
 
 constexpr OptionRule kOptions[] = {
     {"--count", "N", kRuns | kCompare | kSweep, count_help},
@@ -447,7 +453,7 @@ std::string options_usage(unsigned bit) {
     if (rule.value) head += std::string(" ") + rule.value;
     head += "  ";
     head.resize(std::max<std::size_t>(head.size(), 21), ' ');
-    out += wrapped(head, rule.help());
+    out += wrapped(head, rule.help(true));
   }
   return out;
 }
@@ -520,6 +526,117 @@ std::string lab_usage(std::optional<Command> topic) {
 }
 
 std::string lab_version() { return "ga_ik_lab " GA_IK_VERSION "\n"; }
+
+namespace {
+
+// Text as troff reads it: a backslash written as one, a minus sign for a
+// hyphen, and no line that starts with a control character.
+std::string troff(std::string_view text) {
+  std::string out;
+  bool line_start = true;
+  for (const char c : text) {
+    if (line_start && (c == '.' || c == '\'')) out += "\\&";
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
+    line_start = c == '\n';
+  }
+  return out;
+}
+
+std::string manual_option(std::string_view name, const char* value, const std::string& text) {
+  return ".TP\n.B " + troff(name) + (value ? " \\fI" + troff(value) + "\\fR" : "") + "\n" +
+         troff(text) + "\n";
+}
+
+}  // namespace
+
+std::string lab_manual() {
+  std::string page = ".TH GA_IK_LAB 1 \"\" \"ga_ik_lab " GA_IK_VERSION "\" \"User Commands\"\n";
+  page += ".SH NAME\nga_ik_lab \\- study the genetic algorithm of ga_ik\n";
+  page += ".SH SYNOPSIS\n";
+  for (const CommandHelp& help : kCommands)
+    page += ".B ga_ik_lab " + std::string(help.name) + "\n[\\fIOPTIONS\\fR]" +
+            (help.command == Command::report ? " \\fIFILE\\fR..." : "") + "\n.br\n";
+  page +=
+      ".SH DESCRIPTION\n"
+      "The genetic algorithm of ga_ik from given seeds, beside random search, the exhaustive "
+      "grid of gene pairs and the closed-form solution of the arm. N runs take the seeds S, "
+      "S+1, ..., S+N-1. The population is always ten chromosomes of two ten-bit genes, as in "
+      "ga_ik.\n";
+  page += ".SH COMMANDS\n";
+  for (const CommandHelp& help : kCommands) {
+    std::string options;
+    for (const OptionRule& rule : kOptions)
+      if ((rule.commands & command_bit(help.command)) != 0)
+        options.append(options.empty() ? "" : ", ").append(rule.name);
+    std::string text = help.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    page += ".TP\n.B " + std::string(help.name) + "\n" + troff(text) +
+            "Options: " + troff(options) +
+            (help.command == Command::report ? "." : "; and the settings.") + "\n";
+  }
+  page += ".SH OPTIONS\n";
+  for (const OptionRule& rule : kOptions)
+    page += manual_option(rule.name, rule.value, rule.help(false));
+  page += ".SH SETTINGS\nThe defaults are ga_ik's.\n";
+  const LabSettings defaults;
+  for (const SettingRule& rule : setting_rules())
+    page += manual_option(
+        setting_option(rule), rule.value,
+        std::string(rule.meaning) +
+            (rule.value ? ", " + rule.need + ", default " + rule.csv(defaults) : std::string()) +
+            ".");
+  page +=
+      ".SH OPTION VALUES\n"
+      "A value follows its option or an '=' (\\-\\-count=5); a value that starts with "
+      "\"\\-\\-\" takes the '=' form; \"\\-\\-\" ends the options.\n"
+      ".SH EXIT STATUS\n0; 1 when a file or standard output cannot be written; 2 for a bad "
+      "command line.\n"
+      ".SH SEE ALSO\n.BR ga_ik (1)\n";
+  return page;
+}
+
+std::string lab_completion() {
+  std::string commands, cases;
+  for (const CommandHelp& help : kCommands) {
+    commands.append(commands.empty() ? "" : " ").append(help.name);
+    std::string words;
+    for (const OptionRule& rule : kOptions)
+      if ((rule.commands & command_bit(help.command)) != 0)
+        words.append(words.empty() ? "" : " ").append(rule.name);
+    if (help.command != Command::report)
+      for (const SettingRule& rule : setting_rules()) words += " " + setting_option(rule);
+    cases += "    " + std::string(help.name) + ") words=\"" + words + "\" ;;\n";
+  }
+  return "# bash completion for ga_ik_lab: its commands, and each command's options.\n"
+         "_ga_ik_lab() {\n"
+         "  local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]} words\n"
+         "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+         "    COMPREPLY=($(compgen -W \"" +
+         commands +
+         " help\" -- \"$current\"))\n"
+         "    return\n"
+         "  fi\n"
+         "  case $previous in\n"
+         "    --csv|--svg|--html) COMPREPLY=($(compgen -f -- \"$current\")); return ;;\n"
+         "  esac\n"
+         "  case ${COMP_WORDS[1]} in\n" +
+         cases + "    help) words=\"" + commands +
+         "\" ;;\n"
+         "    *) return ;;\n"
+         "  esac\n"
+         "  if [ \"${COMP_WORDS[1]}\" = report ] && [[ $current != -* ]]; then\n"
+         "    COMPREPLY=($(compgen -f -- \"$current\"))\n"
+         "  else\n"
+         "    COMPREPLY=($(compgen -W \"$words\" -- \"$current\"))\n"
+         "  fi\n"
+         "}\n"
+         "complete -o filenames -F _ga_ik_lab ga_ik_lab\n";
+}
 
 namespace {
 

@@ -56,4 +56,9 @@ std::string lab_usage(std::optional<Command> topic = std::nullopt);
 // The text of --version.
 std::string lab_version();
 
+// The manual page (troff) and the bash completion script, from the same
+// tables as --help, so that neither can say other than it.
+std::string lab_manual();
+std::string lab_completion();
+
 }  // namespace ga_ik::lab

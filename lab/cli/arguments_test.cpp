@@ -14,6 +14,7 @@
 #include "lab/base/text.h"
 #include "lab/cli/commands.h"
 #include "lab/study/study.h"
+#include "testing/run_process.h"
 
 namespace {
 
@@ -440,6 +441,56 @@ TEST(LabArguments, EachCommandHasItsOwnHelpWithItsOwnOptions) {
   EXPECT_TRUE(parse({"runs", "--count", "2", "--"}));
   EXPECT_FALSE(parse({"runs", "--", "--count"}));
   EXPECT_FALSE(parse({"help", "walk"}));
+}
+
+// The options a command's --help lists, in order.
+std::vector<std::string> help_options(const std::string& command) {
+  const std::optional<Command> topic = command == "runs"      ? Command::runs
+                                       : command == "trace"   ? Command::trace
+                                       : command == "compare" ? Command::compare
+                                       : command == "sweep"   ? Command::sweep
+                                                              : Command::report;
+  std::vector<std::string> options;
+  const std::string usage = lab_usage(topic);
+  for (std::size_t at = usage.find("\n  --"); at != std::string::npos;
+       at = usage.find("\n  --", at + 1)) {
+    const std::size_t end = usage.find_first_of(" \n", at + 3);
+    options.push_back(usage.substr(at + 3, end - at - 3));
+  }
+  return options;
+}
+
+TEST(LabArguments, ManualAndCompletionSayWhatHelpSays) {
+  const std::string manual = lab_manual();
+  EXPECT_EQ(manual.rfind(".TH GA_IK_LAB 1", 0), 0u);
+  const std::string script = temp_path("completion.bash");
+  std::FILE* file = std::fopen(script.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  const std::string completion = lab_completion();
+  std::fwrite(completion.data(), 1, completion.size(), file);
+  std::fclose(file);
+  for (const std::string command : {"runs", "trace", "compare", "sweep", "report"}) {
+    const std::vector<std::string> options = help_options(command);
+    ASSERT_FALSE(options.empty()) << command;
+    std::string offered_by_help;
+    for (const std::string& option : options) {
+      offered_by_help += option + "\n";
+      // Each option in the manual, its hyphens as troff's minus signs.
+      std::string marked;
+      for (const char c : option) marked += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(manual.find(".B " + marked), std::string::npos) << option;
+    }
+    // What bash completes after "ga_ik_lab COMMAND --".
+    const std::string run = "bash -c '. \"" + script + "\"; COMP_WORDS=(ga_ik_lab " + command +
+                            " --); COMP_CWORD=2; _ga_ik_lab; printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
+    std::FILE* pipe = popen(run.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string offered;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) offered += static_cast<char>(c);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(offered, offered_by_help) << command;
+  }
+  std::remove(script.c_str());
 }
 
 }  // namespace
