@@ -119,12 +119,26 @@ EXPORT(play) int play() {
 EXPORT(records_data) const char* records_data() { return records.data(); }
 EXPORT(records_size) unsigned records_size() { return static_cast<unsigned>(records.size()); }
 
-// The played run's trace CSV, as trace --csv writes it.
+// Hands the page a piece of the trace CSV, which it keeps as it comes.
+extern "C" __attribute__((import_module("ga_ik"), import_name("csv_piece"))) void csv_piece(
+    const char* data, unsigned size);
+
+// The played run's trace CSV, as trace --csv writes it, handed to the page
+// some 4 MB at a time: a run of millions of generations makes hundreds of
+// megabytes, which neither side needs to hold whole.
 EXPORT(trace_csv) int trace_csv() {
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
   answer = trace_csv_header();
   const std::string end = trace_csv_end(static_cast<unsigned>(played.first_seed), played.settings);
   trace_ga(static_cast<unsigned>(played.first_seed), played.settings, TraceFrames::without,
-           [&end](const TraceRow& row, const Frame*) { append_trace_row(answer, row, end); });
+           [&end](const TraceRow& row, const Frame*) {
+             append_trace_row(answer, row, end);
+             if (answer.size() < kPiece) return;
+             csv_piece(answer.data(), static_cast<unsigned>(answer.size()));
+             answer.clear();
+           });
+  csv_piece(answer.data(), static_cast<unsigned>(answer.size()));
+  answer.clear();
   return 0;
 }
 

@@ -195,6 +195,46 @@ const tests = {
     check(tasks.every((ms) => ms < 100), `main-thread tasks over 100 ms: ${JSON.stringify(tasks)}`);
   },
 
+  // A change of setting ends the run under way at once: the new run is on
+  // show long before the old one would have ended.
+  async changes_end_the_run_under_way(b) {
+    await openPlayground(b, "seed=2");
+    await b.evaluate(`(() => {
+      document.querySelector('[name="elitism"]').checked = false;
+      document.querySelector('[name="stop"]').value = "0.001";
+      const budget = document.querySelector('[name="max-generations"]');
+      budget.value = "2000000";
+      budget.dispatchEvent(new Event("change", { bubbles: true }));
+    })()`);
+    await b.evaluate("new Promise((resolve) => setTimeout(resolve, 1000))");
+    const changed = await b.evaluate(`(() => {
+      const budget = document.querySelector('[name="max-generations"]');
+      budget.value = "300";
+      budget.dispatchEvent(new Event("change", { bubbles: true }));
+      return performance.now();
+    })()`);
+    await b.waitFor("run && run.last === 300", 60);
+    const waited = (await b.evaluate("performance.now()")) - changed;
+    check(waited < 1500, `the new run came ${waited.toFixed(0)} ms after the change`);
+  },
+
+  // The saved trace, handed over in pieces, is the lab's trace CSV.
+  async saved_trace_is_the_labs(b) {
+    await openPlayground(b, "seed=5&tail=3");
+    await b.waitFor("run && document.getElementById('play-status').textContent.startsWith('ran')", 60);
+    await b.evaluate(`(() => {
+      window.savedCsv = null;
+      const link = document.getElementById("trace-link");
+      link.click = () => fetch(link.href).then((r) => r.text()).then((t) => { window.savedCsv = t; });
+      document.getElementById("save-trace").click();
+    })()`);
+    await b.waitFor("window.savedCsv !== null", 60);
+    const page = await b.evaluate("window.savedCsv");
+    const native = lab(["trace", "--seed", "5", "--tail", "3", "--csv", "-"]);
+    check(native.status === 0, "the lab failed: " + native.err);
+    check(page === native.out, `the saved trace differs from the lab's (${page.length} and ${native.out.length} bytes)`);
+  },
+
   // A sweep in the page is the lab's sweep; a long study leaves the page
   // free to answer, shows its progress, and stops when asked.
   async studies_run_in_a_worker(b) {
