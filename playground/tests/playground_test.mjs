@@ -386,6 +386,30 @@ const tests = {
   },
 
   // The keys, the buttons, the slider and the curves, and clicks on the arms.
+  // Each canvas says in words what it shows, and a line says the generation
+  // and the best once stepping stops.
+  async canvases_are_described(b) {
+    await openPlayground(b, "seed=2");
+    await b.key("ArrowRight", "ArrowRight", 39);
+    const said = await b.evaluate(`(() => ({
+      arms: document.getElementById("arms").getAttribute("aria-label"),
+      inset: document.getElementById("inset").getAttribute("aria-label"),
+      wheel: document.getElementById("wheel").getAttribute("aria-label"),
+      curves: document.getElementById("curves").getAttribute("aria-label"),
+      live: document.getElementById("described").textContent,
+      fitness: document.getElementById("fitness").textContent,
+      best: document.getElementById("best").textContent,
+    }))()`);
+    check(said.live === `generation 1 of 12685: best member ${said.best}, fitness ${said.fitness}`,
+          "the live line says " + JSON.stringify(said.live));
+    check(said.arms.includes("generation 1 of 12685") && said.arms.includes(said.fitness),
+          "the arms say " + JSON.stringify(said.arms));
+    check(/^tips near the target: \d+ of 10 inside/.test(said.inset), "the inset says " + said.inset);
+    check(said.wheel.startsWith("the wheel's slots: member 0: ") && said.wheel.includes("left over"),
+          "the wheel says " + said.wheel);
+    check(said.curves.includes("over 12685 generations"), "the curves say " + said.curves);
+  },
+
   async keys_buttons_and_clicks(b) {
     await openPlayground(b, "seed=1012");
     const shown = async () => Number(await text(b, "generation"));
