@@ -572,19 +572,30 @@ const tests = {
 
   // At 400 pixels wide nothing scrolls sideways, in the playground and in a
   // replay; a solved study shows its table and picture there too.
+  // At 400 and 320 px nothing scrolls sideways, and every canvas is drawn
+  // at the size it is shown, on a bitmap of the device's pixel ratio, so
+  // that its text keeps its size.
   async narrow_window_does_not_scroll_sideways(b) {
-    await b.page("Emulation.setDeviceMetricsOverride", { width: 400, height: 800, deviceScaleFactor: 1, mobile: false });
     const wide = () => b.evaluate("document.documentElement.scrollWidth");
-    await openPlayground(b, "seed=2&g=300");
-    const page = await pageStudy(b, "runs", 50);
-    check(!page.message, "study refused: " + page.message);
-    check(await wide() <= 400, `the playground is ${await wide()} px wide`);
+    const unscaled = () => b.evaluate(`Array.from(document.querySelectorAll("canvas"), (c) =>
+      [c.id, c.getBoundingClientRect().width, c.width / devicePixelRatio])`);
     const replay = join(scratch, "replay.html");
     check(lab(["trace", "--seed", "2", "--html", replay]).status === 0, "the lab made a replay");
-    await b.open("about:blank");
-    await b.open("file://" + replay);
-    await b.waitFor("document.body.dataset.ready === 'yes'");
-    check(await wide() <= 400, `the replay is ${await wide()} px wide`);
+    for (const [width, ratio] of [[400, 1], [320, 2]]) {
+      await b.page("Emulation.setDeviceMetricsOverride", { width, height: 800, deviceScaleFactor: ratio, mobile: false });
+      await b.open("about:blank");
+      await openPlayground(b, "seed=2&g=300");
+      const page = await pageStudy(b, "runs", 50);
+      check(!page.message, "study refused: " + page.message);
+      check(await wide() <= width, `at ${width} px the playground is ${await wide()} px wide`);
+      for (const [id, shown, drawn] of await unscaled())
+        check(Math.abs(shown - drawn) < 1 && shown <= width,
+              `at ${width} px the ${id} canvas is shown ${shown} px wide, drawn for ${drawn}`);
+      await b.open("about:blank");
+      await b.open("file://" + replay);
+      await b.waitFor("document.body.dataset.ready === 'yes'");
+      check(await wide() <= width, `at ${width} px the replay is ${await wide()} px wide`);
+    }
   },
 };
 
