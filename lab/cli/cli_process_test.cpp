@@ -150,3 +150,36 @@ TEST(LabCommandLine, RunningOutOfMemoryIsOneLineAndStatusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LabCommandLine, SettingsThatMakeRunsLongAreNotedBeforeTheyStart) {
+  // Seed 2352 is solved in its first population (fitness 0.02362), so each
+  // command ends at once whatever the note says.
+  struct Row {
+    const char* command;
+    const char* note;  // nullptr: none
+  };
+  const Row rows[] = {
+      {"trace --seed 2352 --stop 0.0237", "note: only 3 pairs of genes within stop 0.0237"},
+      {"trace --seed 2352 --stop 0.03", nullptr},  // 7 pairs
+      {"trace --seed 2352 --stop 0.0237 --max-generations 5", nullptr},
+      {"runs --count 1 --seed 2352 --mutation 1/100", "note: mutation 1/100 flips fewer bits"},
+      {"runs --count 1 --seed 2352 --mutation 2/100", nullptr},
+      {"runs --count 1 --seed 2352 --mutation 0/100", "note: mutation 0 flips no bit"},
+      {"sweep --count 1 --seed 2352 --vary mutation=1/100,3/100",
+       "note: with mutation 1/100: mutation 1/100 flips fewer bits"},
+      {"sweep --count 1 --seed 2352 --vary mutation=1/100,3/100 --max-evaluations 100", nullptr},
+  };
+  for (const Row& row : rows) {
+    const Outcome outcome = run_lab(row.command);
+    ASSERT_EQ(outcome.status, 0) << row.command << ": " << outcome.err;
+    if (row.note)
+      EXPECT_NE(outcome.err.find(row.note), std::string::npos)
+          << row.command << ": " << outcome.err;
+    else
+      EXPECT_EQ(outcome.err.find("note:"), std::string::npos) << row.command << ": " << outcome.err;
+  }
+}
+
+}  // namespace

@@ -208,8 +208,11 @@ Status place_outputs(LabOptions& options) {
 int run_lab(const LabOptions& given) {
   LabOptions options = given;
   if (Status placed = place_outputs(options); !placed) return report_failure(placed.error(), 2);
-  if (runs_a_study(options.command) || options.command == Command::trace)
+  if (runs_a_study(options.command) || options.command == Command::trace) {
     if (Status can = check_runs_can_end(options.study); !can) return report_failure(can.error(), 2);
+    for (const std::string& note : long_run_notes(options.study))
+      std::fprintf(stderr, "ga_ik_lab: note: %s\n", note.c_str());
+  }
   // A report's files are read whole first: rows no command could have made
   // are a bad command line, like a bad setting.
   std::optional<Study> reported;

@@ -372,6 +372,38 @@ Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all) {
   return study;
 }
 
+std::vector<std::string> long_run_notes(const StudyPlan& plan) {
+  std::vector<std::string> notes;
+  if (plan.bounded) return notes;
+  const auto note = [&](const LabSettings& settings, const std::string& value) {
+    const std::string with = value.empty() ? "" : "with " + plan.vary + " " + value + ": ";
+    // Fewer pairs within the stop distance than this make runs long.
+    constexpr std::uint64_t kFewPairs = 3;
+    const LabSettings defaults;
+    const std::uint64_t within = exhaustive_grid(settings.arm, settings.stop).within;
+    if (within > 0 && within <= kFewPairs)
+      notes.push_back(with + "only " + whole(within) + (within == 1 ? " pair" : " pairs") +
+                      " of genes within stop " + general(settings.stop) +
+                      ": runs may take long (--max-generations or --max-evaluations bounds them)");
+    if (settings.mutation_k == 0)
+      notes.push_back(with +
+                      "mutation 0 flips no bit: a run whose population has converged "
+                      "never ends (--max-generations bounds it)");
+    else if (std::uint64_t{settings.mutation_k} * defaults.mutation_d <
+             std::uint64_t{defaults.mutation_k} * settings.mutation_d)
+      notes.push_back(with + "mutation " + whole(settings.mutation_k) + "/" +
+                      whole(settings.mutation_d) + " flips fewer bits than ga_ik's " +
+                      whole(defaults.mutation_k) + "/" + whole(defaults.mutation_d) +
+                      ": runs may take long");
+  };
+  if (plan.kind != StudyKind::sweep) {
+    note(plan.settings, "");
+  } else {
+    for (const SweepValue& value : plan.values) note(value.settings, value.text);
+  }
+  return notes;
+}
+
 Status check_runs_can_end(const StudyPlan& plan) {
   GridCache grids;
   if (plan.kind != StudyKind::sweep) return runs_can_end(plan.settings, plan.bounded, grids);

@@ -57,6 +57,11 @@ Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all);
 // value of a sweep); each distinct grid is searched once.
 Status check_runs_can_end(const StudyPlan& plan);
 
+// What may make the plan's runs long, said before they start when no
+// budget bounds them: a stop distance that few pairs of genes reach, a
+// mutation rate below ga_ik's. One line each, without a line end.
+std::vector<std::string> long_run_notes(const StudyPlan& plan);
+
 // The table the command prints.
 void print_study(std::FILE* out, const Study& study);
 
