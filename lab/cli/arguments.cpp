@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -78,6 +79,30 @@ std::string html_help([[maybe_unused]] bool on_this_machine) {
          "offline; \"-\" as above; at most " +
          whole(kMaxReplayGenerations) + " generations";
 }
+// A command's panels, for --panel.
+std::span<const std::string_view> panels_of(Command command) {
+  switch (command) {
+    case Command::trace:
+      return kTracePanels;
+    case Command::compare:
+      return kComparePanels;
+    case Command::sweep:
+      return kSweepPanels;
+    default:
+      return kRunsPanels;
+  }
+}
+std::string names(std::span<const std::string_view> panels) {
+  std::string text;
+  for (const std::string_view name : panels) text.append(text.empty() ? "" : ", ").append(name);
+  return text;
+}
+std::string panel_help([[maybe_unused]] bool on_this_machine) {
+  return "with --svg: that panel of the picture alone, to place in a page of one's own (runs: " +
+         names(kRunsPanels) + "; trace: " + names(kTracePanels) +
+         "; compare: " + names(kComparePanels) + "; sweep: " + names(kSweepPanels) +
+         "; report: those of the rows' command)";
+}
 std::string help_help([[maybe_unused]] bool on_this_machine) { return "this text"; }
 std::string version_help([[maybe_unused]] bool on_this_machine) { return "the lab's version"; }
 
@@ -91,6 +116,7 @@ constexpr OptionRule kOptions[] = {
     {"--csv", "FILE", kOutputs, csv_help},
     {"--svg", "FILE", kOutputs, svg_help},
     {"--html", "FILE", kTrace, html_help},
+    {"--panel", "NAME", kOutputs, panel_help},
     {"--help", nullptr, kOutputs, help_help},
     {"--version", nullptr, kOutputs, version_help},
 };
@@ -279,6 +305,8 @@ Status apply_option(const Given& given, Reading& reading) {
     options.baseline = std::string(given.value);
   } else if (name == "--shard") {
     return set_shard(given.value, options);
+  } else if (name == "--panel") {
+    options.panel = std::string(given.value);
   } else if (name == "--csv" || name == "--svg" || name == "--html") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
     (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = given.value;
@@ -381,12 +409,33 @@ Status check_count(LabOptions& options) {
   return done();
 }
 
+// --panel names a panel of the command's picture, which --svg writes. A
+// report's rows say their command only once read.
+Status check_panel(const LabOptions& options) {
+  if (options.panel.empty()) return done();
+  if (options.svg.empty()) return Failure{"--panel needs --svg, the picture it is a panel of"};
+  if (options.command == Command::report) {
+    for (const Command command : {Command::runs, Command::compare, Command::sweep})
+      for (const std::string_view name : panels_of(command))
+        if (name == options.panel) return done();
+  } else {
+    for (const std::string_view name : panels_of(options.command))
+      if (name == options.panel) return done();
+  }
+  return Failure{"--panel needs one of " +
+                 (options.command == Command::report
+                      ? names(kRunsPanels) + " (runs), " + names(kComparePanels) + " (compare), " +
+                            names(kSweepPanels) + " (sweep)"
+                      : names(panels_of(options.command))) +
+                 ", not " + quoted(options.panel)};
+}
+
 Status finish(Reading& reading) {
   LabOptions& options = reading.options;
   if (options.command == Command::report) {
     if (options.files.empty())
       return Failure{"report needs the CSV files to read, or - for standard input"};
-    return done();
+    return check_panel(options);
   }
   if (options.command == Command::compare) options.study.kind = StudyKind::compare;
   if (options.command == Command::sweep) {
@@ -396,6 +445,7 @@ Status finish(Reading& reading) {
     if (Status found = find_baseline(reading); !found) return found;
   }
   if (Status counted = check_count(options); !counted) return counted;
+  if (Status panel = check_panel(options); !panel) return panel;
   if (!options.html.empty() && options.study.settings.max_generations > kMaxReplayGenerations)
     return Failure{"--html replays at most " + whole(kMaxReplayGenerations) +
                    " generations: give --max-generations " + whole(kMaxReplayGenerations) +

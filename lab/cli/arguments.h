@@ -39,6 +39,7 @@ struct LabOptions {
   std::uint64_t shard = 1, shards = 1;
   std::vector<std::string> files;       // report: the CSV files read, "-" for standard input
   std::optional<std::string> baseline;  // sweep, report: --baseline as given
+  std::string panel;                    // --panel: the one panel --svg draws; empty: all
 };
 
 // A replay page holds 65 bytes a generation; past about 8 million

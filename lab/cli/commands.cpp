@@ -37,7 +37,8 @@ Status write_study(const Study& study, const LabOptions& options, OutputFiles& o
   Status written = done();
   if (!options.csv.empty()) written = outputs.write(options.csv, study_csv(study));
   if (!options.svg.empty())
-    written = first_failure(written, outputs.write(options.svg, study_figure(study)));
+    written =
+        first_failure(written, outputs.write(options.svg, study_figure(study, options.panel)));
   return written;
 }
 
@@ -138,7 +139,8 @@ Status command_trace(const LabOptions& options, OutputFiles& outputs) {
     written = first_failure(written, outputs.write(options.csv, writer.csv));
   if (!options.svg.empty())
     written = first_failure(
-        written, outputs.write(options.svg, trace_figure(run, writer.summary, settings)));
+        written,
+        outputs.write(options.svg, trace_figure(run, writer.summary, settings, options.panel)));
   if (!options.html.empty() && writer.page_written)
     written = first_failure(
         written, outputs.write(options.html, writer.page + replay_end(writer.stream, run)));
@@ -244,6 +246,9 @@ int run_lab(const LabOptions& given) {
     Result<Study> read = read_study(options.files, options.baseline);
     if (!read) return report_failure(read.error(), 2);
     reported = std::move(read.value());
+    if (!options.panel.empty() && !has_panel(*reported, options.panel))
+      return report_failure(
+          "--panel " + quoted(options.panel) + ": the rows' picture has no such panel", 2);
   }
   Result<OutputFiles> outputs = OutputFiles::open({options.csv, options.svg, options.html});
   if (!outputs) return report_failure(outputs.error(), 1);

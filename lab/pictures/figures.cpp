@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <span>
 
 #include "lab/base/text.h"
 #include "lab/pictures/panels.h"
@@ -120,14 +121,38 @@ std::vector<RestartBandPoint> restart_band_of(const std::vector<Observation>& sa
   return band;
 }
 
+// Where a figure's panels go: one under another, or the one asked for
+// alone at the top.
+class Panels {
+ public:
+  Panels(std::span<const std::string_view> names, std::string_view only)
+      : names_(names), only_(only) {}
+  bool draws(std::string_view name) const { return only_.empty() || only_ == name; }
+  double y(std::string_view name) const {
+    if (!only_.empty()) return 0;
+    const auto at = std::find(names_.begin(), names_.end(), name);
+    return static_cast<double>(at - names_.begin()) * kArmPanelHeight;
+  }
+  Svg svg() const {
+    const std::size_t count = only_.empty() ? names_.size() : 1;
+    return {kArmPanelWidth, static_cast<double>(count) * kArmPanelHeight, ""};
+  }
+
+ private:
+  std::span<const std::string_view> names_;
+  std::string_view only_;
+};
+
 std::string seeds_text(const std::vector<SeededRun>& runs) {
   return whole(runs.front().seed) + " to " + whole(runs.back().seed);
 }
 
 }  // namespace
 
-std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings) {
-  Svg svg{kArmPanelWidth, 4 * kArmPanelHeight, ""};
+std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings,
+                        std::string_view panel) {
+  const Panels panels(kRunsPanels, panel);
+  Svg svg = panels.svg();
   std::vector<ArmPose> poses;
   int branches[2] = {0, 0};
   for (const SeededRun& run : runs) {
@@ -137,45 +162,57 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   }
   for (const ArmPose& pose : closed_form_poses(closed_form(settings.arm))) poses.push_back(pose);
   const std::size_t solved = solved_count(runs);
-  draw_arm_panel(
-      svg, 0, 0, "poses found by the " + whole(solved) + " solved runs", poses, settings.arm,
-      settings.stop,
-      {"", "blue: the poses found", "amber dashes: the exact poses", "elbows (theta2 = +-acos c):",
-       "  +acos: " + std::to_string(branches[0]) + " runs, -acos: " + std::to_string(branches[1]),
-       "dots: tips, sized by count; a", "number counts them, a bare", "dot holds one tip"});
-  draw_histogram_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
-                       "generations of the runs", "generations",
-                       observations(runs, Measure::generations));
+  if (panels.draws("poses"))
+    draw_arm_panel(
+        svg, 0, panels.y("poses"), "poses found by the " + whole(solved) + " solved runs", poses,
+        settings.arm, settings.stop,
+        {"", "blue: the poses found", "amber dashes: the exact poses",
+         "elbows (theta2 = +-acos c):",
+         "  +acos: " + std::to_string(branches[0]) + " runs, -acos: " + std::to_string(branches[1]),
+         "dots: tips, sized by count; a", "number counts them, a bare", "dot holds one tip"});
+  if (panels.draws("generations"))
+    draw_histogram_panel(svg, 0, panels.y("generations"), kArmPanelWidth, kArmPanelHeight,
+                         "generations of the runs", "generations",
+                         observations(runs, Measure::generations));
   const double budget = static_cast<double>(unsolved_evaluations(settings));
   Curve curve = curve_of("genetic algorithm", kFound, runs);
   curve.budget = solved < runs.size() ? budget : 0;
-  draw_ecdf_panel(svg, 0, 2 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
-                  "runs solved by n evaluations", {curve}, 0.0);
+  if (panels.draws("solved"))
+    draw_ecdf_panel(svg, 0, panels.y("solved"), kArmPanelWidth, kArmPanelHeight,
+                    "runs solved by n evaluations", {curve}, 0.0);
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
   const std::vector<RestartPoint> restarts = restart_curve(sample);
-  draw_restart_panel(svg, 0, 3 * kArmPanelHeight, kArmPanelWidth, kArmPanelHeight, restarts,
-                     restart_band_of(sample, restarts), expected_evaluations(sample));
+  if (panels.draws("restarts"))
+    draw_restart_panel(svg, 0, panels.y("restarts"), kArmPanelWidth, kArmPanelHeight, restarts,
+                       restart_band_of(sample, restarts), expected_evaluations(sample));
   return svg_document(svg);
 }
 
 std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
-                         const LabSettings& settings) {
-  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
+                         const LabSettings& settings, std::string_view panel) {
+  const Panels panels(kTracePanels, panel);
+  Svg svg = panels.svg();
   std::vector<ArmPose> poses = {found_pose(run.best, kFound)};
   for (const ArmPose& exact : closed_form_poses(closed_form(settings.arm))) poses.push_back(exact);
-  draw_arm_panel(
-      svg, 0, 0, "the best pose of seed " + whole(run.seed), poses, settings.arm, settings.stop,
-      {"", "blue: the best pose,", "  fitness " + fixed(static_cast<double>(run.best.fitness), 3),
-       "amber dashes: the exact poses",
-       std::to_string(run.generations) + " generations, " + (run.solved ? "solved" : "unsolved")});
-  draw_fitness_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight, trace, settings.stop,
-                     {settings.restart, run.solved});
+  if (panels.draws("pose"))
+    draw_arm_panel(
+        svg, 0, panels.y("pose"), "the best pose of seed " + whole(run.seed), poses, settings.arm,
+        settings.stop,
+        {"", "blue: the best pose,", "  fitness " + fixed(static_cast<double>(run.best.fitness), 3),
+         "amber dashes: the exact poses",
+         std::to_string(run.generations) + " generations, " +
+             (run.solved ? "solved" : "unsolved")});
+  if (panels.draws("fitness"))
+    draw_fitness_panel(svg, 0, panels.y("fitness"), kArmPanelWidth, kArmPanelHeight, trace,
+                       settings.stop, {settings.restart, run.solved});
   return svg_document(svg);
 }
 
 std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<SeededRun>& random,
-                           const LabSettings& settings, const GridResult& grid) {
-  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
+                           const LabSettings& settings, const GridResult& grid,
+                           std::string_view panel) {
+  const Panels panels(kComparePanels, panel);
+  Svg svg = panels.svg();
   const ClosedForm exact = closed_form(settings.arm);
   std::vector<ArmPose> poses;
   for (const ClosedFormPose& pose : exact.pose)
@@ -183,11 +220,12 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
                      static_cast<double>(decode_gene(pose.rounded2)), kNearest, false});
   poses.push_back(found_pose(ga.front().best, kFound));
   for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
-  draw_arm_panel(svg, 0, 0, "exact poses, nearest genes and a GA run", poses, settings.arm,
-                 settings.stop,
-                 {"", "amber dashes: the exact poses", "green: their nearest genes",
-                  "blue: the GA's pose, seed " + whole(ga.front().seed), "a number by a dot counts",
-                  "the tips there"});
+  if (panels.draws("poses"))
+    draw_arm_panel(svg, 0, panels.y("poses"), "exact poses, nearest genes and a GA run", poses,
+                   settings.arm, settings.stop,
+                   {"", "amber dashes: the exact poses", "green: their nearest genes",
+                    "blue: the GA's pose, seed " + whole(ga.front().seed),
+                    "a number by a dot counts", "the tips there"});
   const double p =
       grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0;
   // A restart's fresh start costs evaluations without a generation, so
@@ -202,16 +240,19 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   genetic.budget = searched.budget = bounded ? static_cast<double>(common) : 0.0;
   const std::string cut =
       bounded && ga_budget != random_budget ? ", both cut at the lesser budget" : "";
-  draw_ecdf_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
-                  "runs solved by n evaluations, seeds " + seeds_text(ga) + cut,
-                  {genetic, searched}, p,
-                  "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
-                      ", the pairs within " + general(settings.stop));
+  if (panels.draws("solved"))
+    draw_ecdf_panel(svg, 0, panels.y("solved"), kArmPanelWidth, kArmPanelHeight,
+                    "runs solved by n evaluations, seeds " + seeds_text(ga) + cut,
+                    {genetic, searched}, p,
+                    "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
+                        ", the pairs within " + general(settings.stop));
   return svg_document(svg);
 }
 
-std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values) {
-  Svg svg{kArmPanelWidth, 2 * kArmPanelHeight, ""};
+std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values,
+                         std::string_view panel) {
+  const Panels panels(kSweepPanels, panel);
+  Svg svg = panels.svg();
   std::vector<Curve> curves;
   std::vector<SweepRow> rows;
   // A sweep of the budget itself shows each value to its own budget.
@@ -237,13 +278,15 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
                     numeric_value(values[v].label)});
   }
   colour_curves(curves, values);
-  draw_ecdf_panel(svg, 0, 0, kArmPanelWidth, kArmPanelHeight,
-                  cut && !of_budgets ? "runs solved by n evaluations, all cut at the least budget"
-                                     : "runs solved by n evaluations",
-                  curves, 0.0);
+  if (panels.draws("solved"))
+    draw_ecdf_panel(svg, 0, panels.y("solved"), kArmPanelWidth, kArmPanelHeight,
+                    cut && !of_budgets ? "runs solved by n evaluations, all cut at the least budget"
+                                       : "runs solved by n evaluations",
+                    curves, 0.0);
   const std::size_t count = values.empty() ? 0 : values.front().runs.size();
-  draw_sweep_panel(svg, 0, kArmPanelHeight, kArmPanelWidth, kArmPanelHeight,
-                   "evaluations by " + vary + ", " + whole(count) + " seeds each", vary, rows);
+  if (panels.draws("medians"))
+    draw_sweep_panel(svg, 0, panels.y("medians"), kArmPanelWidth, kArmPanelHeight,
+                     "evaluations by " + vary + ", " + whole(count) + " seeds each", vary, rows);
   return svg_document(svg);
 }
 

@@ -127,6 +127,57 @@ Picture read_picture(const std::string& svg) {
   return picture;
 }
 
+// A picture's panels: each top-level group, without its opening tag.
+std::vector<std::string> panels_of(const std::string& svg) {
+  std::vector<std::string> panels;
+  int depth = 0;
+  std::size_t body = 0;
+  for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+    if (svg.compare(at, 3, "<g ") == 0) {
+      if (depth++ == 0) body = svg.find('>', at) + 1;
+    } else if (svg.compare(at, 4, "</g>") == 0 && --depth == 0) {
+      panels.push_back(svg.substr(body, at - body));
+    }
+  }
+  return panels;
+}
+
+TEST(LabPictures, APanelAloneIsThatPanelOfTheWholePicture) {
+  struct Case {
+    const char* command;
+    std::vector<const char*> panels;
+  };
+  const Case cases[] = {
+      {"runs --count 30 --max-generations 400", {"poses", "generations", "solved", "restarts"}},
+      {"trace --seed 2", {"pose", "fitness"}},
+      {"compare --count 20", {"poses", "solved"}},
+      {"sweep --count 20 --vary tail=2,5", {"solved", "medians"}},
+  };
+  for (const Case& c : cases) {
+    const std::string whole = temp_path("whole.svg"), one = temp_path("one.svg");
+    ASSERT_EQ(run_lab(std::string(c.command) + " --svg '" + whole + "'").status, 0) << c.command;
+    const std::vector<std::string> panels = panels_of(slurp(whole));
+    ASSERT_EQ(panels.size(), c.panels.size()) << c.command;
+    for (std::size_t k = 0; k < c.panels.size(); ++k) {
+      const std::string command =
+          std::string(c.command) + " --panel " + c.panels[k] + " --svg '" + one + "'";
+      ASSERT_EQ(run_lab(command).status, 0) << command;
+      const std::string alone = slurp(one);
+      EXPECT_NE(alone.find("width=\"620\" height=\"480\""), std::string::npos) << command;
+      const std::vector<std::string> drawn = panels_of(alone);
+      ASSERT_EQ(drawn.size(), 1u) << command;
+      EXPECT_EQ(drawn[0], panels[k]) << command;
+    }
+  }
+  // A report's panels are those of its rows' command.
+  const std::string csv = temp_path("runs.csv"), one = temp_path("one.svg");
+  ASSERT_EQ(run_lab("compare --count 5 --csv '" + csv + "'").status, 0);
+  EXPECT_EQ(run_lab("report --panel solved --svg '" + one + "' '" + csv + "'").status, 0);
+  const Outcome refused = run_lab("report --panel restarts --svg '" + one + "' '" + csv + "'");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("no such panel"), std::string::npos) << refused.err;
+}
+
 TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
   // Pictures that once wrote labels over one another or out of their panel.
   const std::string commands[] = {

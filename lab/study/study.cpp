@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "lab/base/text.h"
 #include "lab/statistics/statistics.h"
@@ -322,16 +323,24 @@ std::string study_csv(const Study& study) {
   return csv;
 }
 
-std::string study_figure(const Study& study) {
+std::string study_figure(const Study& study, std::string_view panel) {
   switch (study.kind) {
     case StudyKind::compare:
       return compare_figure(study.runs, study.random, study.settings,
-                            exhaustive_grid(study.settings.arm, study.settings.stop));
+                            exhaustive_grid(study.settings.arm, study.settings.stop), panel);
     case StudyKind::sweep:
-      return sweep_figure(study.vary, study.values);
+      return sweep_figure(study.vary, study.values, panel);
     default:
-      return runs_figure(study.runs, study.settings);
+      return runs_figure(study.runs, study.settings, panel);
   }
+}
+
+bool has_panel(const Study& study, std::string_view panel) {
+  const std::span<const std::string_view> names =
+      study.kind == StudyKind::compare ? std::span<const std::string_view>(kComparePanels)
+      : study.kind == StudyKind::sweep ? std::span<const std::string_view>(kSweepPanels)
+                                       : std::span<const std::string_view>(kRunsPanels);
+  return std::find(names.begin(), names.end(), panel) != names.end();
 }
 
 std::vector<Job> study_jobs(const StudyPlan& plan) {

@@ -69,7 +69,11 @@ void print_study(std::FILE* out, const Study& study);
 // a sweep's values in the order given.
 std::string study_csv(const Study& study);
 
-// The picture of --svg.
-std::string study_figure(const Study& study);
+// The picture of --svg, or its one panel of that name (one of the
+// study's kind's, of kRunsPanels and the others).
+std::string study_figure(const Study& study, std::string_view panel = "");
+
+// Whether the study's picture has a panel of that name.
+bool has_panel(const Study& study, std::string_view panel);
 
 }  // namespace ga_ik::lab
