@@ -103,6 +103,11 @@ std::string panel_help([[maybe_unused]] bool on_this_machine) {
          "; compare: " + names(kComparePanels) + "; sweep: " + names(kSweepPanels) +
          "; report: those of the rows' command)";
 }
+std::string figure_help([[maybe_unused]] bool on_this_machine) {
+  return "with --svg: where the picture goes: page (default; 6.5 inches wide, panels one under "
+         "another), column (a two-column paper's 3.3 inches) or slide (16:9, two panels to a "
+         "row); its text 8 points or more at that size";
+}
 std::string help_help([[maybe_unused]] bool on_this_machine) { return "this text"; }
 std::string version_help([[maybe_unused]] bool on_this_machine) { return "the lab's version"; }
 
@@ -117,6 +122,7 @@ constexpr OptionRule kOptions[] = {
     {"--svg", "FILE", kOutputs, svg_help},
     {"--html", "FILE", kTrace, html_help},
     {"--panel", "NAME", kOutputs, panel_help},
+    {"--figure", "SIZE", kOutputs, figure_help},
     {"--help", nullptr, kOutputs, help_help},
     {"--version", nullptr, kOutputs, version_help},
 };
@@ -307,6 +313,13 @@ Status apply_option(const Given& given, Reading& reading) {
     return set_shard(given.value, options);
   } else if (name == "--panel") {
     options.panel = std::string(given.value);
+  } else if (name == "--figure") {
+    const std::string_view value = given.value;
+    if (value != "page" && value != "column" && value != "slide")
+      return Failure{"--figure needs page, column or slide, not " + quoted(value)};
+    options.figure = value == "page"     ? FigureSize::page
+                     : value == "column" ? FigureSize::column
+                                         : FigureSize::slide;
   } else if (name == "--csv" || name == "--svg" || name == "--html") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
     (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = given.value;
@@ -412,6 +425,8 @@ Status check_count(LabOptions& options) {
 // --panel names a panel of the command's picture, which --svg writes. A
 // report's rows say their command only once read.
 Status check_panel(const LabOptions& options) {
+  if (options.figure != FigureSize::page && options.svg.empty())
+    return Failure{"--figure needs --svg, the picture it sizes"};
   if (options.panel.empty()) return done();
   if (options.svg.empty()) return Failure{"--panel needs --svg, the picture it is a panel of"};
   if (options.command == Command::report) {

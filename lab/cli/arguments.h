@@ -37,9 +37,10 @@ struct LabOptions {
   std::string csv, svg, html;  // empty: not written; "-": standard output
   // --shard K/N: the K-th of N contiguous parts of the seeds (1 <= K <= N).
   std::uint64_t shard = 1, shards = 1;
-  std::vector<std::string> files;       // report: the CSV files read, "-" for standard input
-  std::optional<std::string> baseline;  // sweep, report: --baseline as given
-  std::string panel;                    // --panel: the one panel --svg draws; empty: all
+  std::vector<std::string> files;        // report: the CSV files read, "-" for standard input
+  std::optional<std::string> baseline;   // sweep, report: --baseline as given
+  std::string panel;                     // --panel: the one panel --svg draws; empty: all
+  FigureSize figure = FigureSize::page;  // --figure: where the picture goes
 };
 
 // A replay page holds 65 bytes a generation; past about 8 million

@@ -37,8 +37,8 @@ Status write_study(const Study& study, const LabOptions& options, OutputFiles& o
   Status written = done();
   if (!options.csv.empty()) written = outputs.write(options.csv, study_csv(study));
   if (!options.svg.empty())
-    written =
-        first_failure(written, outputs.write(options.svg, study_figure(study, options.panel)));
+    written = first_failure(
+        written, outputs.write(options.svg, study_figure(study, options.panel, options.figure)));
   return written;
 }
 
@@ -139,8 +139,8 @@ Status command_trace(const LabOptions& options, OutputFiles& outputs) {
     written = first_failure(written, outputs.write(options.csv, writer.csv));
   if (!options.svg.empty())
     written = first_failure(
-        written,
-        outputs.write(options.svg, trace_figure(run, writer.summary, settings, options.panel)));
+        written, outputs.write(options.svg, trace_figure(run, writer.summary, settings,
+                                                         options.panel, options.figure)));
   if (!options.html.empty() && writer.page_written)
     written = first_failure(
         written, outputs.write(options.html, writer.page + replay_end(writer.stream, run)));

@@ -121,26 +121,74 @@ std::vector<RestartBandPoint> restart_band_of(const std::vector<Observation>& sa
   return band;
 }
 
-// Where a figure's panels go: one under another, or the one asked for
-// alone at the top.
+// Where a figure's panels go, at its size: one under another on a page or
+// in a column, two to a row on a slide (the arm's panel a row of its own),
+// or the one asked for alone.
 class Panels {
  public:
-  Panels(std::span<const std::string_view> names, std::string_view only)
-      : names_(names), only_(only) {}
-  bool draws(std::string_view name) const { return only_.empty() || only_ == name; }
-  double y(std::string_view name) const {
-    if (!only_.empty()) return 0;
-    const auto at = std::find(names_.begin(), names_.end(), name);
-    return static_cast<double>(at - names_.begin()) * kArmPanelHeight;
+  struct Place {
+    double x, y, width, height;
+  };
+  Panels(std::span<const std::string_view> names, std::string_view only, FigureSize size)
+      : size_(size) {
+    double x = 0, y = 0, row = 0;
+    for (const std::string_view name : names) {
+      if (!only.empty() && name != only) continue;
+      const auto [w, h] = size_of(name);
+      if (x > 0 && x + w > width()) {  // the row is full
+        x = 0;
+        y += row;
+        row = 0;
+      }
+      places_.push_back({name, {x, y, w, h}});
+      x += w;
+      row = std::max(row, h);
+      if (size_ != FigureSize::slide) {
+        x = 0;
+        y += h;
+        row = 0;
+      }
+    }
+    height_ = y + row;
+    // On a slide a panel alone in its row takes the whole row.
+    if (size_ == FigureSize::slide && !places_.empty() && places_.back().second.x == 0)
+      places_.back().second.width = width();
+  }
+  bool draws(std::string_view name) const {
+    return std::any_of(places_.begin(), places_.end(),
+                       [&](const auto& p) { return p.first == name; });
+  }
+  Place at(std::string_view name) const {
+    for (const auto& [named, place] : places_)
+      if (named == name) return place;
+    return {0, 0, 0, 0};
   }
   Svg svg() const {
-    const std::size_t count = only_.empty() ? names_.size() : 1;
-    return {kArmPanelWidth, static_cast<double>(count) * kArmPanelHeight, ""};
+    const double inches = size_ == FigureSize::page     ? 0
+                          : size_ == FigureSize::column ? 3.3
+                                                        : 13.333;
+    return {width(), height_, "", inches};
   }
 
  private:
-  std::span<const std::string_view> names_;
-  std::string_view only_;
+  double width() const {
+    return size_ == FigureSize::page ? kArmPanelWidth : size_ == FigureSize::column ? 320 : 640;
+  }
+  // The arm's panels hold a ring, an inset and a legend; the others a plot.
+  std::pair<double, double> size_of(std::string_view name) const {
+    const bool arm = name == "poses" || name == "pose";
+    switch (size_) {
+      case FigureSize::column:
+        return {320, arm ? 660 : 320};
+      case FigureSize::slide:
+        return {arm ? 640 : 320, 360};
+      default:
+        return {kArmPanelWidth, kArmPanelHeight};
+    }
+  }
+  FigureSize size_;
+  std::vector<std::pair<std::string_view, Place>> places_;
+  double height_ = 0;
 };
 
 std::string seeds_text(const std::vector<SeededRun>& runs) {
@@ -150,8 +198,8 @@ std::string seeds_text(const std::vector<SeededRun>& runs) {
 }  // namespace
 
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings,
-                        std::string_view panel) {
-  const Panels panels(kRunsPanels, panel);
+                        std::string_view panel, FigureSize size) {
+  const Panels panels(kRunsPanels, panel, size);
   Svg svg = panels.svg();
   std::vector<ArmPose> poses;
   int branches[2] = {0, 0};
@@ -164,54 +212,58 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   const std::size_t solved = solved_count(runs);
   if (panels.draws("poses"))
     draw_arm_panel(
-        svg, 0, panels.y("poses"), "poses found by the " + whole(solved) + " solved runs", poses,
-        settings.arm, settings.stop,
+        svg, panels.at("poses").x, panels.at("poses").y,
+        "poses found by the " + whole(solved) + " solved runs", poses, settings.arm, settings.stop,
         {"", "blue: the poses found", "amber dashes: the exact poses",
          "elbows (theta2 = +-acos c):",
          "  +acos: " + std::to_string(branches[0]) + " runs, -acos: " + std::to_string(branches[1]),
-         "dots: tips, sized by count; a", "number counts them, a bare", "dot holds one tip"});
+         "dots: tips, sized by count; a", "number counts them, a bare", "dot holds one tip"},
+        panels.at("poses").width, panels.at("poses").height);
   if (panels.draws("generations"))
-    draw_histogram_panel(svg, 0, panels.y("generations"), kArmPanelWidth, kArmPanelHeight,
+    draw_histogram_panel(svg, panels.at("generations").x, panels.at("generations").y,
+                         panels.at("generations").width, panels.at("generations").height,
                          "generations of the runs", "generations",
                          observations(runs, Measure::generations));
   const double budget = static_cast<double>(unsolved_evaluations(settings));
   Curve curve = curve_of("genetic algorithm", kFound, runs);
   curve.budget = solved < runs.size() ? budget : 0;
   if (panels.draws("solved"))
-    draw_ecdf_panel(svg, 0, panels.y("solved"), kArmPanelWidth, kArmPanelHeight,
-                    "runs solved by n evaluations", {curve}, 0.0);
+    draw_ecdf_panel(svg, panels.at("solved").x, panels.at("solved").y, panels.at("solved").width,
+                    panels.at("solved").height, "runs solved by n evaluations", {curve}, 0.0);
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
   const std::vector<RestartPoint> restarts = restart_curve(sample);
   if (panels.draws("restarts"))
-    draw_restart_panel(svg, 0, panels.y("restarts"), kArmPanelWidth, kArmPanelHeight, restarts,
+    draw_restart_panel(svg, panels.at("restarts").x, panels.at("restarts").y,
+                       panels.at("restarts").width, panels.at("restarts").height, restarts,
                        restart_band_of(sample, restarts), expected_evaluations(sample));
   return svg_document(svg);
 }
 
 std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
-                         const LabSettings& settings, std::string_view panel) {
-  const Panels panels(kTracePanels, panel);
+                         const LabSettings& settings, std::string_view panel, FigureSize size) {
+  const Panels panels(kTracePanels, panel, size);
   Svg svg = panels.svg();
   std::vector<ArmPose> poses = {found_pose(run.best, kFound)};
   for (const ArmPose& exact : closed_form_poses(closed_form(settings.arm))) poses.push_back(exact);
   if (panels.draws("pose"))
     draw_arm_panel(
-        svg, 0, panels.y("pose"), "the best pose of seed " + whole(run.seed), poses, settings.arm,
-        settings.stop,
+        svg, panels.at("pose").x, panels.at("pose").y, "the best pose of seed " + whole(run.seed),
+        poses, settings.arm, settings.stop,
         {"", "blue: the best pose,", "  fitness " + fixed(static_cast<double>(run.best.fitness), 3),
          "amber dashes: the exact poses",
-         std::to_string(run.generations) + " generations, " +
-             (run.solved ? "solved" : "unsolved")});
+         std::to_string(run.generations) + " generations, " + (run.solved ? "solved" : "unsolved")},
+        panels.at("pose").width, panels.at("pose").height);
   if (panels.draws("fitness"))
-    draw_fitness_panel(svg, 0, panels.y("fitness"), kArmPanelWidth, kArmPanelHeight, trace,
+    draw_fitness_panel(svg, panels.at("fitness").x, panels.at("fitness").y,
+                       panels.at("fitness").width, panels.at("fitness").height, trace,
                        settings.stop, {settings.restart, run.solved});
   return svg_document(svg);
 }
 
 std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<SeededRun>& random,
                            const LabSettings& settings, const GridResult& grid,
-                           std::string_view panel) {
-  const Panels panels(kComparePanels, panel);
+                           std::string_view panel, FigureSize size) {
+  const Panels panels(kComparePanels, panel, size);
   Svg svg = panels.svg();
   const ClosedForm exact = closed_form(settings.arm);
   std::vector<ArmPose> poses;
@@ -221,11 +273,12 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   poses.push_back(found_pose(ga.front().best, kFound));
   for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
   if (panels.draws("poses"))
-    draw_arm_panel(svg, 0, panels.y("poses"), "exact poses, nearest genes and a GA run", poses,
-                   settings.arm, settings.stop,
+    draw_arm_panel(svg, panels.at("poses").x, panels.at("poses").y,
+                   "exact poses, nearest genes and a GA run", poses, settings.arm, settings.stop,
                    {"", "amber dashes: the exact poses", "green: their nearest genes",
                     "blue: the GA's pose, seed " + whole(ga.front().seed),
-                    "a number by a dot counts", "the tips there"});
+                    "a number by a dot counts", "the tips there"},
+                   panels.at("poses").width, panels.at("poses").height);
   const double p =
       grid.within > 0 ? static_cast<double>(grid.within) / static_cast<double>(grid.pairs) : 0.0;
   // A restart's fresh start costs evaluations without a generation, so
@@ -238,20 +291,25 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   Curve genetic = curve_of("genetic algorithm", kFound, ga_cut);
   Curve searched = curve_of("random search", kRandom, random_cut);
   genetic.budget = searched.budget = bounded ? static_cast<double>(common) : 0.0;
-  const std::string cut =
-      bounded && ga_budget != random_budget ? ", both cut at the lesser budget" : "";
+  const bool cut = bounded && ga_budget != random_budget;
+  // Shorter forms for a narrow panel, after line ends.
+  const std::string seeds = "seeds " + seeds_text(ga);
+  const std::string title =
+      cut ? "runs solved by n evaluations, " + seeds + ", both cut at the lesser budget\n" +
+                "runs solved by n, " + seeds + ", cut at the lesser budget\n" +
+                "runs solved by n, cut at the lesser budget"
+          : "runs solved by n evaluations, " + seeds + "\nruns solved by n, " + seeds;
   if (panels.draws("solved"))
-    draw_ecdf_panel(svg, 0, panels.y("solved"), kArmPanelWidth, kArmPanelHeight,
-                    "runs solved by n evaluations, seeds " + seeds_text(ga) + cut,
-                    {genetic, searched}, p,
+    draw_ecdf_panel(svg, panels.at("solved").x, panels.at("solved").y, panels.at("solved").width,
+                    panels.at("solved").height, title, {genetic, searched}, p,
                     "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
                         ", the pairs within " + general(settings.stop));
   return svg_document(svg);
 }
 
 std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values,
-                         std::string_view panel) {
-  const Panels panels(kSweepPanels, panel);
+                         std::string_view panel, FigureSize size) {
+  const Panels panels(kSweepPanels, panel, size);
   Svg svg = panels.svg();
   std::vector<Curve> curves;
   std::vector<SweepRow> rows;
@@ -279,13 +337,17 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
   }
   colour_curves(curves, values);
   if (panels.draws("solved"))
-    draw_ecdf_panel(svg, 0, panels.y("solved"), kArmPanelWidth, kArmPanelHeight,
-                    cut && !of_budgets ? "runs solved by n evaluations, all cut at the least budget"
-                                       : "runs solved by n evaluations",
+    draw_ecdf_panel(svg, panels.at("solved").x, panels.at("solved").y, panels.at("solved").width,
+                    panels.at("solved").height,
+                    cut && !of_budgets
+                        ? "runs solved by n evaluations, all cut at the least budget\n"
+                          "runs solved by n, all cut at the least budget"
+                        : "runs solved by n evaluations",
                     curves, 0.0);
   const std::size_t count = values.empty() ? 0 : values.front().runs.size();
   if (panels.draws("medians"))
-    draw_sweep_panel(svg, 0, panels.y("medians"), kArmPanelWidth, kArmPanelHeight,
+    draw_sweep_panel(svg, panels.at("medians").x, panels.at("medians").y,
+                     panels.at("medians").width, panels.at("medians").height,
                      "evaluations by " + vary + ", " + whole(count) + " seeds each", vary, rows);
   return svg_document(svg);
 }

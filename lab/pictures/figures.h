@@ -10,6 +10,12 @@
 
 namespace ga_ik::lab {
 
+// Where a figure goes: a page's text width (6.5 inches, one column of
+// panels 620 px wide), a two-column paper's column (3.3 inches, panels 320
+// px wide one under another) or a 16:9 slide (13.33 inches, 640 px, two
+// panels to a row). 11-pixel text prints at 8.3, 8.2 and 16.5 points.
+enum class FigureSize { page, column, slide };
+
 // The panels of each command's picture, by name, in the order drawn: a
 // figure draws them one under another, or with a name only that one.
 inline constexpr std::string_view kRunsPanels[] = {"poses", "generations", "solved", "restarts"};
@@ -20,17 +26,18 @@ inline constexpr std::string_view kSweepPanels[] = {"solved", "medians"};
 // runs: the poses found beside the exact ones, and the histogram of
 // generations.
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings,
-                        std::string_view panel = "");
+                        std::string_view panel = "", FigureSize size = FigureSize::page);
 
 // trace: the best pose and the fitness by generation.
 std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
-                         const LabSettings& settings, std::string_view panel = "");
+                         const LabSettings& settings, std::string_view panel = "",
+                         FigureSize size = FigureSize::page);
 
 // compare: the exact poses and their nearest genes, and the share of runs
 // solved by n evaluations for both searches beside random search's law.
 std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<SeededRun>& random,
                            const LabSettings& settings, const GridResult& grid,
-                           std::string_view panel = "");
+                           std::string_view panel = "", FigureSize size = FigureSize::page);
 
 // One value of a sweep and its runs.
 struct SweepRuns {
@@ -41,6 +48,6 @@ struct SweepRuns {
 // sweep: the share of runs solved by n evaluations for every value, and the
 // median and quartiles against the value.
 std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values,
-                         std::string_view panel = "");
+                         std::string_view panel = "", FigureSize size = FigureSize::page);
 
 }  // namespace ga_ik::lab

@@ -24,8 +24,38 @@ const char* const kLaw = "#8a5a00";         // random search's exact law
 const char* const kSolvedEdge = "#0072b2";  // Okabe and Ito's blue
 const char* const kSolvedFill = "#8fc3e6";
 
+// How wide a text is drawn: an average sans-serif character is some 0.58
+// of its size wide.
+double text_width(std::string_view text, double size) {
+  std::size_t characters = 0;
+  for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80 ? 1 : 0;
+  return 0.58 * size * static_cast<double>(characters);
+}
+
+// The first of the texts that fits in room pixels at the size, else the
+// last: a narrow panel says the same in fewer words.
+std::string_view fitting(double room, double size, std::initializer_list<std::string_view> texts) {
+  for (const std::string_view text : texts)
+    if (text_width(text, size) <= room) return text;
+  return *(texts.end() - 1);
+}
+
+// A panel's title, 14 px, or smaller down to 11 px where the panel is too
+// narrow for it. A title may give shorter forms after line ends, each
+// tried in turn before a smaller size.
 void draw_title(Svg& svg, double width, std::string_view title) {
-  svg_text(svg, width / 2, 18, title, 14, "middle");
+  std::vector<std::string_view> forms;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = title.find('\n', at);
+    forms.push_back(title.substr(at, end == std::string_view::npos ? end : end - at));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  for (const double size : {14.0, 13.0, 12.0, 11.0})
+    for (const std::string_view form : forms)
+      if (text_width(form, size) <= width - 8)
+        return svg_text(svg, width / 2, 18, form, size, "middle");
+  svg_text(svg, width / 2, 18, forms.back(), 11, "middle");
 }
 
 // A logarithmic axis from 10^low to 10^high mapped onto [from, to].
@@ -172,11 +202,16 @@ void draw_poses(Svg& svg, const RingView& view, const std::vector<ArmPose>& pose
     }
     return crossed;
   };
+  // A place that leaves the ring's square counts as crossing every link.
+  const auto cost = [&](const Place& place) {
+    const bool inside = place.left >= 2 && place.left + w <= 2 * view.cx - 2;
+    return crossings(place) + (inside ? 0 : 1000);
+  };
   const Place* best = &places[0];
-  int fewest = crossings(*best);
+  int fewest = cost(*best);
   for (const Place& place : places) {
     if (fewest == 0) break;
-    const int crossed = crossings(place);
+    const int crossed = cost(place);
     if (crossed < fewest) {
       best = &place;
       fewest = crossed;
@@ -320,19 +355,24 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
 
 void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
                     const std::vector<ArmPose>& poses, const Arm& arm, double stop,
-                    const std::vector<std::string>& notes) {
+                    const std::vector<std::string>& notes, double width, double height) {
   svg_group_begin(svg, x, y);
-  const double side = 400.0;  // the ring's square
-  draw_title(svg, side, title);
   const double top = 28.0;
+  const bool beside = width >= 600;
+  // The ring's square; the inset's, and where it stands.
+  const double side = beside ? std::min(400.0, height - top - 12) : width - 20;
+  // Beside the ring the inset leaves room below it for the legend's lines.
+  const double legend_height = 22 + 14.0 * static_cast<double>(notes.size() + 2);
+  const double inset =
+      beside ? std::min({196.0, width - side - 24, height - top - 12 - legend_height}) : 150.0;
+  const double ix = beside ? side + 12.0 : 10.0;
+  const double iy = beside ? top + 12.0 : top + side + 12.0;
+  draw_title(svg, side, title);
   const double reach_out = arm.link1 + arm.link2;
   const double world = 1.1 * std::max(reach_out, std::hypot(arm.target_x, arm.target_y));
   const RingView view{side / 2, top + side / 2, side / (2 * world)};
   draw_ring(svg, view, arm, world);
   draw_poses(svg, view, poses, arm);
-  const double inset = 196.0;
-  const double ix = side + 12.0;
-  const double iy = top + 12.0;
   draw_tip_inset(svg, ix, iy, inset, poses, arm, stop);
 
   std::vector<std::string> legend = {"ring: the tip reaches " +
@@ -505,6 +545,11 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
   draw_log_ticks_y(svg, axis, left, right);
   svg_text_upright(svg, 14, (top + bottom) / 2, "fitness: distance to the target (log)", 11);
   const int last = trace.bins.empty() ? 0 : trace.bins.back().last;
+  // The bands' note beside the curves' names where it fits, else a line
+  // of its own; the fresh starts' note on the line after.
+  const std::string_view bands = "bands: the range within each pixel column; lines: its average";
+  const bool bands_beside = text_width(bands, 11) <= right - left - 134;
+  const double notes_y = top + (bands_beside ? 28 : 42);
   const GenerationAxis generations = generation_axis(last, left, right - 14);
   draw_generation_ticks(svg, generations, top, bottom);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
@@ -521,11 +566,13 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
       for (int g = marks.restart; g < last; g += marks.restart)
         svg_line(svg, generations.at(g), top, generations.at(g), bottom,
                  {kAxis, 1.0, "none", "2 3"});
-    svg_text(svg, left + 8, top + 28,
-             (fresh <= kMostMarks ? "grey dots: " : "") + whole(static_cast<unsigned>(fresh)) +
-                 (fresh == 1 ? " fresh start" : " fresh starts") + ", one every " +
-                 whole(static_cast<unsigned>(marks.restart)) + " generations",
-             11, "start", kAxis);
+    const std::string starts = whole(static_cast<unsigned>(fresh)) +
+                               (fresh == 1 ? " fresh start" : " fresh starts") + ", one every " +
+                               whole(static_cast<unsigned>(marks.restart));
+    const std::string marked = (fresh <= kMostMarks ? "grey dots: " : "") + starts;
+    svg_text(svg, left + 8, notes_y,
+             fitting(right - left - 16, 11, {marked + " generations", marked, starts}), 11, "start",
+             kAxis);
   }
   svg_text(svg, left + 8, top + 14, "worst", 11, "start", "#c06060");
   svg_text(svg, left + 50, top + 14, "mean", 11, "start", "#e69a28");
@@ -541,14 +588,24 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
     svg_text(svg, mx, bottom - 12, "solved in its first population (generation 0)", 11, "middle");
   } else {
     draw_fitness_curves(svg, trace, generations, fy);
-    svg_text(svg, left + 130, top + 14,
-             "bands: the range within each pixel column; lines: its average", 11, "start", kAxis);
+    if (bands_beside)
+      svg_text(svg, left + 130, top + 14, bands, 11, "start", kAxis);
+    else
+      svg_text(svg, left + 8, top + 28,
+               fitting(right - left - 16, 11,
+                       {bands, "bands: range per pixel column; lines: mean",
+                        "bands: range; lines: mean"}),
+               11, "start", kAxis);
     if (marks.solved) {
       const double sx = generations.at(last);
       const double sy = fy(static_cast<double>(trace.bins.back().best_last));
       svg_circle(svg, sx, sy, 4, {"#1f5fbf", 1.5, "white"});
+      // Clear of the stop's label at the left.
+      const double room = sx - 8 - (left + 16 + text_width("stop at " + general(stop), 11));
+      const std::string at = whole(static_cast<unsigned>(last));
       svg_text(svg, sx - 8, std::min(sy + 16, bottom - 6),
-               "solved at generation " + whole(static_cast<unsigned>(last)), 11, "end", "#1f5fbf");
+               fitting(room, 11, {"solved at generation " + at, "solved at " + at}), 11, "end",
+               "#1f5fbf");
     }
   }
   svg_group_end(svg);
@@ -693,7 +750,7 @@ void draw_random_law(Svg& svg, const EcdfView& view, double p, double budget) {
 // A curve's unsolved share, written above where it ends at its budget.
 // The width of a character of an 11 px label, a little over the average
 // of the sans-serif faces.
-constexpr double kLabelCharWidth = 6.2;
+constexpr double kLabelCharWidth = 0.58 * 11;
 
 struct EndLabel {
   double x, y;  // the text's right end and baseline
@@ -860,7 +917,11 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   }
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 34, "fitness evaluations (log)", 12, "middle");
-  svg_text_upright(svg, 12, (top + bottom) / 2, "share of runs solved within n evaluations", 12);
+  svg_text_upright(
+      svg, 12, (top + bottom) / 2,
+      fitting(bottom - top, 12,
+              {"share of runs solved within n evaluations", "share of runs solved", "solved"}),
+      12);
   if (budget > 0) {
     // Its label along the top of the frame, beside the line where it fits.
     const double bx = view.axis.at(budget);
@@ -889,7 +950,8 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
                         const std::vector<RestartPoint>& curve,
                         const std::vector<RestartBandPoint>& band, double without) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, width, "expected evaluations with a restart every c");
+  draw_title(svg, width,
+             "expected evaluations with a restart every c\nexpected cost, a restart every c");
   const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
   double low_c = 1e300, high_c = 1, low_e = std::isfinite(without) ? without : 1e300, high_e = 1;
   for (const RestartPoint& point : curve) {
@@ -907,7 +969,10 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   draw_log_ticks_y(svg, ey, left, right);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 34, "cut-off c in evaluations (log)", 12, "middle");
-  svg_text_upright(svg, 14, (top + bottom) / 2, "expected evaluations a solution (log)", 12);
+  svg_text_upright(svg, 14, (top + bottom) / 2,
+                   fitting(bottom - top, 12,
+                           {"expected evaluations a solution (log)", "expected evaluations (log)"}),
+                   12);
   if (band.size() > 1) {
     const auto at = [&](double e) {
       return ey.at(std::clamp(e, std::pow(10.0, ey.low), std::pow(10.0, ey.high)));
@@ -918,8 +983,28 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
     for (auto it = band.rbegin(); it != band.rend(); ++it)
       outline.push_back({cx.at(it->cutoff), at(it->low)});
     svg_polyline(svg, outline, {"none", 0, kSolvedEdge, "", 0.15});
-    svg_text(svg, right - 6, bottom - 8, "shaded: 95% band (bootstrap of the runs)", 11, "end",
-             kAxis);
+  }
+  const RestartPoint best = best_restart(curve);
+  const std::string least = std::isfinite(best.ert)
+                                ? "least: " + grouped(best.ert) + " at c = " + grouped(best.cutoff)
+                                : "";
+  if (band.size() > 1) {
+    // In the lower right corner, or the lower left where the least's label
+    // reaches down into the right one.
+    const std::string_view note =
+        fitting(right - left - 12, 11,
+                {"shaded: 95% band (bootstrap of the runs)", "shaded: 95% bootstrap band"});
+    const double nw = text_width(note, 11);
+    const auto covers_least = [&](double from, double baseline) {
+      if (!std::isfinite(best.ert)) return false;
+      const double lx = cx.at(best.cutoff), ly = ey.at(best.ert) + 20, lw = text_width(least, 11);
+      return from < lx + lw / 2 && lx - lw / 2 < from + nw && baseline - 8.8 < ly + 2.2 &&
+             ly - 8.8 < baseline + 2.2;
+    };
+    double from = right - 6 - nw, baseline = bottom - 8;
+    if (covers_least(from, baseline)) from = left + 6;
+    if (covers_least(from, baseline)) baseline = top + 14;
+    svg_text(svg, from, baseline, note, 11, "start", kAxis);
   }
   Points line;
   for (const RestartPoint& point : curve)
@@ -930,12 +1015,9 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
     svg_text(svg, right - 4, ey.at(without) - 6, "without restarts " + grouped(without), 11, "end",
              kAxis);
   }
-  const RestartPoint best = best_restart(curve);
   if (std::isfinite(best.ert)) {
     svg_circle(svg, cx.at(best.cutoff), ey.at(best.ert), 5, {"black", 1.0, kTarget});
-    svg_text(svg, cx.at(best.cutoff), ey.at(best.ert) + 20,
-             "least: " + grouped(best.ert) + " at c = " + grouped(best.cutoff), 11, "middle",
-             kTarget);
+    svg_text(svg, cx.at(best.cutoff), ey.at(best.ert) + 20, least, 11, "middle", kTarget);
   }
   svg_group_end(svg);
 }
@@ -978,10 +1060,23 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
   svg_text_upright(svg, 14, (top + bottom) / 2, "fitness evaluations (log)", 12);
   const bool past_budget =
       std::any_of(rows.begin(), rows.end(), [](const SweepRow& row) { return row.high.censored; });
-  svg_text(svg, right, top - 6,
-           past_budget ? "dot: median; bar: quartiles (dashed: past the budget); open: unsolved"
-                       : "dot: median; bar: quartiles; open: unsolved",
-           11, "end", kAxis);
+  svg_text(
+      svg, right, top - 8,
+      past_budget
+          ? fitting(right, 11,
+                    {"dot: median; bar: quartiles (dashed: past the budget); open: unsolved",
+                     "dot: median; bar: quartiles, dashed past the budget",
+                     "dot: median; bar: quartiles"})
+          : fitting(right, 11,
+                    {"dot: median; bar: quartiles; open: unsolved", "dot: median; bar: quartiles"}),
+      11, "end", kAxis);
+  // The unsolved shares in words where the values stand far enough apart,
+  // else their numbers alone.
+  double spacing = right - left;
+  std::vector<double> xs;
+  for (std::size_t i = 0; i < rows.size(); ++i) xs.push_back(position(i));
+  std::sort(xs.begin(), xs.end());
+  for (std::size_t i = 1; i < xs.size(); ++i) spacing = std::min(spacing, xs[i] - xs[i - 1]);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const SweepRow& row = rows[i];
     const double cx = position(i);
@@ -992,8 +1087,11 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                {"black", 1.0, row.median.censored ? "white" : kTarget});
     svg_text(svg, cx, bottom + 16, row.label, 11, "middle");
     if (row.unsolved > 0)
-      svg_text(svg, cx, high - 8, percent(row.unsolved, row.runs) + "% unsolved", 11, "middle",
-               kTarget);
+      svg_text(svg, cx, high - 8,
+               fitting(spacing - 4, 11,
+                       {percent(row.unsolved, row.runs) + "% unsolved",
+                        percent(row.unsolved, row.runs) + "%"}),
+               11, "middle", kTarget);
   }
   svg_group_end(svg);
 }

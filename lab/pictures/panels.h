@@ -26,10 +26,13 @@ inline constexpr double kArmPanelHeight = 480;
 
 // The arm's reachable ring, the target and the given poses, with an inset
 // of the tips near the target (equal tips drawn once, sized by their count)
-// and the circle of the stop distance. notes are lines for the legend.
+// and the circle of the stop distance. notes are lines for the legend. In
+// a panel as wide as the page's (620), or a wide and low one (640 by 360),
+// the inset and the legend stand beside the ring; in a narrow one, below it.
 void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
                     const std::vector<ArmPose>& poses, const Arm& arm, double stop,
-                    const std::vector<std::string>& notes);
+                    const std::vector<std::string>& notes, double width = kArmPanelWidth,
+                    double height = kArmPanelHeight);
 
 // What the fitness panel draws of a run, in memory that does not grow with
 // it: every generation below kExactGenerations, then bins a thousandth of a

@@ -83,9 +83,9 @@ Picture read_picture(const std::string& svg) {
   for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
     const std::size_t end = svg.find('>', at);
     const std::string tag = svg.substr(at, end - at + 1);
-    if (tag.rfind("<svg", 0) == 0) {
-      picture.width = attribute_of(tag, "width");
-      picture.height = attribute_of(tag, "height");
+    if (tag.rfind("<svg", 0) == 0) {  // its user units, whatever size it is printed at
+      std::sscanf(tag.c_str() + tag.find("viewBox=\"") + 9, "0 0 %lf %lf", &picture.width,
+                  &picture.height);
     } else if (tag.rfind("<g", 0) == 0) {
       const std::size_t t = tag.find("translate(");
       double dx = 0, dy = 0;
@@ -193,33 +193,37 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
       "sweep --count 100 --max-generations 99 --vary stop=0.01,0.05,0.2",
       "sweep --count 40 --vary tail=0,1,2,3,4,5,6,7,8,9,10",
       "sweep --count 40 --vary 'target=2,3;-1,4;3,-3'"};
-  for (const std::string& command : commands) {
-    const std::string path = temp_path("picture.svg");
-    const Outcome outcome = run_lab(command + " --svg '" + path + "'");
-    ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
-    const Picture picture = read_picture(slurp(path));
-    ASSERT_FALSE(picture.texts.empty()) << command;
-    // Half a pixel of slack: boxes that only touch do not cover each other.
-    constexpr double kSlack = 0.5;
-    for (std::size_t i = 0; i < picture.texts.size(); ++i) {
-      const TextBox& a = picture.texts[i];
-      const auto [px, py] = picture.origins[a.panel];
-      double panel_bottom = picture.height, panel_right = picture.width;
-      for (const auto& [qx, qy] : picture.origins) {
-        if (qx == px && qy > py) panel_bottom = std::min(panel_bottom, qy);
-        if (qy == py && qx > px) panel_right = std::min(panel_right, qx);
-      }
-      EXPECT_TRUE(a.left >= px - kSlack && a.right <= panel_right + kSlack &&
-                  a.top >= py - kSlack && a.bottom <= panel_bottom + kSlack)
-          << command << ": \"" << a.text << "\" leaves its panel";
-      for (std::size_t j = i + 1; j < picture.texts.size(); ++j) {
-        const TextBox& b = picture.texts[j];
-        const bool apart = a.right - kSlack <= b.left || b.right - kSlack <= a.left ||
-                           a.bottom - kSlack <= b.top || b.bottom - kSlack <= a.top;
-        EXPECT_TRUE(apart) << command << ": \"" << a.text << "\" covers \"" << b.text << "\"";
+  for (const std::string& given : commands)
+    for (const char* size : {"page", "column", "slide"}) {
+      const std::string command = given + " --figure " + size;
+      const std::string path = temp_path("picture.svg");
+      const Outcome outcome = run_lab(command + " --svg '" + path + "'");
+      ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+      const Picture picture = read_picture(slurp(path));
+      ASSERT_FALSE(picture.texts.empty()) << command;
+      // Half a pixel of slack: boxes that only touch do not cover each other.
+      constexpr double kSlack = 0.5;
+      for (std::size_t i = 0; i < picture.texts.size(); ++i) {
+        const TextBox& a = picture.texts[i];
+        const auto [px, py] = picture.origins[a.panel];
+        double panel_bottom = picture.height, panel_right = picture.width;
+        for (const auto& [qx, qy] : picture.origins) {
+          if (qx == px && qy > py) panel_bottom = std::min(panel_bottom, qy);
+          if (qy == py && qx > px) panel_right = std::min(panel_right, qx);
+        }
+        EXPECT_TRUE(a.left >= px - kSlack && a.right <= panel_right + kSlack &&
+                    a.top >= py - kSlack && a.bottom <= panel_bottom + kSlack)
+            << command << ": \"" << a.text << "\" leaves its panel (" << a.left << ", " << a.top
+            << ") to (" << a.right << ", " << a.bottom << ") in (" << px << ", " << py << ") to ("
+            << panel_right << ", " << panel_bottom << ")";
+        for (std::size_t j = i + 1; j < picture.texts.size(); ++j) {
+          const TextBox& b = picture.texts[j];
+          const bool apart = a.right - kSlack <= b.left || b.right - kSlack <= a.left ||
+                             a.bottom - kSlack <= b.top || b.bottom - kSlack <= a.top;
+          EXPECT_TRUE(apart) << command << ": \"" << a.text << "\" covers \"" << b.text << "\"";
+        }
       }
     }
-  }
 }
 
 }  // namespace

@@ -102,9 +102,13 @@ void svg_group_end(Svg& svg) { svg.body += "</g>\n"; }
 
 std::string svg_document(const Svg& svg) {
   const std::string width = fixed(svg.width, 0), height = fixed(svg.height, 0);
+  const bool inches = svg.inches > 0;
+  const std::string printed_width = inches ? fixed(svg.inches, 3) + "in" : width;
+  const std::string printed_height =
+      inches ? fixed(svg.inches * svg.height / svg.width, 3) + "in" : height;
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg" +
-         attribute("xmlns", "http://www.w3.org/2000/svg") + attribute("width", width) +
-         attribute("height", height) + attribute("viewBox", "0 0 " + width + " " + height) +
+         attribute("xmlns", "http://www.w3.org/2000/svg") + attribute("width", printed_width) +
+         attribute("height", printed_height) + attribute("viewBox", "0 0 " + width + " " + height) +
          ">\n<rect" + attribute("width", width) + attribute("height", height) +
          attribute("fill", "white") + "/>\n" + svg.body + "</svg>\n";
 }

@@ -12,6 +12,9 @@ namespace ga_ik::lab {
 struct Svg {
   double width, height;
   std::string body;
+  // Inches the document is printed across, for a page to place it at its
+  // size; 0: none said (a user unit is a pixel).
+  double inches = 0;
 };
 
 // How a shape is drawn: colours as SVG names or #rrggbb, "none" for none.

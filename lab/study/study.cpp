@@ -323,15 +323,15 @@ std::string study_csv(const Study& study) {
   return csv;
 }
 
-std::string study_figure(const Study& study, std::string_view panel) {
+std::string study_figure(const Study& study, std::string_view panel, FigureSize size) {
   switch (study.kind) {
     case StudyKind::compare:
       return compare_figure(study.runs, study.random, study.settings,
-                            exhaustive_grid(study.settings.arm, study.settings.stop), panel);
+                            exhaustive_grid(study.settings.arm, study.settings.stop), panel, size);
     case StudyKind::sweep:
-      return sweep_figure(study.vary, study.values, panel);
+      return sweep_figure(study.vary, study.values, panel, size);
     default:
-      return runs_figure(study.runs, study.settings, panel);
+      return runs_figure(study.runs, study.settings, panel, size);
   }
 }
 

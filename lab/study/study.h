@@ -71,7 +71,8 @@ std::string study_csv(const Study& study);
 
 // The picture of --svg, or its one panel of that name (one of the
 // study's kind's, of kRunsPanels and the others).
-std::string study_figure(const Study& study, std::string_view panel = "");
+std::string study_figure(const Study& study, std::string_view panel = "",
+                         FigureSize size = FigureSize::page);
 
 // Whether the study's picture has a panel of that name.
 bool has_panel(const Study& study, std::string_view panel);
