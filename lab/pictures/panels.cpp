@@ -334,8 +334,6 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
   svg_text(svg, ix, iy - 4, "tips near the target", 11, "start", kAxis);
   svg_rect(svg, ix, iy, side, side, {kAxis, 1.0, "white"});
   svg_circle(svg, cx, cy, stop / view.half * side / 2, {kTarget, 1.0, "none", "4 3"});
-  svg_line(svg, cx - 5, cy, cx + 5, cy, {kTarget, 1.5});
-  svg_line(svg, cx, cy - 5, cx, cy + 5, {kTarget, 1.5});
   const std::vector<Dot> dots = tip_dots(view, poses, arm);
   for (const Dot& dot : dots)
     svg_circle(svg, dot.x, dot.y, dot.r, {"white", 0.5, dot.color, "", 0.85});
@@ -345,6 +343,10 @@ void draw_tip_inset(Svg& svg, double ix, double iy, double side, const std::vect
     if (pose.dashed && view.inside(tip.x, tip.y))
       svg_circle(svg, view.qx(tip.x), view.qy(tip.y), 4, {pose.color, 1.0, "none"});
   }
+  // The target's cross over every tip, so that a dot on the target leaves
+  // it seen.
+  svg_line(svg, cx - 5, cy, cx + 5, cy, {kTarget, 1.5});
+  svg_line(svg, cx, cy - 5, cx, cy + 5, {kTarget, 1.5});
   // A scale bar as long as the stop distance.
   const double bar = stop / view.half * side / 2;
   svg_line(svg, ix + 8, iy + side - 8, ix + 8 + bar, iy + side - 8, {"black", 1.5});
