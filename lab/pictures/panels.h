@@ -17,10 +17,11 @@ struct ArmPose {
   bool dashed;  // an exact pose: thin and dashed, drawn over the others
 };
 
-// The width of an arm panel, the ring's square and a column beside it for
-// the inset and the legend, and of every figure: the panels stand one under
-// another, so that at 6.5 inches wide (a paper's column) 11-pixel text is 8
-// points.
+// A panel's size in a figure for a page: the ring's square and a column
+// beside it for the inset and the legend; the panels stand one under
+// another, so that at 6.5 inches wide (a page's text width) 11-pixel text
+// is 8.3 points. Figures for a column and for slides lay out narrower
+// panels (FigureSize).
 inline constexpr double kArmPanelWidth = 620;
 inline constexpr double kArmPanelHeight = 480;
 
