@@ -47,6 +47,29 @@ std::string rounded(double value, int digits) {
   return fixed(decimals > 0 ? value : std::round(value / unit) * unit, decimals);
 }
 
+std::string wrapped(std::string_view head, std::string_view text,
+                    std::optional<std::size_t> indent) {
+  constexpr std::size_t kWidth = 79;
+  const std::size_t margin = indent.value_or(head.size());
+  std::string out(head), line;
+  std::size_t taken = head.size();  // the columns before the line being filled
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && taken + line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n" + std::string(margin, ' ');
+      line.clear();
+      taken = margin;
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
 std::string stable(double value, double error) {
   if (value == 0 || !std::isfinite(value) || !(error > 0)) return rounded(value, 3);
   const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ std::string general(double value, int precision = 6);
 // value rounded to digits significant digits and written without an
 // exponent: rounded(12802.6, 3) is "12800", rounded(0.35217, 3) "0.352".
 std::string rounded(double value, int digits);
+
+// text in lines of at most 79 columns, words never split: the first line
+// after head, the others after indent blanks (head's width when none is
+// given).
+std::string wrapped(std::string_view head, std::string_view text,
+                    std::optional<std::size_t> indent = std::nullopt);
 
 // A resampled value with the significant digits its resampling error
 // leaves standing, at most three and at least one: the last digit's unit

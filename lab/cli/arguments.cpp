@@ -468,28 +468,6 @@ Status finish(Reading& reading) {
   return done();
 }
 
-// Lines of at most 79 columns: the first after head, the others indented
-// as far; words are never split.
-std::string wrapped(const std::string& head, std::string_view text) {
-  constexpr std::size_t kWidth = 79;
-  const std::string indent(head.size(), ' ');
-  std::string out = head, line;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(start, end - start);
-    if (!line.empty() && head.size() + line.size() + 1 + word.size() > kWidth) {
-      out += line + "\n" + indent;
-      line.clear();
-    }
-    if (!line.empty()) line += ' ';
-    line += word;
-    start = end + 1;
-  }
-  return out + line + "\n";
-}
-
 std::string settings_usage() {
   std::string out = "settings (the defaults are ga_ik's):\n";
   const LabSettings defaults;

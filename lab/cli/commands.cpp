@@ -207,37 +207,13 @@ Status place_outputs(LabOptions& options) {
   return done();
 }
 
-namespace {
-
-// A note in lines of at most 79 columns, broken between words, the lines
-// after the first indented.
-std::string wrapped_note(const std::string& text) {
-  std::string lines, line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t space = text.find(' ', at);
-    const std::string word =
-        text.substr(at, space == std::string::npos ? std::string::npos : space - at);
-    at = space == std::string::npos ? text.size() : space + 1;
-    if (!line.empty() && line.size() + 1 + word.size() > 79) {
-      lines += line + "\n";
-      line = "  " + word;
-    } else {
-      line += (line.empty() ? "" : " ") + word;
-    }
-  }
-  return lines + line + "\n";
-}
-
-}  // namespace
-
 int run_lab(const LabOptions& given) {
   LabOptions options = given;
   if (Status placed = place_outputs(options); !placed) return report_failure(placed.error(), 2);
   if (runs_a_study(options.command) || options.command == Command::trace) {
     if (Status can = check_runs_can_end(options.study); !can) return report_failure(can.error(), 2);
     for (const std::string& note : long_run_notes(options.study))
-      std::fputs(wrapped_note("ga_ik_lab: note: " + note).c_str(), stderr);
+      std::fputs(wrapped("ga_ik_lab: note: ", note, 2).c_str(), stderr);
   }
   // A report's files are read whole first: rows no command could have made
   // are a bad command line, like a bad setting.
