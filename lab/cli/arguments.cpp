@@ -81,16 +81,10 @@ std::string html_help([[maybe_unused]] bool on_this_machine) {
 }
 // A command's panels, for --panel.
 std::span<const std::string_view> panels_of(Command command) {
-  switch (command) {
-    case Command::trace:
-      return kTracePanels;
-    case Command::compare:
-      return kComparePanels;
-    case Command::sweep:
-      return kSweepPanels;
-    default:
-      return kRunsPanels;
-  }
+  if (command == Command::trace) return kTracePanels;
+  return study_panels(command == Command::compare ? StudyKind::compare
+                      : command == Command::sweep ? StudyKind::sweep
+                                                  : StudyKind::runs);
 }
 std::string names(std::span<const std::string_view> panels) {
   std::string text;

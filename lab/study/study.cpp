@@ -335,11 +335,19 @@ std::string study_figure(const Study& study, std::string_view panel, FigureSize 
   }
 }
 
+std::span<const std::string_view> study_panels(StudyKind kind) {
+  switch (kind) {
+    case StudyKind::compare:
+      return kComparePanels;
+    case StudyKind::sweep:
+      return kSweepPanels;
+    default:
+      return kRunsPanels;
+  }
+}
+
 bool has_panel(const Study& study, std::string_view panel) {
-  const std::span<const std::string_view> names =
-      study.kind == StudyKind::compare ? std::span<const std::string_view>(kComparePanels)
-      : study.kind == StudyKind::sweep ? std::span<const std::string_view>(kSweepPanels)
-                                       : std::span<const std::string_view>(kRunsPanels);
+  const std::span<const std::string_view> names = study_panels(study.kind);
   return std::find(names.begin(), names.end(), panel) != names.end();
 }
 

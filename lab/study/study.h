@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lab/pictures/figures.h"
@@ -73,6 +75,9 @@ std::string study_csv(const Study& study);
 // study's kind's, of kRunsPanels and the others).
 std::string study_figure(const Study& study, std::string_view panel = "",
                          FigureSize size = FigureSize::page);
+
+// The names of the panels of a kind of study's picture.
+std::span<const std::string_view> study_panels(StudyKind kind);
 
 // Whether the study's picture has a panel of that name.
 bool has_panel(const Study& study, std::string_view panel);
