@@ -37,6 +37,17 @@ const SETTINGS = [
     words: ["--no-elitism", "--stop", "0.1", "--restart", "400", "--max-generations", "3000"] },
 ];
 
+// Starts a run whose best changes nearly every generation (no elitism, a
+// stop no run reaches) for the given budget; the expression runs first.
+const startLongRun = (b, generations, before = "") => b.evaluate(`(() => {
+  ${before}
+  document.querySelector('[name="elitism"]').checked = false;
+  document.querySelector('[name="stop"]').value = "0.001";
+  const budget = document.querySelector('[name="max-generations"]');
+  budget.value = "${generations}";
+  budget.dispatchEvent(new Event("change", { bubbles: true }));
+})()`);
+
 // Opens the playground at an address and waits for its first run.
 async function openPlayground(b, address) {
   await b.open("about:blank");
@@ -174,17 +185,11 @@ const tests = {
   // task over 100 ms once the core has run it.
   async long_runs_draw_without_freezing(b) {
     await openPlayground(b, "");
-    await b.evaluate(`(() => {
+    await startLongRun(b, 200000, `
       window.longTasks = [];
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
-      }).observe({ type: "longtask" });
-      document.querySelector('[name="elitism"]').checked = false;
-      document.querySelector('[name="stop"]').value = "0.001";
-      const budget = document.querySelector('[name="max-generations"]');
-      budget.value = "200000";
-      budget.dispatchEvent(new Event("change", { bubbles: true }));
-    })()`);
+      }).observe({ type: "longtask" });`);
     await b.waitFor("run && run.last === 200000", 120);
     // The first frames after the run, and a step to its end and back.
     await b.evaluate("new Promise((resolve) => setTimeout(resolve, 500))");
@@ -199,13 +204,7 @@ const tests = {
   // show long before the old one would have ended.
   async changes_end_the_run_under_way(b) {
     await openPlayground(b, "seed=2");
-    await b.evaluate(`(() => {
-      document.querySelector('[name="elitism"]').checked = false;
-      document.querySelector('[name="stop"]').value = "0.001";
-      const budget = document.querySelector('[name="max-generations"]');
-      budget.value = "2000000";
-      budget.dispatchEvent(new Event("change", { bubbles: true }));
-    })()`);
+    await startLongRun(b, 2000000);
     await b.evaluate("new Promise((resolve) => setTimeout(resolve, 1000))");
     const changed = await b.evaluate(`(() => {
       const budget = document.querySelector('[name="max-generations"]');
