@@ -556,20 +556,7 @@ std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
 }
 
 MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff) {
-  // restart_band's resamples for one cut-off, without its sorting: the same
-  // draws, and sums of whole evaluations that are exact in any order.
-  if (sample.size() < 2) return {HUGE_VAL, HUGE_VAL};
-  const std::vector<double> signed_values = solved_signed(sample);
-  return percentile_interval(sample.size(), [&](auto& draw) {
-    double spent = 0.0;
-    std::size_t solved = 0;
-    for (std::size_t i = 0; i < signed_values.size(); ++i) {
-      const double v = signed_values[draw()];
-      spent += std::min(std::abs(v), cutoff);
-      solved += v > 0 && v <= cutoff ? 1 : 0;
-    }
-    return solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;
-  });
+  return run_intervals(sample, cutoff).restart;
 }
 
 Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b) {

@@ -135,15 +135,15 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve,
 
 // The 95% interval of the expected running time with a restart every
 // cutoff evaluations: a percentile bootstrap of the runs on the lab's own
-// seeded generator.
+// seeded generator (run_intervals' restart).
 MeanInterval restart_interval(const std::vector<Observation>& sample, double cutoff);
+
 // The intervals a table of runs gives, from one set of resamples read
 // once: the mean's when every run is solved (the expected running time is
 // then the mean), otherwise the expected running time's, and the expected
 // running time's with a restart every cutoff evaluations (infinite ends
-// when cutoff is not finite). Each is the very interval mean_interval,
-// expected_running_time and restart_interval give alone, from the same
-// draws.
+// when cutoff is not finite). The first is the very interval mean_interval
+// or expected_running_time gives alone, from the same draws.
 struct RunIntervals {
   std::optional<MeanInterval> mean;
   ExpectedTime ert;  // value infinite when every run is solved
