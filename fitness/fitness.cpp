@@ -63,16 +63,15 @@ const TurnTable& turn_table() noexcept {
   return table;
 }
 
-// The fitness of binary genes from the table.
-float binary_fitness(const Chromosome& member, const Arm& arm, const TurnTable& table) noexcept {
-  const unsigned first = gene_number(member.first);
-  const unsigned sum = first + gene_number(member.second);
-  return error_from(arm, table.turn[first], table.turn[sum]);
+// The fitness of binary genes from the table, from their numbers.
+float numbers_fitness(unsigned first, unsigned second, const Arm& arm,
+                      const TurnTable& table) noexcept {
+  return error_from(arm, table.turn[first], table.turn[first + second]);
 }
 
 // The fitness of the pairs of gene numbers scored lately, for one arm: a
 // generation's children are mostly their parents again, or near them, so
-// most scorings find their pair here. An entry holds what binary_fitness
+// most scorings find their pair here. An entry holds what numbers_fitness
 // gave for its pair, so a hit gives its very bits. 4,096 entries, each
 // pair in the one its hash names; the process has one thread.
 class FitnessMemo {
@@ -89,7 +88,7 @@ class FitnessMemo {
     const std::size_t entry = (key * 2654435761u) >> (32 - kBits);
     if (keys_[entry] != key) {
       keys_[entry] = key;
-      fitness_[entry] = error_from(arm_, table.turn[first], table.turn[first + second]);
+      fitness_[entry] = numbers_fitness(first, second, arm_, table);
     }
     return fitness_[entry];
   }
@@ -109,7 +108,8 @@ float chromosome_fitness(const Chromosome& member, const Arm& arm) noexcept {
   // Grid angles read their turns from the table: the same bits as
   // reach_error, which the tests check over every pair of genes.
   if (binary_gene(member.first) && binary_gene(member.second))
-    return binary_fitness(member, arm, turn_table());
+    return numbers_fitness(gene_number(member.first), gene_number(member.second), arm,
+                           turn_table());
   return reach_error(decode_gene(member.first), decode_gene(member.second), arm);
 }
 

@@ -749,11 +749,7 @@ void draw_random_law(Svg& svg, const EcdfView& view, double p, double budget) {
   svg_text(svg, lx, view.bottom - 8, "expects " + grouped(1.0 / p), 11, anchor, kLaw);
 }
 
-// A curve's unsolved share, written above where it ends at its budget.
-// The width of a character of an 11 px label, a little over the average
-// of the sans-serif faces.
-constexpr double kLabelCharWidth = 0.58 * 11;
-
+// A curve's unsolved share, written beside where it ends at its budget.
 struct EndLabel {
   double x, y;  // the text's right end and baseline
   std::string text;
@@ -800,7 +796,7 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
     // Beyond the budget, where no curve goes, when the axis leaves room
     // there; else before it.
     const std::string text = percent(unsolved, curve.evaluations.size()) + "% unsolved";
-    const double right_end = end + 5 + kLabelCharWidth * static_cast<double>(text.size());
+    const double right_end = end + 5 + text_width(text, 11);
     labels.push_back({right_end <= view.axis.to - 2 ? right_end : end - 4,
                       view.sy(1 - static_cast<double>(unsolved) / total) + 4, text, curve.color});
   }
@@ -812,9 +808,7 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
 // the other.
 void draw_end_labels(Svg& svg, const EcdfView& view, std::vector<EndLabel> labels) {
   constexpr double kLine = 13;
-  const auto width = [&](const EndLabel& l) {
-    return kLabelCharWidth * static_cast<double>(l.text.size());
-  };
+  const auto width = [&](const EndLabel& l) { return text_width(l.text, 11); };
   const auto side_by_side = [&](const EndLabel& a, const EndLabel& b) {
     return a.x - width(a) < b.x && b.x - width(b) < a.x;
   };
@@ -929,7 +923,7 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     const double bx = view.axis.at(budget);
     svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
     const std::string text = "budget " + grouped(budget);
-    const bool beyond = bx + 4 + kLabelCharWidth * static_cast<double>(text.size()) <= right - 2;
+    const bool beyond = bx + 4 + text_width(text, 11) <= right - 2;
     svg_text(svg, beyond ? bx + 4 : bx - 4, top + 12, text, 11, beyond ? "start" : "end");
   }
   if (p > 0) draw_random_law(svg, view, p, budget);
