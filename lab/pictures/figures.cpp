@@ -108,8 +108,8 @@ std::vector<RestartBandPoint> restart_band_of(const std::vector<Observation>& sa
   std::vector<double> cutoffs;
   if (curve.size() < 2) return {};
   const double first = std::log(curve.front().cutoff), last = std::log(curve.back().cutoff);
+  const double step = (last - first) / kPoints;
   for (const RestartPoint& point : curve) {
-    const double step = (last - first) / kPoints;
     if (cutoffs.empty() || point.cutoff == curve.back().cutoff ||
         std::log(point.cutoff) >= std::log(cutoffs.back()) + step)
       cutoffs.push_back(point.cutoff);
