@@ -156,6 +156,34 @@ TEST(Summarize, BcaEndsComeWithTheirResamplingErrorAsRSeesIt) {
   for (const Row& row : rows) EXPECT_EQ(stable(row.value, row.error), row.text) << row.value;
 }
 
+TEST(ExpectedRunningTime, EndsAndTheirResamplingErrorsOnTiesAndCensoredRunsAsRSeesThem) {
+  // 50 solved runs, ten of them tied with others (10 to 19 twice), and two
+  // cut off at 2,000. R 4.2 with boot 1.3: boot(d, function(d, i)
+  // sum(t[i]) / sum(s[i]), R = 20000) and its quantiles (type 1) over 60
+  // seeds: the low end 329.43 on average with a standard deviation of
+  // 0.750, the high end 686.13 with 1.961; the ERT itself is 494.5.
+  std::vector<Observation> sample;
+  for (int i = 10; i < 30; ++i) sample.push_back({static_cast<double>(i), false});
+  for (int i = 10; i < 20; ++i) sample.push_back({static_cast<double>(i), false});
+  for (int i = 1000; i < 1020; ++i) sample.push_back({static_cast<double>(i), false});
+  sample.push_back({2000.0, true});
+  sample.push_back({2000.0, true});
+  const ExpectedTime ert = expected_running_time(sample);
+  EXPECT_EQ(ert.value, 494.5);
+  EXPECT_NEAR(ert.low, 329.43, 4 * 0.750);
+  EXPECT_NEAR(ert.high, 686.13, 4 * 1.961);
+  // The errors read from our own resamples, within a factor of two of R's.
+  EXPECT_GT(ert.low_error, 0.750 / 2);
+  EXPECT_LT(ert.low_error, 0.750 * 2);
+  EXPECT_GT(ert.high_error, 1.961 / 2);
+  EXPECT_LT(ert.high_error, 1.961 * 2);
+  // One run has nothing to resample: no interval, and no error to print by.
+  const ExpectedTime one = expected_running_time({{7.0, false}});
+  EXPECT_EQ(one.value, 7.0);
+  EXPECT_TRUE(std::isinf(one.low) && std::isinf(one.high));
+  EXPECT_EQ(one.low_error, 0.0);
+}
+
 TEST(Summarize, BootstrapIntervalIsRepeatableAndAsWideAs196StandardErrors) {
   std::vector<Observation> sample;
   for (int i = 0; i < 300; ++i) sample.push_back({static_cast<double>((i * 7919) % 1000), false});
