@@ -102,6 +102,22 @@ std::string figure_help([[maybe_unused]] bool on_this_machine) {
          "another), column (a two-column paper's 3.3 inches) or slide (16:9, two panels to a "
          "row); its text 8 points or more at that size";
 }
+std::string targets_help([[maybe_unused]] bool on_this_machine) {
+  return "fitness values, as in 1,0.5,0.1: the fixed-target view's targets, each no lower "
+         "than the stop and reached by some pair of genes, at most " +
+         whole(kMaxRungs) +
+         "; default 1, 2 and 5 a decade from the first population's median best down to the "
+         "stop";
+}
+std::string budgets_help([[maybe_unused]] bool on_this_machine) {
+  return "evaluations, as in 100,1000: the fixed-budget view's budgets, 1 to " +
+         whole(kMaxEvaluations) + ", at most " + whole(kMaxRungs) +
+         "; default 1, 2 and 5 a decade from 10 up to the budget";
+}
+std::string improvements_help([[maybe_unused]] bool on_this_machine) {
+  return "one row each time a run's best so far fell (seed, evaluations, best), for report "
+         "to read beside the per-run CSV; \"-\" as above";
+}
 std::string help_help([[maybe_unused]] bool on_this_machine) { return "this text"; }
 std::string version_help([[maybe_unused]] bool on_this_machine) { return "the lab's version"; }
 
@@ -112,7 +128,10 @@ constexpr OptionRule kOptions[] = {
     {"--shard", "K/N", kRuns | kCompare | kSweep, shard_help},
     {"--vary", "NAME=V1,V2,...", kSweep, vary_help},
     {"--baseline", "V", kSweep | kReport, baseline_help},
+    {"--targets", "LIST", kRuns | kCompare | kSweep | kReport, targets_help},
+    {"--budgets", "LIST", kRuns | kCompare | kSweep | kReport, budgets_help},
     {"--csv", "FILE", kOutputs, csv_help},
+    {"--improvements", "FILE", kRuns | kCompare | kSweep, improvements_help},
     {"--svg", "FILE", kOutputs, svg_help},
     {"--html", "FILE", kTrace, html_help},
     {"--panel", "NAME", kOutputs, panel_help},
@@ -283,6 +302,54 @@ bool is_budget(const SettingRule& rule, const LabSettings& settings) {
          (rule.name == "max-evaluations" && settings.max_evaluations > 0);
 }
 
+// The items of a comma-separated list, at most kMaxRungs of them.
+Result<std::vector<std::string_view>> list_items(std::string_view text, const char* option) {
+  std::vector<std::string_view> items;
+  for (bool more = true; more;) {
+    const std::size_t comma = text.find(',');
+    items.push_back(text.substr(0, comma));
+    more = comma != std::string_view::npos;
+    if (more) text = text.substr(comma + 1);
+    if (items.size() > kMaxRungs)
+      return Failure{std::string(option) + " takes at most " + whole(kMaxRungs) + " values"};
+  }
+  return items;
+}
+
+Status read_targets(std::string_view text, std::vector<double>& targets) {
+  Result<std::vector<std::string_view>> items = list_items(text, "--targets");
+  if (!items) return Failure{items.error()};
+  targets.clear();
+  for (const std::string_view item : items.value()) {
+    double target = 0;
+    if (!read_real(item, target) || !(target > 0) || target > kMaxCoordinate * 4)
+      return Failure{"--targets needs fitness values above 0 and at most " +
+                     general(kMaxCoordinate * 4) + ", not " + quoted(item)};
+    if (std::find(targets.begin(), targets.end(), target) != targets.end())
+      return Failure{"--targets names " + quoted(item) + " twice"};
+    targets.push_back(target);
+  }
+  std::sort(targets.begin(), targets.end(), std::greater<>());
+  return done();
+}
+
+Status read_budgets(std::string_view text, std::vector<std::uint64_t>& budgets) {
+  Result<std::vector<std::string_view>> items = list_items(text, "--budgets");
+  if (!items) return Failure{items.error()};
+  budgets.clear();
+  for (const std::string_view item : items.value()) {
+    std::uint64_t budget = 0;
+    if (!read_whole(item, budget) || budget < 1 || budget > kMaxEvaluations)
+      return Failure{"--budgets needs whole numbers of evaluations from 1 to " +
+                     whole(kMaxEvaluations) + ", not " + quoted(item)};
+    if (std::find(budgets.begin(), budgets.end(), budget) != budgets.end())
+      return Failure{"--budgets names " + quoted(item) + " twice"};
+    budgets.push_back(budget);
+  }
+  std::sort(budgets.begin(), budgets.end());
+  return done();
+}
+
 Status apply_option(const Given& given, Reading& reading) {
   LabOptions& options = reading.options;
   const std::string_view name = given.option.name;
@@ -314,9 +381,16 @@ Status apply_option(const Given& given, Reading& reading) {
     options.figure = value == "page"     ? FigureSize::page
                      : value == "column" ? FigureSize::column
                                          : FigureSize::slide;
-  } else if (name == "--csv" || name == "--svg" || name == "--html") {
+  } else if (name == "--targets") {
+    return read_targets(given.value, options.study.targets);
+  } else if (name == "--budgets") {
+    return read_budgets(given.value, options.study.budgets);
+  } else if (name == "--csv" || name == "--svg" || name == "--html" || name == "--improvements") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
-    (name == "--csv" ? options.csv : name == "--svg" ? options.svg : options.html) = given.value;
+    (name == "--csv"            ? options.csv
+     : name == "--svg"          ? options.svg
+     : name == "--improvements" ? options.improvements
+                                : options.html) = given.value;
   } else {
     return set_number(given, options);
   }

@@ -25,11 +25,41 @@ namespace ga_ik::lab {
 
 namespace {
 
-// The runs a study needs, from the options.
-Result<Study> run_study(const LabOptions& options) {
-  Result<std::vector<SeededRun>> finished = run_jobs(study_jobs(options.study), options.jobs);
-  if (!finished) return Failure{finished.error()};
-  return study_of(options.study, finished.value());
+// Bytes gathered before they go to a file: a long trace is written as it
+// is made, never held whole.
+constexpr std::size_t kChunk = 1 << 20;
+
+// The runs a study needs, from the options: each run's improvements go to
+// their file as the runs arrive, and only its marks on the ladders stay.
+Result<Study> run_study(const LabOptions& options, OutputFiles& outputs) {
+  const StudyPlan& plan = options.study;
+  const std::vector<Job> jobs = study_jobs(plan);
+  const Ladders ladders = study_ladders(plan);
+  const std::size_t parts = jobs.size() / plan.count;
+  std::vector<LadderMarks> marks(parts, no_marks(ladders));
+  std::vector<SeededRun> all(jobs.size());
+  std::vector<std::string> leads;
+  for (std::size_t k = 0; k < parts; ++k) leads.push_back(improvements_lead(plan, k));
+  const bool recorded = !options.improvements.empty();
+  std::string csv = recorded ? improvements_csv_header(improvements_lead(plan)) : "";
+  Status written = done();
+  const Status ran = run_jobs(jobs, options.jobs,
+                              [&](std::size_t i, const SeededRun& run,
+                                  std::span<const Improvement> improvements) {
+                                all[i] = run;
+                                const std::size_t k = i / plan.count;
+                                mark_run(marks[k], ladders, run, improvements);
+                                if (!recorded) return;
+                                for (const Improvement& improvement : improvements)
+                                  append_improvement_row(csv, leads[k], run.seed, improvement);
+                                if (csv.size() < kChunk) return;
+                                if (written) written = outputs.append(options.improvements, csv);
+                                csv.clear();
+                              });
+  if (!ran) return Failure{ran.error()};
+  if (recorded && written) written = outputs.write(options.improvements, csv);
+  if (!written) return Failure{written.error()};
+  return study_of(plan, all, ladders, std::move(marks));
 }
 
 Status write_study(const Study& study, const LabOptions& options, OutputFiles& outputs) {
@@ -44,7 +74,7 @@ Status write_study(const Study& study, const LabOptions& options, OutputFiles& o
 
 // runs, compare and sweep: the study's table, CSV and picture.
 Status command_study(const LabOptions& options, OutputFiles& outputs) {
-  Result<Study> made = run_study(options);
+  Result<Study> made = run_study(options, outputs);
   if (!made) return Failure{made.error()};
   return write_study(made.value(), options, outputs);
 }
@@ -71,10 +101,6 @@ void print_trace_row(std::FILE* out, const TraceRow& row) {
                static_cast<double>(row.best), row.mean, static_cast<double>(row.worst),
                static_cast<double>(row.theta1), static_cast<double>(row.theta2));
 }
-
-// Bytes gathered before they go to a file: a long trace is written as it
-// is made, never held whole.
-constexpr std::size_t kChunk = 1 << 20;
 
 // What a trace writes as it goes: its CSV and page in chunks, the summary
 // its picture draws, and the rows its table shows (the first, each that
@@ -190,7 +216,10 @@ bool runs_a_study(Command command) {
 
 Status place_outputs(LabOptions& options) {
   const std::pair<const char*, std::string*> files[] = {
-      {"--csv", &options.csv}, {"--svg", &options.svg}, {"--html", &options.html}};
+      {"--csv", &options.csv},
+      {"--svg", &options.svg},
+      {"--html", &options.html},
+      {"--improvements", &options.improvements}};
   for (const auto& [option, path] : files)
     if (names_standard_output(*path)) *path = "-";
   for (std::size_t a = 0; a < std::size(files); ++a) {
@@ -212,6 +241,7 @@ int run_lab(const LabOptions& given) {
   if (Status placed = place_outputs(options); !placed) return report_failure(placed.error(), 2);
   if (runs_a_study(options.command) || options.command == Command::trace) {
     if (Status can = check_runs_can_end(options.study); !can) return report_failure(can.error(), 2);
+    if (Status can = check_ladders(options.study); !can) return report_failure(can.error(), 2);
     for (const std::string& note : long_run_notes(options.study))
       std::fputs(wrapped("ga_ik_lab: note: ", note, 2).c_str(), stderr);
   }
@@ -219,14 +249,16 @@ int run_lab(const LabOptions& given) {
   // are a bad command line, like a bad setting.
   std::optional<Study> reported;
   if (options.command == Command::report) {
-    Result<Study> read = read_study(options.files, options.baseline);
+    Result<Study> read =
+        read_study(options.files, options.baseline, options.study.targets, options.study.budgets);
     if (!read) return report_failure(read.error(), 2);
     reported = std::move(read.value());
     if (!options.panel.empty() && !has_panel(*reported, options.panel))
       return report_failure(
           "--panel " + quoted(options.panel) + ": the rows' picture has no such panel", 2);
   }
-  Result<OutputFiles> outputs = OutputFiles::open({options.csv, options.svg, options.html});
+  Result<OutputFiles> outputs =
+      OutputFiles::open({options.csv, options.svg, options.html, options.improvements});
   if (!outputs) return report_failure(outputs.error(), 1);
   Status status = reported ? write_study(*reported, options, outputs.value())
                            : run_command(options, outputs.value());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lab/pictures/panels.h"
+#include "lab/runs/ladders.h"
 #include "lab/runs/runs.h"
 
 namespace ga_ik::lab {
@@ -44,6 +45,7 @@ struct SweepRuns {
   std::string label;
   LabSettings settings;
   std::vector<SeededRun> runs;
+  LadderMarks marks = {};  // where the runs stand on the study's ladders
 };
 // sweep: the share of runs solved by n evaluations for every value, and the
 // median and quartiles against the value.

@@ -96,7 +96,7 @@ namespace {
 // The run itself, the same breeding as ga_ik's with the program's settings:
 // sink, when given, receives every generation.
 SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
-                    TraceFrames frames) {
+                    TraceFrames frames, std::vector<Improvement>* improvements) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const std::uint64_t seeded = rand_calls();
@@ -114,7 +114,14 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
     const Frame frame = framed ? frame_of(current, best, elite) : Frame{};
     (*sink)(row_of(current, best, generations, evaluations), framed ? &frame : nullptr);
   };
+  float best_so_far = INFINITY;
+  const auto improved = [&] {
+    if (current[best].fitness >= best_so_far) return;
+    best_so_far = current[best].fitness;
+    if (improvements) improvements->push_back({evaluations, best_so_far});
+  };
   record(POPULATION_SIZE);
+  improved();
   bool solved = reaches_target(current[best].fitness, settings.stop);
   // The last population a budget of evaluations allows.
   const std::uint64_t last =
@@ -135,6 +142,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
     evaluations += POPULATION_SIZE;
     distinct += seen.count_new(current);
     record(elite);
+    improved();
     solved = reaches_target(current[best].fitness, settings.stop);
   }
   const double seconds = seconds_since(start);
@@ -163,13 +171,14 @@ std::string apart(float nearest, double stop) {
 
 }  // namespace
 
-SeededRun run_ga(unsigned seed, const LabSettings& settings) {
-  return breed_run(seed, settings, nullptr, TraceFrames::without);
+SeededRun run_ga(unsigned seed, const LabSettings& settings,
+                 std::vector<Improvement>* improvements) {
+  return breed_run(seed, settings, nullptr, TraceFrames::without, improvements);
 }
 
 SeededRun trace_ga(unsigned seed, const LabSettings& settings, TraceFrames frames,
                    const TraceSink& sink) {
-  return breed_run(seed, settings, &sink, frames);
+  return breed_run(seed, settings, &sink, frames, nullptr);
 }
 
 SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings& settings,
@@ -204,7 +213,8 @@ std::uint64_t evaluations_after(int generations, int restart) {
   return POPULATION_SIZE * (1 + g + fresh);
 }
 
-SeededRun random_search(unsigned seed, const LabSettings& settings) {
+SeededRun random_search(unsigned seed, const LabSettings& settings,
+                        std::vector<Improvement>* improvements) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const std::uint64_t seeded = rand_calls();
@@ -220,6 +230,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
     if (candidate.fitness < best_fitness) {
       best_fitness = candidate.fitness;
       run.best = best_pair_of(candidate);
+      if (improvements) improvements->push_back({run.evaluations, best_fitness});
     }
     run.solved = reaches_target(candidate.fitness, settings.stop);
   }
@@ -231,6 +242,11 @@ SeededRun random_search(unsigned seed, const LabSettings& settings) {
 SeededRun run_job(const Job& job) {
   return job.search == Search::genetic ? run_ga(job.seed, *job.settings)
                                        : random_search(job.seed, *job.settings);
+}
+
+SeededRun run_job(const Job& job, std::vector<Improvement>& improvements) {
+  return job.search == Search::genetic ? run_ga(job.seed, *job.settings, &improvements)
+                                       : random_search(job.seed, *job.settings, &improvements);
 }
 
 std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,

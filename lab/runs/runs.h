@@ -54,6 +54,17 @@ struct Job {
 };
 SeededRun run_job(const Job& job);
 
+// A moment a search's best so far fell: the evaluations made by then and
+// the best fitness met. A run's first is its first population (its first
+// evaluation for random search); without elitism a population's best can
+// rise again, so these are of the best so far, never of the population.
+struct Improvement {
+  std::uint64_t evaluations;
+  float best;
+};
+// run_job that appends the run's improvements, in order, to improvements.
+SeededRun run_job(const Job& job, std::vector<Improvement>& improvements);
+
 // count jobs of one search on the seeds first, first + 1, ...
 std::vector<Job> seeded_jobs(unsigned long first, unsigned long count, const LabSettings& settings,
                              Search search);
@@ -84,7 +95,8 @@ struct Frame {
   std::uint8_t best;
 };
 
-SeededRun run_ga(unsigned seed, const LabSettings& settings = {});
+SeededRun run_ga(unsigned seed, const LabSettings& settings = {},
+                 std::vector<Improvement>* improvements = nullptr);
 
 // Receives every generation of a traced run as it is bred: its row, and
 // its population's frame when frames are asked for (nullptr otherwise).
@@ -103,7 +115,8 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
 
 // Random search after std::srand(seed): random valid chromosomes scored one
 // by one until one is within the stop distance, or until its budget.
-SeededRun random_search(unsigned seed, const LabSettings& settings = {});
+SeededRun random_search(unsigned seed, const LabSettings& settings = {},
+                        std::vector<Improvement>* improvements = nullptr);
 
 // Random search's budget: as many evaluations as a run of max_generations
 // without restarts makes, or max_evaluations where that is fewer.

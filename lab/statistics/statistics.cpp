@@ -711,4 +711,25 @@ double dkw_half_width(std::size_t n) {
   return n > 0 ? std::sqrt(std::log(2 / 0.05) / (2 * static_cast<double>(n))) : 1.0;
 }
 
+double sample_quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  const double h = static_cast<double>(values.size() - 1) * q;
+  const auto below = static_cast<std::size_t>(std::floor(h));
+  const std::size_t above = std::min(below + 1, values.size() - 1);
+  return values[below] + (h - std::floor(h)) * (values[above] - values[below]);
+}
+
+double climb_area(std::span<const double> reached, double budget) {
+  if (reached.empty()) return 0.0;
+  double sum = 0.0;
+  for (const double t : reached)
+    if (t > 0 && t <= budget) sum += std::log(budget / t);
+  return sum / std::log(budget) / static_cast<double>(reached.size());
+}
+
+double order_statistic_quantile(std::size_t k, std::size_t n, double p) {
+  return boost::math::quantile(
+      boost::math::beta_distribution<>(static_cast<double>(k), static_cast<double>(n + 1 - k)), p);
+}
+
 }  // namespace ga_ik::lab

@@ -69,6 +69,8 @@ struct Group {
   std::vector<SeededRun> runs;
 };
 
+struct ImprovementsHead;
+
 // What the rows hold so far.
 struct Reading {
   std::optional<StudyKind> kind;               // once a header is read
@@ -77,7 +79,33 @@ struct Reading {
   std::string header, vary;
   bool earlier = false;       // the header lacks the column settings gained last
   std::vector<Group> groups;  // in order of first appearance
+  // Files of improvements, read once the runs are: by name, or standard
+  // input held open after its head.
+  struct Later {
+    std::string path;
+    std::FILE* open;
+    const ImprovementsHead* head;
+  };
+  std::vector<Later> improvements;
 };
+
+// The heads of the improvements' files, by the command whose runs they
+// belong to.
+struct ImprovementsHead {
+  StudyKind kind;
+  const char* lead;
+};
+constexpr ImprovementsHead kImprovementsHeads[] = {
+    {StudyKind::runs, ""}, {StudyKind::compare, "search,"}, {StudyKind::sweep, "setting,value,"}};
+
+const ImprovementsHead* improvements_head(const std::string& line) {
+  for (const ImprovementsHead& head : kImprovementsHeads) {
+    std::string full = improvements_csv_header(head.lead);
+    full.pop_back();  // the line end
+    if (line == full) return &head;
+  }
+  return nullptr;
+}
 
 // A row's angle back as its gene number: a multiple of 1/128 in range.
 bool read_steps(const std::string& text, std::uint16_t& steps) {
@@ -368,15 +396,14 @@ Result<LineRead> read_line(std::FILE* in, std::string& line, const Place& place)
   return LineRead::end;
 }
 
-Status read_lines(Reading& reading, std::FILE* in, const std::string& path) {
-  std::string line;
+// The lines of a per-run file after its first, line.
+Status read_lines(Reading& reading, std::FILE* in, const std::string& path, std::string line) {
   for (unsigned long number = 1;; ++number) {
     const Place place{path, number};
-    Result<LineRead> read = read_line(in, line, place);
-    if (!read) return Failure{read.error()};
-    if (read.value() == LineRead::end) {
-      if (number == 1) return Failure{named(path) + " is empty: no rows to report"};
-      return done();
+    if (number > 1) {
+      Result<LineRead> read = read_line(in, line, place);
+      if (!read) return Failure{read.error()};
+      if (read.value() == LineRead::end) return done();
     }
     // A head again, of slices joined whole; of another command, refused.
     const Status status = number == 1 || is_header(line) ? read_header(reading, line, place)
@@ -385,10 +412,94 @@ Status read_lines(Reading& reading, std::FILE* in, const std::string& path) {
   }
 }
 
+std::FILE* open_file(const std::string& path) {
+  return path == "-" ? stdin : std::fopen(path.c_str(), "r");
+}
+
+// A per-run file is read at once; a file of improvements waits for the
+// runs it belongs to.
 Status read_file(Reading& reading, const std::string& path) {
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "r");
+  std::FILE* in = open_file(path);
   if (!in) return Failure{"cannot read " + quoted(path) + ": " + std::strerror(errno)};
-  const Status status = read_lines(reading, in, path);
+  std::string line;
+  Result<LineRead> first = read_line(in, line, {path, 1});
+  Status status = done();
+  if (!first) {
+    status = Failure{first.error()};
+  } else if (first.value() == LineRead::end) {
+    status = Failure{named(path) + " is empty: no rows to report"};
+  } else if (improvements_head(line)) {
+    reading.improvements.push_back({path, in == stdin ? in : nullptr, improvements_head(line)});
+    if (in == stdin) return done();
+  } else {
+    status = read_lines(reading, in, path, line);
+  }
+  if (in != stdin) std::fclose(in);
+  return status;
+}
+
+// Where an improvement's row goes: its group's marks, and what the
+// group's runs have had so far, to check each run against its row.
+struct Climb {
+  const std::vector<SeededRun>* runs;
+  LadderMarks* marks;
+  std::vector<std::size_t> records;  // each run's improvements read
+  std::vector<float> least;          // the least best among them
+};
+
+Status read_improvement(const std::string& line, const ImprovementsHead& head, const Study& study,
+                        std::map<std::string, Climb>& climbs, const Place& place) {
+  const std::vector<std::string> f = fields_of(line);
+  const std::size_t lead = head.kind == StudyKind::sweep ? 2 : head.kind == StudyKind::compare;
+  std::uint64_t seed = 0, evaluations = 0;
+  double best = 0;
+  if (f.size() != lead + 3 || !read_whole(f[lead], seed) || !read_whole(f[lead + 1], evaluations) ||
+      !read_real(f[lead + 2], best) || !(best >= 0) || best > static_cast<double>(FLT_MAX) ||
+      (head.kind == StudyKind::sweep && f[0] != study.vary))
+    return Failure{place.at() + ": a broken row"};
+  const std::string key = head.kind == StudyKind::runs ? "" : f[lead - 1];
+  const auto climb = climbs.find(key);
+  const std::string of = key.empty() ? std::string() : " of " + quoted(key);
+  if (climb == climbs.end() || seed < study.first_seed || seed - study.first_seed >= study.count)
+    return Failure{place.at() + ": an improvement of seed " + whole(seed) + of +
+                   ", which no per-run row holds"};
+  const std::size_t r = seed - study.first_seed;
+  const SeededRun& run = (*climb->second.runs)[r];
+  const Improvement improvement{evaluations, static_cast<float>(best)};
+  if (evaluations < 1 || evaluations > run.evaluations || improvement.best < run.best.fitness)
+    return Failure{place.at() + ": an improvement seed " + whole(seed) + of +
+                   " cannot have made: past its evaluations or below its best"};
+  mark_improvement(*climb->second.marks, study.ladders, r, improvement);
+  ++climb->second.records[r];
+  climb->second.least[r] = std::min(climb->second.least[r], improvement.best);
+  return done();
+}
+
+Status read_improvements(const Reading::Later& later, Study& study,
+                         std::map<std::string, Climb>& climbs) {
+  std::FILE* in = later.open ? later.open : open_file(later.path);
+  if (!in) return Failure{"cannot read " + quoted(later.path) + ": " + std::strerror(errno)};
+  std::string line;
+  const ImprovementsHead* head = later.head;
+  Status status = head->kind == study.kind
+                      ? done()
+                      : Failure{named(later.path) + " holds improvements of " +
+                                command_of(head->kind) + " beside the rows of " +
+                                command_of(study.kind)};
+  for (unsigned long number = 1; status; ++number) {
+    const Place place{later.path, later.open ? number + 1 : number};
+    Result<LineRead> read = read_line(in, line, place);
+    if (!read) status = Failure{read.error()};
+    if (!read || read.value() == LineRead::end) break;
+    if (const ImprovementsHead* again = improvements_head(line)) {
+      head = again;
+      if (head->kind != study.kind)
+        status = Failure{place.at() + ": improvements of " + command_of(head->kind) +
+                         " beside the rows of " + command_of(study.kind)};
+      continue;
+    }
+    status = read_improvement(line, *head, study, climbs, place);
+  }
   if (in != stdin) std::fclose(in);
   return status;
 }
@@ -420,9 +531,63 @@ Status check_seeds(Reading& reading, Study& study) {
 
 }  // namespace
 
-Result<Study> read_study(const std::vector<std::string>& files,
-                         const std::optional<std::string>& baseline) {
-  Reading reading;
+namespace {
+
+// The plan whose study the rows are, as far as the ladders ask.
+StudyPlan plan_of(const Study& study, const std::vector<double>& targets,
+                  const std::vector<std::uint64_t>& budgets) {
+  StudyPlan plan;
+  plan.kind = study.kind;
+  plan.settings = study.settings;
+  plan.vary = study.vary;
+  for (const SweepRuns& value : study.values) plan.values.push_back({value.label, value.settings});
+  plan.targets = targets;
+  plan.budgets = budgets;
+  return plan;
+}
+
+// Marks the study's runs on its ladders from the files of improvements.
+Status climb(const Reading& reading, Study& study, const std::vector<double>& targets,
+             const std::vector<std::uint64_t>& budgets) {
+  const StudyPlan plan = plan_of(study, targets, budgets);
+  if (Status can = check_ladders(plan); !can) return can;
+  study.ladders = study_ladders(plan);
+  std::map<std::string, Climb> climbs;
+  const auto add = [&](const std::string& key, const std::vector<SeededRun>& runs,
+                       LadderMarks& marks) {
+    marks = no_marks(study.ladders);
+    for (std::size_t r = 0; r < runs.size(); ++r) start_run(marks);
+    climbs[key] = {&runs, &marks, std::vector<std::size_t>(runs.size()),
+                   std::vector<float>(runs.size(), INFINITY)};
+  };
+  if (study.kind == StudyKind::sweep) {
+    for (SweepRuns& value : study.values) add(value.label, value.runs, value.marks);
+  } else {
+    add(study.kind == StudyKind::compare ? "ga" : "", study.runs, study.marks);
+    if (study.kind == StudyKind::compare) add("random", study.random, study.random_marks);
+  }
+  for (const Reading::Later& later : reading.improvements)
+    if (Status read = read_improvements(later, study, climbs); !read) return read;
+  for (auto& [key, found] : climbs) {
+    const std::string of = key.empty() ? std::string() : " of " + quoted(key);
+    for (std::size_t r = 0; r < found.runs->size(); ++r) {
+      const SeededRun& run = (*found.runs)[r];
+      if (found.records[r] == 0)
+        return Failure{"no improvement of seed " + whole(run.seed) + of +
+                       " in the files of improvements"};
+      if (found.least[r] != run.best.fitness)
+        return Failure{"the improvements of seed " + whole(run.seed) + of + " end at " +
+                       exact(found.least[r]) + " where its row's fitness is " +
+                       exact(run.best.fitness)};
+      end_run(*found.marks, study.ladders, r, run);
+    }
+  }
+  study.climbed = true;
+  return done();
+}
+
+Result<Study> read_runs(Reading& reading, const std::vector<std::string>& files,
+                        const std::optional<std::string>& baseline) {
   if (std::count(files.begin(), files.end(), "-") > 1)
     return Failure{"standard input (-) is given twice: it can be read once"};
   for (const std::string& path : files)
@@ -469,6 +634,23 @@ Result<Study> read_study(const std::vector<std::string>& files,
     return study;
   }
   study.runs = std::move(reading.groups.front().runs);
+  return study;
+}
+
+}  // namespace
+
+Result<Study> read_study(const std::vector<std::string>& files,
+                         const std::optional<std::string>& baseline,
+                         const std::vector<double>& targets,
+                         const std::vector<std::uint64_t>& budgets) {
+  Reading reading;
+  Result<Study> study = read_runs(reading, files, baseline);
+  Status climbed = study ? done() : Failure{study.error()};
+  if (climbed && !reading.improvements.empty())
+    climbed = climb(reading, study.value(), targets, budgets);
+  for (const Reading::Later& later : reading.improvements)
+    if (later.open && later.open != stdin) std::fclose(later.open);
+  if (!climbed) return Failure{climbed.error()};
   return study;
 }
 

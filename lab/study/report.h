@@ -17,8 +17,13 @@ namespace ga_ik::lab {
 // not have made: unknown columns, a broken row, settings that differ where
 // they cannot, the same seed twice for one setting, values that lack seeds
 // the others have. With a baseline (a value as --baseline gives it), a
-// sweep's values are set against it.
+// sweep's values are set against it. Files of improvements, among the
+// others, mark the runs on the ladders of the targets and budgets given
+// (empty: the defaults); every run must then have its improvements, and
+// they must end at its best.
 Result<Study> read_study(const std::vector<std::string>& files,
-                         const std::optional<std::string>& baseline);
+                         const std::optional<std::string>& baseline,
+                         const std::vector<double>& targets = {},
+                         const std::vector<std::uint64_t>& budgets = {});
 
 }  // namespace ga_ik::lab

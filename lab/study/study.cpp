@@ -122,26 +122,6 @@ void print_compare(std::FILE* out, const Study& study) {
   print_exact(out, grid, study.settings);
 }
 
-// A table whose columns are as wide as their widest cell, the first one
-// left-aligned; a first cell too long for the line gets a line of its own.
-void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> width(rows.front().size(), 0);
-  for (const auto& row : rows)
-    for (std::size_t c = 1; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
-  std::size_t rest = 0;
-  for (std::size_t c = 1; c < width.size(); ++c) rest += width[c] + 2;
-  const std::size_t room = rest < 80 ? 80 - rest : 0;
-  for (const auto& row : rows) width[0] = std::max(width[0], std::min(row[0].size(), room));
-  for (const auto& row : rows) {
-    if (row[0].size() > width[0]) std::fprintf(out, "%s\n", row[0].c_str());
-    std::string line = row[0].size() > width[0] ? std::string(width[0], ' ') : row[0];
-    line.resize(width[0], ' ');
-    for (std::size_t c = 1; c < row.size(); ++c)
-      line += std::string(width[c] + 2 - row[c].size(), ' ') + row[c];
-    std::fprintf(out, "%s\n", line.c_str());
-  }
-}
-
 // Each value against the baseline, seed by seed. Values whose unsolved runs
 // end at different evaluations (a restart's fresh start costs evaluations
 // without a generation) are compared at the least of those budgets, every
@@ -293,6 +273,7 @@ void print_study(std::FILE* out, const Study& study) {
     default:
       print_runs(out, study);
   }
+  if (study.climbed) print_views(out, study);
 }
 
 std::string study_csv(const Study& study) {
@@ -367,8 +348,12 @@ std::vector<Job> study_jobs(const StudyPlan& plan) {
   return jobs;
 }
 
-Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all) {
+Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all,
+               const Ladders& ladders, std::vector<LadderMarks> marks) {
   Study study;
+  study.climbed = !marks.empty();
+  study.ladders = ladders;
+  marks.resize(std::max<std::size_t>(marks.size(), plan.values.size() + 2), no_marks(ladders));
   study.kind = plan.kind;
   study.first_seed = plan.first_seed;
   study.count = plan.count;
@@ -381,12 +366,110 @@ Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all) {
   };
   if (plan.kind == StudyKind::sweep) {
     for (std::size_t v = 0; v < plan.values.size(); ++v)
-      study.values.push_back({plan.values[v].text, plan.values[v].settings, part(v)});
+      study.values.push_back(
+          {plan.values[v].text, plan.values[v].settings, part(v), std::move(marks[v])});
   } else {
     study.runs = part(0);
-    if (plan.kind == StudyKind::compare) study.random = part(1);
+    study.marks = std::move(marks[0]);
+    if (plan.kind == StudyKind::compare) {
+      study.random = part(1);
+      study.random_marks = std::move(marks[1]);
+    }
   }
   return study;
+}
+
+namespace {
+
+// The settings of each search or value of a plan, with the budget each
+// ends its unsolved runs at.
+struct Searched {
+  const LabSettings* settings;
+  std::string value;  // a sweep's value, for messages
+  std::uint64_t budget;
+};
+std::vector<Searched> searched(const StudyPlan& plan) {
+  if (plan.kind == StudyKind::sweep) {
+    std::vector<Searched> values;
+    for (const SweepValue& value : plan.values)
+      values.push_back({&value.settings, value.text, unsolved_evaluations(value.settings)});
+    return values;
+  }
+  std::vector<Searched> searches = {
+      {&plan.settings, "", unsolved_evaluations(plan.settings)}};
+  if (plan.kind == StudyKind::compare)
+    searches.push_back({&plan.settings, "", random_search_budget(plan.settings)});
+  return searches;
+}
+
+}  // namespace
+
+Ladders study_ladders(const StudyPlan& plan) {
+  const std::vector<Searched> all = searched(plan);
+  Ladders ladders{plan.targets, plan.budgets};
+  if (ladders.targets.empty()) {
+    // The targets every value's defaults share.
+    ladders.targets = default_targets(*all.front().settings);
+    for (const Searched& search : all) {
+      const std::vector<double> own = default_targets(*search.settings);
+      std::erase_if(ladders.targets, [&](double target) {
+        return std::find(own.begin(), own.end(), target) == own.end();
+      });
+    }
+  }
+  if (ladders.budgets.empty()) {
+    std::uint64_t longest = 0;
+    for (const Searched& search : all) longest = std::max(longest, search.budget);
+    ladders.budgets = default_budgets(longest);
+  }
+  return ladders;
+}
+
+Status check_ladders(const StudyPlan& plan) {
+  GridCache grids;
+  for (const Searched& search : searched(plan))
+    if (Status can = check_targets(*search.settings, plan.targets, grids); !can)
+      return search.value.empty()
+                 ? can
+                 : Failure{"with " + plan.vary + " " + quoted(search.value) + ": " + can.error()};
+  return done();
+}
+
+std::string improvements_lead(const StudyPlan& plan) {
+  switch (plan.kind) {
+    case StudyKind::compare:
+      return "search,";
+    case StudyKind::sweep:
+      return "setting,value,";
+    default:
+      return "";
+  }
+}
+
+std::string improvements_lead(const StudyPlan& plan, std::size_t k) {
+  switch (plan.kind) {
+    case StudyKind::compare:
+      return k == 0 ? "ga," : "random,";
+    case StudyKind::sweep:
+      return plan.vary + "," + csv_field(plan.values[k].text) + ",";
+    default:
+      return "";
+  }
+}
+
+std::string improvements_csv_header(const std::string& lead) {
+  return lead + "seed,evaluations,best\n";
+}
+
+void append_improvement_row(std::string& csv, const std::string& lead, unsigned seed,
+                            const Improvement& improvement) {
+  csv += lead;
+  csv += whole(seed);
+  csv += ',';
+  csv += whole(improvement.evaluations);
+  csv += ',';
+  csv += exact(improvement.best);
+  csv += '\n';
 }
 
 std::vector<std::string> long_run_notes(const StudyPlan& plan) {

@@ -35,6 +35,9 @@ struct StudyPlan {
   std::string vary;      // sweep: the setting varied
   std::vector<SweepValue> values;
   std::size_t baseline = 0;  // sweep: the value the others are compared with, seed by seed
+  // The ladders' rungs as given; empty: the defaults (study_ladders).
+  std::vector<double> targets;
+  std::vector<std::uint64_t> budgets;
 };
 
 struct Study {
@@ -46,14 +49,46 @@ struct Study {
   std::string vary;               // sweep: the setting varied
   std::vector<SweepRuns> values;  // sweep: each value's runs, on the same seeds
   std::size_t baseline = 0;       // sweep: the value the others are set against
+  // Where the runs stand on the ladders (a sweep's values hold their own),
+  // when their improvements are known: report knows them from files of
+  // improvements only.
+  bool climbed = false;
+  Ladders ladders;
+  LadderMarks marks, random_marks;
 };
 
 // The searches of a plan, in the order study_of reads their runs: a
 // sweep's values one after another, compare's genetic algorithm before
 // random search, seeds in order within each. The jobs point into the plan.
 std::vector<Job> study_jobs(const StudyPlan& plan);
-// The study of those searches' runs.
-Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all);
+// The study of those searches' runs, and with their marks on the ladders
+// (one for each search or value, in the order of study_jobs) when given.
+Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all,
+               const Ladders& ladders = {}, std::vector<LadderMarks> marks = {});
+
+// The ladders a plan's study climbs: its targets and budgets as given, or
+// by default targets every search or value can reach and budgets up to the
+// longest budget of them.
+Ladders study_ladders(const StudyPlan& plan);
+
+// Whether the plan's targets and budgets are ones its study can climb.
+Status check_ladders(const StudyPlan& plan);
+
+// The columns an improvement's row leads with, as the study's per-run rows
+// do: "" for runs, "search," for compare, "setting,value," for a sweep; and
+// those of the k-th search or value of study_jobs.
+std::string improvements_lead(const StudyPlan& plan);
+std::string improvements_lead(const StudyPlan& plan, std::size_t k);
+
+// The improvements CSV: its head, and an improvement's row.
+std::string improvements_csv_header(const std::string& lead);
+void append_improvement_row(std::string& csv, const std::string& lead, unsigned seed,
+                            const Improvement& improvement);
+
+// The two views of the study, below its table: each target's solved share,
+// expected running time and median; each budget's quartiles of the best so
+// far; and the area under the share of (run, target) pairs reached.
+void print_views(std::FILE* out, const Study& study);
 
 // Whether the plan's runs can end (runs_can_end for the settings, or each
 // value of a sweep); each distinct grid is searched once.

@@ -57,19 +57,22 @@ void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Searc
   print_summary(out, "time per run (ms)", runs, Measure::milliseconds);
 }
 
-void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                  Search search) {
-  const std::size_t solved = solved_count(runs);
-  const Proportion share = success_interval(solved, runs.size());
+std::string share_interval_text(const Proportion& share) {
   // Enough decimals that the two ends differ, as 99.96% and 100.00% do.
   int digits = 1;
   while (digits < 8 && share.low < share.high &&
          fixed(100 * share.low, digits) == fixed(100 * share.high, digits))
     ++digits;
+  return fixed(100 * share.low, digits) + "% to " + fixed(100 * share.high, digits) + "%";
+}
+
+void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
+                  Search search) {
+  const std::size_t solved = solved_count(runs);
+  const Proportion share = success_interval(solved, runs.size());
   const std::string head =
       std::string(label) + ", " + whole(solved) + " of " + whole(runs.size()) + " solved";
-  const std::string interval = "(95% interval " + fixed(100 * share.low, digits) + "% to " +
-                               fixed(100 * share.high, digits) + "%)";
+  const std::string interval = "(95% interval " + share_interval_text(share) + ")";
   // The interval on a line of its own when both do not fit in 80 columns.
   std::fprintf(out, "%s%s%s\n", head.c_str(), head.size() + interval.size() < 80 ? " " : "\n  ",
                interval.c_str());
@@ -171,6 +174,24 @@ void append_trace_row(std::string& csv, const TraceRow& row, const std::string& 
          exact(static_cast<double>(row.best)) + "," + exact(row.mean) + "," + exact(row.std) + "," +
          exact(static_cast<double>(row.worst)) + "," + exact(static_cast<double>(row.theta1)) +
          "," + exact(static_cast<double>(row.theta2)) + end;
+}
+
+void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> width(rows.front().size(), 0);
+  for (const auto& row : rows)
+    for (std::size_t c = 1; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+  std::size_t rest = 0;
+  for (std::size_t c = 1; c < width.size(); ++c) rest += width[c] + 2;
+  const std::size_t room = rest < 80 ? 80 - rest : 0;
+  for (const auto& row : rows) width[0] = std::max(width[0], std::min(row[0].size(), room));
+  for (const auto& row : rows) {
+    if (row[0].size() > width[0]) std::fprintf(out, "%s\n", row[0].c_str());
+    std::string line = row[0].size() > width[0] ? std::string(width[0], ' ') : row[0];
+    line.resize(width[0], ' ');
+    for (std::size_t c = 1; c < row.size(); ++c)
+      line += std::string(width[c] + 2 - row[c].size(), ' ') + row[c];
+    std::fprintf(out, "%s\n", line.c_str());
+  }
 }
 
 }  // namespace ga_ik::lab

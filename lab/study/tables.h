@@ -39,6 +39,14 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
 // Which interval each line gives.
 void print_interval_note(std::FILE* out);
 
+// A table whose columns are as wide as their widest cell, the first one
+// left-aligned; a first cell too long for the line gets a line of its own.
+void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& rows);
+
+// A share's exact interval, "99.6% to 100.0%", with enough decimals that
+// its ends differ.
+std::string share_interval_text(const Proportion& share);
+
 // What "> x" and "-" in a table mean, once, when they appear.
 void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing);
 

@@ -14,13 +14,54 @@
 
 namespace ga_ik::lab {
 
-Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers) {
+namespace {
+
+// A run travels as its bytes and then each improvement's evaluations and
+// best, twelve bytes without padding.
+constexpr std::size_t kImprovementBytes = sizeof(std::uint64_t) + sizeof(float);
+
+void put_run(std::vector<unsigned char>& out, const SeededRun& run,
+             std::span<const Improvement> improvements) {
+  out.resize(sizeof run + improvements.size() * kImprovementBytes);
+  unsigned char* at = out.data();
+  std::memcpy(at, &run, sizeof run);
+  at += sizeof run;
+  for (const Improvement& improvement : improvements) {
+    std::memcpy(at, &improvement.evaluations, sizeof improvement.evaluations);
+    std::memcpy(at + sizeof improvement.evaluations, &improvement.best, sizeof improvement.best);
+    at += kImprovementBytes;
+  }
+}
+
+}  // namespace
+
+Status run_jobs(const std::vector<Job>& jobs, unsigned workers, const TakeRun& take) {
   ProgressBar bar = progress_start("runs", jobs.size());
-  return run_in_workers<SeededRun>(
-      jobs.size(), workers, [&](std::size_t i) { return run_job(jobs[i]); },
+  std::vector<Improvement> improvements;
+  const WorkItems work{
+      jobs.size(),
+      [&](std::size_t i, std::vector<unsigned char>& out) {
+        improvements.clear();
+        const SeededRun run = run_job(jobs[i], improvements);
+        put_run(out, run, improvements);
+      },
+      [&](std::size_t i, std::span<const unsigned char> bytes) {
+        SeededRun run;
+        std::memcpy(&run, bytes.data(), sizeof run);
+        improvements.resize((bytes.size() - sizeof run) / kImprovementBytes);
+        const unsigned char* at = bytes.data() + sizeof run;
+        for (Improvement& improvement : improvements) {
+          std::memcpy(&improvement.evaluations, at, sizeof improvement.evaluations);
+          std::memcpy(&improvement.best, at + sizeof improvement.evaluations,
+                      sizeof improvement.best);
+          at += kImprovementBytes;
+        }
+        take(i, run, improvements);
+      },
       [&](std::size_t done) { progress_show(bar, done); },
       [&](std::size_t i) { return "seed " + std::to_string(jobs[i].seed); },
-      [](const std::string& note) { std::fprintf(stderr, "ga_ik_lab: %s\n", note.c_str()); });
+      [](const std::string& note) { std::fprintf(stderr, "ga_ik_lab: %s\n", note.c_str()); }};
+  return run_items(work, workers);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "lab/base/result.h"
@@ -10,9 +12,11 @@
 
 namespace ga_ik::lab {
 
-// Runs every job in up to workers processes, the results in job order. A
-// failed worker's message names the seeds it held.
-Result<std::vector<SeededRun>> run_jobs(const std::vector<Job>& jobs, unsigned workers);
+// Runs every job in up to workers processes and hands each run, with its
+// improvements, to take in job order. A failed worker's message names the
+// seeds it held.
+using TakeRun = std::function<void(std::size_t, const SeededRun&, std::span<const Improvement>)>;
+Status run_jobs(const std::vector<Job>& jobs, unsigned workers, const TakeRun& take);
 
 // A progress bar on standard error while it is a terminal, redrawn at most
 // ten times a second within the terminal's width: runs done, runs a second

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <map>
 
 #include "lab/files/io.h"
 
@@ -43,11 +45,15 @@ struct Worker {
        {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
         SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS})
     std::signal(signal, SIG_DFL);
-  std::vector<unsigned char> result(items.size);
+  // Each result goes out as its size and its bytes.
+  std::vector<unsigned char> result;
   std::uint64_t index = 0;
   while (read_all(to, &index, sizeof index)) {
-    items.item(static_cast<std::size_t>(index), result.data());
-    if (!write_all(from, result.data(), items.size)) _exit(1);
+    result.clear();
+    items.item(static_cast<std::size_t>(index), result);
+    const std::uint64_t size = result.size();
+    if (!write_all(from, &size, sizeof size) || !write_all(from, result.data(), result.size()))
+      _exit(1);
   }
   _exit(0);
 }
@@ -86,9 +92,10 @@ struct IgnoreSigpipe {
 struct Pool {
   const WorkItems& items;
   std::vector<Worker> workers;
-  std::vector<unsigned char> results;
-  std::size_t next = 0;  // the next item to hand out
-  std::size_t done = 0;  // results filed
+  std::map<std::size_t, std::vector<unsigned char>> early;  // results ahead of the next to take
+  std::size_t next = 0;   // the next item to hand out
+  std::size_t taken = 0;  // results taken, all in item order
+  std::size_t done = 0;   // results arrived
   std::size_t open = 0;  // workers whose results have not ended
 };
 
@@ -202,18 +209,31 @@ Status hand_out(Pool& pool, Worker& worker) {
   return done();
 }
 
-// Files the whole results in worker's partial bytes.
+// Hands on the results that are next in item order.
+void take_results(Pool& pool) {
+  for (auto next = pool.early.begin(); next != pool.early.end() && next->first == pool.taken;
+       next = pool.early.erase(next)) {
+    pool.items.take(next->first, next->second);
+    ++pool.taken;
+  }
+}
+
+// Files the whole results in worker's partial bytes: each is its size and
+// its bytes.
 Status file_results(Pool& pool, Worker& worker) {
-  const std::size_t size = pool.items.size;
   std::size_t used = 0;
-  while (worker.partial.size() - used >= size) {
+  std::uint64_t size = 0;
+  while (worker.partial.size() - used >= sizeof size) {
+    std::memcpy(&size, worker.partial.data() + used, sizeof size);
+    if (worker.partial.size() - used - sizeof size < size) break;
     if (worker.held.empty()) return failed(pool, worker, "sent a result it was not asked for");
-    std::copy_n(worker.partial.begin() + static_cast<long>(used), size,
-                pool.results.begin() + static_cast<long>(worker.held.front() * size));
+    const auto first = worker.partial.begin() + static_cast<long>(used + sizeof size);
+    pool.early[worker.held.front()].assign(first, first + static_cast<long>(size));
     worker.held.pop_front();
-    used += size;
+    used += sizeof size + size;
     pool.items.progress(++pool.done);
   }
+  take_results(pool);
   worker.partial.erase(worker.partial.begin(), worker.partial.begin() + static_cast<long>(used));
   return done();
 }
@@ -263,25 +283,27 @@ Status collect(Pool& pool) {
 
 }  // namespace
 
-Result<std::vector<unsigned char>> run_items(const WorkItems& items, unsigned jobs) {
-  Pool pool{items, {}, std::vector<unsigned char>(items.count * items.size, 0)};
+Status run_items(const WorkItems& items, unsigned jobs) {
+  Pool pool{items, {}, {}};
   const std::size_t wanted = std::min<std::size_t>(std::max(jobs, 1u), items.count);
   if (wanted <= 1) {
+    std::vector<unsigned char> result;
     for (std::size_t i = 0; i < items.count; ++i) {
-      items.item(i, pool.results.data() + i * items.size);
+      result.clear();
+      items.item(i, result);
       items.progress(i + 1);
+      items.take(i, result);
     }
-    return std::move(pool.results);
+    return done();
   }
 
   const IgnoreSigpipe ignore_sigpipe;
   std::fflush(nullptr);  // nothing buffered is written twice by a worker
   pool.workers.resize(wanted);
-  if (Status started = start_workers(pool); !started) return Failure{started.error()};
+  if (Status started = start_workers(pool); !started) return started;
   for (Worker& worker : pool.workers)
-    if (Status given = hand_out(pool, worker); !given) return Failure{given.error()};
-  if (Status collected = collect(pool); !collected) return Failure{collected.error()};
-  return std::move(pool.results);
+    if (Status given = hand_out(pool, worker); !given) return given;
+  return collect(pool);
 }
 
 }  // namespace ga_ik::lab

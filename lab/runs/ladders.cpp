@@ -1,0 +1,166 @@
+#include "lab/runs/ladders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "fitness/fitness.h"
+#include "lab/base/text.h"
+#include "lab/statistics/statistics.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+// Every pair of valid genes' reach error, in order, for one arm.
+struct SortedErrors {
+  Arm arm;
+  std::vector<float> errors;
+};
+
+const std::vector<float>& sorted_errors(const Arm& arm) {
+  static std::deque<SortedErrors> sorted;  // whose entries stay where they are
+  for (const SortedErrors& entry : sorted)
+    if (entry.arm == arm) return entry.errors;
+  std::vector<Gene> genes;
+  for (unsigned n = 0; n <= kLargestValidNumber; ++n)
+    genes.push_back(encode_angle(angle_of(static_cast<std::uint16_t>(n))));
+  std::vector<float> errors;
+  errors.reserve(genes.size() * genes.size());
+  for (const Gene& first : genes)
+    for (const Gene& second : genes)
+      errors.push_back(chromosome_fitness({first, second, 0.0f, 0.0f}, arm));
+  std::sort(errors.begin(), errors.end());
+  sorted.push_back({arm, std::move(errors)});
+  return sorted.back().errors;
+}
+
+// 1, 2 and 5 times the powers of ten, from 10^-9 up.
+std::vector<double> one_two_five() {
+  std::vector<double> values;
+  for (int decade = -9; decade <= 12; ++decade)
+    for (const double step : {1.0, 2.0, 5.0}) values.push_back(step * std::pow(10.0, decade));
+  return values;
+}
+
+}  // namespace
+
+double reaching_share(const Arm& arm, double target) {
+  const std::vector<float>& errors = sorted_errors(arm);
+  const auto end = std::partition_point(errors.begin(), errors.end(), [&](float error) {
+    return reaches_target(error, target);
+  });
+  return static_cast<double>(end - errors.begin()) / static_cast<double>(errors.size());
+}
+
+float error_quantile(const Arm& arm, double share) {
+  const std::vector<float>& errors = sorted_errors(arm);
+  const double rank = std::ceil(share * static_cast<double>(errors.size()));
+  const auto index = static_cast<std::size_t>(std::clamp(rank, 1.0, double(errors.size())));
+  return errors[index - 1];
+}
+
+float random_best_quantile(const Arm& arm, std::uint64_t n, double q) {
+  // The best of n is at most e with chance 1 - (1 - F(e))^n.
+  return error_quantile(arm, -std::expm1(std::log1p(-q) / static_cast<double>(n)));
+}
+
+ErrorRange random_median_range(const Arm& arm, std::uint64_t n, std::size_t runs) {
+  // The median of an even number of runs lies between its two middle
+  // order statistics; each is where a uniform one stands, through the law
+  // of the best of n.
+  const std::size_t lower = (runs + 1) / 2, upper = runs / 2 + 1;
+  const auto at = [&](double u) {
+    return error_quantile(arm, -std::expm1(std::log1p(-u) / static_cast<double>(n)));
+  };
+  return {at(order_statistic_quantile(lower, runs, 0.025)),
+          at(order_statistic_quantile(upper, runs, 0.975))};
+}
+
+double random_reached_share(const Arm& arm, std::span<const double> targets, double n) {
+  if (targets.empty()) return 0.0;
+  double sum = 0.0;
+  for (const double target : targets)
+    sum += -std::expm1(n * std::log1p(-reaching_share(arm, target)));
+  return sum / static_cast<double>(targets.size());
+}
+
+std::vector<double> default_targets(const LabSettings& settings, std::size_t population_size) {
+  // The best of n random chromosomes is at most e with chance
+  // 1 - (1 - F(e))^n: a half when F(e) = 1 - 2^(-1/n).
+  const double share = -std::expm1(-std::log(2.0) / static_cast<double>(population_size));
+  const double typical = static_cast<double>(error_quantile(settings.arm, share));
+  const float nearest = sorted_errors(settings.arm).front();
+  std::vector<double> targets;
+  for (const double value : one_two_five())
+    if (value > settings.stop && value <= typical && reaches_target(nearest, value))
+      targets.push_back(value);
+  if (reaches_target(nearest, settings.stop)) targets.push_back(settings.stop);
+  std::sort(targets.begin(), targets.end(), std::greater<>());
+  return targets;
+}
+
+std::vector<std::uint64_t> default_budgets(std::uint64_t budget) {
+  std::vector<std::uint64_t> budgets;
+  for (const double value : one_two_five())
+    if (value >= 10 && value < static_cast<double>(budget))
+      budgets.push_back(static_cast<std::uint64_t>(value));
+  budgets.push_back(budget);
+  return budgets;
+}
+
+Status check_targets(const LabSettings& settings, std::span<const double> targets,
+                     GridCache& cache) {
+  const float nearest = nearest_error(cache, settings.arm);
+  for (const double target : targets) {
+    if (target < settings.stop)
+      return Failure{"target " + general(target) + " is below the stop distance " +
+                     general(settings.stop) + ": a run ends before it could reach it"};
+    if (!reaches_target(nearest, target))
+      return Failure{"target " + general(target) + " is out of reach: no pair of genes is within " +
+                     general(target) + " of the target (the nearest is " + exact(nearest) + ")"};
+  }
+  return done();
+}
+
+LadderMarks no_marks(const Ladders& ladders) {
+  return {ladders.targets.size(), ladders.budgets.size(), 0, {}, {}};
+}
+
+void start_run(LadderMarks& marks) {
+  ++marks.count;
+  marks.reached.resize(marks.reached.size() + marks.targets, 0);
+  marks.best.resize(marks.best.size() + marks.budgets, INFINITY);
+}
+
+void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
+                      const Improvement& improvement) {
+  for (std::size_t k = 0; k < marks.targets; ++k) {
+    std::uint64_t& reached = marks.reached[r * marks.targets + k];
+    if (reaches_target(improvement.best, ladders.targets[k]) &&
+        (reached == 0 || improvement.evaluations < reached))
+      reached = improvement.evaluations;
+  }
+  for (std::size_t j = 0; j < marks.budgets; ++j) {
+    float& best = marks.best[r * marks.budgets + j];
+    if (improvement.evaluations <= ladders.budgets[j]) best = std::min(best, improvement.best);
+  }
+}
+
+void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const SeededRun& run) {
+  for (std::size_t j = 0; j < marks.budgets; ++j) {
+    float& best = marks.best[r * marks.budgets + j];
+    if (best == INFINITY || (!run.solved && run.evaluations < ladders.budgets[j])) best = NAN;
+  }
+}
+
+void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,
+              std::span<const Improvement> improvements) {
+  const std::size_t r = marks.count;
+  start_run(marks);
+  for (const Improvement& improvement : improvements)
+    mark_improvement(marks, ladders, r, improvement);
+  end_run(marks, ladders, r, run);
+}
+
+}  // namespace ga_ik::lab

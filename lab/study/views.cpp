@@ -1,0 +1,297 @@
+// The two views of a study: what each target costs, and what each budget
+// buys.
+#include <algorithm>
+#include <cmath>
+
+#include "lab/base/text.h"
+#include "lab/statistics/statistics.h"
+#include "lab/study/study.h"
+#include "lab/study/tables.h"
+
+namespace ga_ik::lab {
+
+namespace {
+
+// The runs' evaluations to target k, censored at its end where a run never
+// reached it.
+std::vector<Observation> reached_sample(const std::vector<SeededRun>& runs,
+                                        const LadderMarks& marks, std::size_t k) {
+  std::vector<Observation> sample;
+  sample.reserve(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::uint64_t at = marks.reached[r * marks.targets + k];
+    sample.push_back(at > 0 ? Observation{static_cast<double>(at), false}
+                            : Observation{static_cast<double>(runs[r].evaluations), true});
+  }
+  return sample;
+}
+
+// The runs' best so far after budget j; none when some run's is unknown.
+std::optional<std::vector<double>> bests_at(const LadderMarks& marks, std::size_t j) {
+  std::vector<double> bests;
+  bests.reserve(marks.count);
+  for (std::size_t r = 0; r < marks.count; ++r) {
+    const float best = marks.best[r * marks.budgets + j];
+    if (std::isnan(best)) return std::nullopt;
+    bests.push_back(static_cast<double>(best));
+  }
+  return bests;
+}
+
+// How many runs had reached the stop after budget j.
+std::size_t solved_by(const LadderMarks& marks, std::size_t j, double stop) {
+  std::size_t solved = 0;
+  for (std::size_t r = 0; r < marks.count; ++r) {
+    const float best = marks.best[r * marks.budgets + j];
+    if (!std::isnan(best) && reaches_target(best, stop)) ++solved;
+  }
+  return solved;
+}
+
+// The ERT to a target as the tables print it: "-" when no run reached it.
+std::string ert_text(double ert) { return std::isfinite(ert) ? rounded(ert, 4) : "-"; }
+std::string ert_text(const ExpectedTime& ert) { return ert_text(ert.value); }
+std::string ert_interval_text(const ExpectedTime& ert) {
+  if (!std::isfinite(ert.value)) return "-";
+  return stable(ert.low, ert.low_error) + " to " +
+         (std::isfinite(ert.high) ? stable(ert.high, ert.high_error) : "infinity");
+}
+
+std::string fitness_text(double value) { return general(value, 3); }
+
+// A share to a tenth of a percent, so that 99.96% does not read as all.
+std::string share_text(std::size_t part, std::size_t all) {
+  if (part == all) return "100%";
+  return fixed(std::min(99.9, 100.0 * static_cast<double>(part) / static_cast<double>(all)), 1) +
+         "%";
+}
+
+// A target as the tables name it, the stop distance marked.
+std::string target_text(double target, double stop) {
+  return general(target) + (target == stop ? " (stop)" : "");
+}
+
+// One search's fixed-target rows; random search's exact expected running
+// time beside its measured one.
+void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const LadderMarks& marks,
+                   const Ladders& ladders, const LabSettings& settings, bool exact) {
+  std::vector<std::vector<std::string>> rows = {
+      {"target", "reached", "95% interval", "ERT", "95% interval", "median"}};
+  if (exact) rows.front().push_back("exact");
+  bool censored = false;
+  for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
+    const std::vector<Observation> sample = reached_sample(runs, marks, k);
+    const Summary s = summarize(sample);
+    const ExpectedTime ert = expected_running_time(sample);
+    const std::size_t reached = s.count - s.censored;
+    censored = censored || s.median.censored;
+    rows.push_back({target_text(ladders.targets[k], settings.stop),
+                    whole(reached) + " of " + whole(s.count),
+                    share_interval_text(success_interval(reached, s.count)), ert_text(ert),
+                    ert_interval_text(ert), reached > 0 ? shown(s.median, 1) : "-"});
+    if (exact)
+      rows.back().push_back(rounded(1.0 / reaching_share(settings.arm, ladders.targets[k]), 4));
+  }
+  print_table(out, rows);
+}
+
+// One search's fixed-budget rows, up to the first budget every run had
+// solved by; random search's exact median and the 95% range of a median
+// of this many searches beside its measured ones.
+void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladders,
+                   const LabSettings& settings, bool exact) {
+  std::vector<std::vector<std::string>> rows = {
+      {"evaluations", "25%", "median", "75%", "solved"}};
+  if (exact) {
+    rows.front().push_back("exact median");
+    rows.front().push_back("95% range");
+  }
+  std::size_t j = 0;
+  for (; j < ladders.budgets.size(); ++j) {
+    const std::uint64_t budget = ladders.budgets[j];
+    const std::optional<std::vector<double>> bests = bests_at(marks, j);
+    const std::size_t solved = solved_by(marks, j, settings.stop);
+    if (bests)
+      rows.push_back({whole(budget), fitness_text(sample_quantile(*bests, 0.25)),
+                      fitness_text(sample_quantile(*bests, 0.5)),
+                      fitness_text(sample_quantile(*bests, 0.75)), share_text(solved, marks.count)});
+    else
+      rows.push_back({whole(budget), "-", "-", "-", share_text(solved, marks.count)});
+    if (exact) {
+      const ErrorRange range = random_median_range(settings.arm, budget, marks.count);
+      // Below the stop, the law of a search that goes on is not that of
+      // one that ended there.
+      const auto law = [&](float value) {
+        return reaches_target(value, settings.stop) ? "< " + general(settings.stop)
+                                                    : fitness_text(static_cast<double>(value));
+      };
+      rows.back().push_back(law(random_best_quantile(settings.arm, budget, 0.5)));
+      rows.back().push_back(law(range.low) + " to " + law(range.high));
+    }
+    if (solved == marks.count) break;
+  }
+  print_table(out, rows);
+  if (j + 1 < ladders.budgets.size())
+    std::fprintf(out, "  every run solved by %s evaluations: the budgets past it say the same\n",
+                 whole(ladders.budgets[j]).c_str());
+}
+
+// Each run's area under its share of targets reached, up to budget.
+std::vector<Observation> areas(const LadderMarks& marks, double budget) {
+  std::vector<Observation> sample;
+  std::vector<double> reached(marks.targets);
+  for (std::size_t r = 0; r < marks.count; ++r) {
+    for (std::size_t k = 0; k < marks.targets; ++k)
+      reached[k] = static_cast<double>(marks.reached[r * marks.targets + k]);
+    sample.push_back({climb_area(reached, budget), false});
+  }
+  return sample;
+}
+
+struct Area {
+  double value;
+  std::optional<MeanInterval> interval;
+};
+Area area_of(const LadderMarks& marks, double budget) {
+  const std::vector<Observation> sample = areas(marks, budget);
+  double sum = 0.0;
+  for (const Observation& o : sample) sum += o.value;
+  return {sample.empty() ? 0.0 : sum / static_cast<double>(sample.size()), mean_interval(sample)};
+}
+std::string area_interval_text(const Area& area) {
+  if (!area.interval) return "-";
+  return fixed(area.interval->low, 3) + " to " + fixed(area.interval->high, 3);
+}
+
+// The budget the areas of a study are taken to: the least of its searches'
+// or values', so that none is measured with more than another had.
+double area_budget(const Study& study) {
+  if (study.kind == StudyKind::sweep) {
+    std::uint64_t least = UINT64_MAX;
+    for (const SweepRuns& value : study.values)
+      least = std::min(least, unsolved_evaluations(value.settings));
+    return static_cast<double>(least);
+  }
+  const std::uint64_t ga = unsolved_evaluations(study.settings);
+  return static_cast<double>(study.kind == StudyKind::compare
+                                 ? std::min(ga, random_search_budget(study.settings))
+                                 : ga);
+}
+
+void print_area_note(std::FILE* out, double budget) {
+  std::fprintf(out,
+               "%s",
+               wrapped("", "area: the share of (run, target) pairs reached by n evaluations, "
+                           "averaged over n from 1 to the budget B = " +
+                               grouped(budget) +
+                               " on a log scale (the mean over runs and targets of ln(B / t) / "
+                               "ln(B) for a target reached at t), with its 95% interval "
+                               "(BCa bootstrap of the runs); 1 would be every target at once",
+                       0)
+                   .c_str());
+}
+
+void print_target_note(std::FILE* out) {
+  std::fprintf(out,
+               "%s",
+               wrapped("", "reached: runs whose best so far reached the target, with the exact "
+                           "95% interval; ERT: all evaluations over the runs that reached it, "
+                           "with its 95% interval (bootstrap); median: the product-limit "
+                           "estimate, \"> x\" where too few runs reached it",
+                       0)
+                   .c_str());
+}
+
+void print_search_views(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
+                        const LadderMarks& marks, const Study& study, bool exact) {
+  std::fprintf(out, "\n%s, fixed target (the evaluations to reach each fitness):\n", label);
+  print_targets(out, runs, marks, study.ladders, study.settings, exact);
+  std::fprintf(out, "%s, fixed budget (the best fitness so far after n evaluations):\n",
+               label);
+  print_budgets(out, marks, study.ladders, study.settings, exact);
+}
+
+void print_sweep_views(std::FILE* out, const Study& study) {
+  const Ladders& ladders = study.ladders;
+  std::vector<std::vector<std::string>> targets = {{"target"}}, budgets = {{"evaluations"}};
+  for (const SweepRuns& value : study.values) {
+    targets.front().push_back(value.label);
+    budgets.front().push_back(value.label);
+  }
+  for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
+    targets.push_back({general(ladders.targets[k])});
+    for (const SweepRuns& value : study.values)
+      targets.back().push_back(
+          ert_text(expected_evaluations(reached_sample(value.runs, value.marks, k))));
+  }
+  for (std::size_t j = 0; j < ladders.budgets.size(); ++j) {
+    budgets.push_back({whole(ladders.budgets[j])});
+    bool all_solved = true;
+    for (const SweepRuns& value : study.values) {
+      const std::optional<std::vector<double>> bests = bests_at(value.marks, j);
+      budgets.back().push_back(bests ? fitness_text(sample_quantile(*bests, 0.5)) : "-");
+      all_solved = all_solved &&
+                   solved_by(value.marks, j, value.settings.stop) == value.marks.count;
+    }
+    if (all_solved) break;
+  }
+  std::fprintf(out, "\nfixed target: the expected running time to each target (ERT, all\n"
+                    "evaluations over the runs that reached it; - none did)\n");
+  print_table(out, targets);
+  std::fprintf(out, "fixed budget: the median best so far after n evaluations\n");
+  print_table(out, budgets);
+
+  const double budget = area_budget(study);
+  std::vector<std::size_t> order(study.values.size());
+  std::vector<Area> found;
+  for (std::size_t v = 0; v < study.values.size(); ++v) {
+    order[v] = v;
+    found.push_back(area_of(study.values[v].marks, budget));
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return found[a].value > found[b].value; });
+  std::vector<std::vector<std::string>> ranked = {
+      {study.vary, "area", "95% interval", "ERT at the stop"}};
+  for (const std::size_t v : order) {
+    const SweepRuns& value = study.values[v];
+    ranked.push_back({value.label, fixed(found[v].value, 3), area_interval_text(found[v]),
+                      ert_text(expected_evaluations(observations(value.runs, Measure::evaluations)))});
+  }
+  std::fprintf(out, "the values by their area, the greatest first\n");
+  print_table(out, ranked);
+  print_area_note(out, budget);
+}
+
+}  // namespace
+
+void print_views(std::FILE* out, const Study& study) {
+  if (study.kind == StudyKind::sweep) {
+    print_sweep_views(out, study);
+    return;
+  }
+  print_search_views(out, "genetic algorithm", study.runs, study.marks, study, false);
+  if (study.kind == StudyKind::compare)
+    print_search_views(out, "random search", study.random, study.random_marks, study, true);
+  print_target_note(out);
+  if (study.kind == StudyKind::compare)
+    std::fprintf(out, "%s",
+                 wrapped("", "exact: random search's own law, from the grid's share of pairs "
+                             "reaching each target; its 95% range is where the median of this "
+                             "many searches falls; below the stop, where searches end, it is "
+                             "not theirs",
+                         0)
+                     .c_str());
+  const double budget = area_budget(study);
+  std::vector<std::vector<std::string>> rows = {{"", "area", "95% interval"}};
+  const Area ga = area_of(study.marks, budget);
+  rows.push_back({"genetic algorithm", fixed(ga.value, 3), area_interval_text(ga)});
+  if (study.kind == StudyKind::compare) {
+    const Area random = area_of(study.random_marks, budget);
+    rows.push_back({"random search", fixed(random.value, 3), area_interval_text(random)});
+  }
+  std::fprintf(out, "\n");
+  print_table(out, rows);
+  print_area_note(out, budget);
+}
+
+}  // namespace ga_ik::lab
