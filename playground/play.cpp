@@ -38,6 +38,9 @@ std::string records;
 StudyPlan studied;
 std::vector<Job> study_work;
 std::vector<SeededRun> study_runs;
+Ladders study_climb;                    // the study's ladders
+std::vector<LadderMarks> study_marks;   // where each search or value's runs stand on them
+std::vector<Improvement> improvements;  // the last run's
 Study finished;
 
 // The command line in the request, parsed and checked as ga_ik_lab does
@@ -65,6 +68,8 @@ Result<LabOptions> read_request(bool trace) {
   if (options)
     if (Status can = check_runs_can_end(options.value().study); !can)
       options = Failure{can.error()};
+  if (options && !trace)
+    if (Status can = check_ladders(options.value().study); !can) options = Failure{can.error()};
   if (!options) answer = options.error();
   return options;
 }
@@ -151,15 +156,21 @@ EXPORT(study_begin) int study_begin() {
   study_work = study_jobs(studied);
   study_runs.clear();
   study_runs.reserve(study_work.size());
+  study_climb = study_ladders(studied);
+  study_marks.assign(study_work.size() / studied.count, no_marks(study_climb));
   answer = std::to_string(study_work.size());
   return 0;
 }
 EXPORT(study_step) unsigned study_step(unsigned count) {
   const std::size_t before = study_runs.size();
-  for (unsigned i = 0; i < count && study_runs.size() < study_work.size(); ++i)
-    study_runs.push_back(run_job(study_work[study_runs.size()]));
+  for (unsigned i = 0; i < count && study_runs.size() < study_work.size(); ++i) {
+    const std::size_t part = study_runs.size() / studied.count;
+    improvements.clear();
+    study_runs.push_back(run_job(study_work[study_runs.size()], improvements));
+    mark_run(study_marks[part], study_climb, study_runs.back(), improvements);
+  }
   if (study_runs.size() == study_work.size() && study_runs.size() > before)
-    finished = study_of(studied, study_runs);
+    finished = study_of(studied, study_runs, study_climb, study_marks);
   return static_cast<unsigned>(study_runs.size());
 }
 // Once every search is made: the command's table, picture (SVG) or per-run CSV.

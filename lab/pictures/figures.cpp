@@ -1,6 +1,7 @@
 #include "lab/pictures/figures.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <iterator>
 #include <span>
@@ -28,6 +29,7 @@ constexpr const char* kDashes[] = {"", "6 3", "2 2", "8 3 2 3"};
 constexpr std::size_t kMostBands = 4;
 constexpr const char* kFound = "#0072b2";
 constexpr const char* kRandom = "#e69f00";
+constexpr const char* kLawColour = "#8a5a00";  // random search's exact law, as the panels draw it
 constexpr const char* kNearest = "#009e73";
 
 // A sweep value as a number, for the sweep's axis: N, K/D as a fraction, a
@@ -195,11 +197,131 @@ std::string seeds_text(const std::vector<SeededRun>& runs) {
   return whole(runs.front().seed) + " to " + whole(runs.back().seed);
 }
 
+// The panels a figure draws: the views' only where the runs stand on
+// ladders.
+std::vector<std::string_view> drawn(std::span<const std::string_view> names, bool climbed) {
+  std::vector<std::string_view> kept;
+  for (const std::string_view name : names)
+    if (climbed || !is_view_panel(name)) kept.push_back(name);
+  return kept;
+}
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// A search or a value as the views draw it.
+struct Climber {
+  std::string label;
+  const char* color;
+  const char* dash;
+  const std::vector<SeededRun>* runs;
+  const LadderMarks* marks;
+  std::uint64_t budget;  // where its unsolved runs end
+};
+
+// The views' three panels, for the climbers, with random search's exact
+// law beside them for the arm given (none: nullptr).
+void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
+                const std::vector<Climber>& climbers, double stop, const Arm* law_arm,
+                const std::string& seeds) {
+  if (panels.draws("targets")) {
+    std::vector<LadderSeries> series;
+    std::size_t unreached = 0;
+    for (const Climber& climber : climbers) {
+      LadderSeries& one = series.emplace_back(LadderSeries{climber.label, climber.color,
+                                                           climber.dash, {}, false});
+      for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
+        const ExpectedTime ert =
+            expected_running_time(reached_observations(*climber.runs, *climber.marks, k));
+        if (!std::isfinite(ert.value)) ++unreached;
+        one.points.push_back({ladders.targets[k], ert.value, ert.low, ert.high});
+      }
+    }
+    if (law_arm) {
+      LadderSeries law{"random search's exact 1 / p", kLawColour, "5 3", {}, true};
+      for (const double target : ladders.targets)
+        law.points.push_back({target, 1.0 / reaching_share(*law_arm, target), kNone, kNone});
+      series.push_back(law);
+    }
+    std::vector<std::string> notes = {"bars: 95% intervals (bootstrap)"};
+    if (unreached > 0) notes.push_back("a target no run reached has no point");
+    const Panels::Place at = panels.at("targets");
+    draw_ladder_panel(svg, at.x, at.y, at.width, at.height,
+                      "expected evaluations to each target, seeds " + seeds +
+                          "\nexpected evaluations to each target\nERT to each target",
+                      {"target fitness (log)", "expected evaluations (ERT, log)",
+                       "ERT (log)", true, true},
+                      series, 0.0, notes);
+  }
+  if (panels.draws("reached")) {
+    std::vector<Curve> curves;
+    for (const Climber& climber : climbers) {
+      Curve& curve = curves.emplace_back(Curve{climber.label, climber.color, {}, {}, 0,
+                                               climber.dash, false});
+      for (std::size_t r = 0; r < climber.marks->count; ++r)
+        for (std::size_t k = 0; k < climber.marks->targets; ++k) {
+          const std::uint64_t at = climber.marks->reached[r * climber.marks->targets + k];
+          curve.evaluations.push_back(
+              static_cast<double>(at > 0 ? at : (*climber.runs)[r].evaluations));
+          curve.solved.push_back(at > 0);
+        }
+      if (std::count(curve.solved.begin(), curve.solved.end(), false) > 0)
+        curve.budget = static_cast<double>(climber.budget);
+    }
+    EcdfLaw law;
+    if (law_arm)
+      for (const double target : ladders.targets)
+        law.chances.push_back(reaching_share(*law_arm, target));
+    law.text = whole(ladders.targets.size()) + " targets, " + general(ladders.targets.front()) +
+               " to " + general(ladders.targets.back());
+    const Panels::Place at = panels.at("reached");
+    draw_ecdf_panel(svg, at.x, at.y, at.width, at.height,
+                    "targets reached by n evaluations, over the runs\ntargets reached by n",
+                    curves, law, kTargetsReached);
+  }
+  if (panels.draws("budgets")) {
+    std::vector<LadderSeries> series;
+    for (const Climber& climber : climbers) {
+      LadderSeries& one = series.emplace_back(LadderSeries{climber.label, climber.color,
+                                                           climber.dash, {}, false});
+      for (std::size_t j = 0; j < ladders.budgets.size(); ++j) {
+        const std::optional<std::vector<double>> bests = bests_after(*climber.marks, j);
+        const double n = static_cast<double>(ladders.budgets[j]);
+        if (bests)
+          one.points.push_back({n, sample_quantile(*bests, 0.5), sample_quantile(*bests, 0.25),
+                                sample_quantile(*bests, 0.75)});
+        if (solved_after(*climber.marks, j, stop) == climber.marks->count) break;
+      }
+    }
+    if (law_arm) {
+      // Below the stop the law is of a search that goes on, which these
+      // do not.
+      LadderSeries law{"random search's exact median", kLawColour, "5 3", {}, true};
+      for (const std::uint64_t budget : ladders.budgets) {
+        const float median = random_best_quantile(*law_arm, budget, 0.5);
+        if (reaches_target(median, stop)) break;
+        law.points.push_back({static_cast<double>(budget), static_cast<double>(median), kNone, kNone});
+      }
+      series.push_back(law);
+    }
+    const Panels::Place at = panels.at("budgets");
+    draw_ladder_panel(svg, at.x, at.y, at.width, at.height,
+                      "the best so far after n evaluations, seeds " + seeds +
+                          "\nthe best so far after n evaluations\nbest so far by n",
+                      {"fitness evaluations (log)", "best fitness so far (log)", "best (log)",
+                       false, false},
+                      series, stop, {"line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"});
+  }
+}
+
 }  // namespace
 
+bool is_view_panel(std::string_view name) {
+  return name == "targets" || name == "reached" || name == "budgets";
+}
+
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings,
-                        std::string_view panel, FigureSize size) {
-  const Panels panels(kRunsPanels, panel, size);
+                        std::string_view panel, FigureSize size, const Climbs& climbs) {
+  const Panels panels(drawn(kRunsPanels, climbs.ladders != nullptr), panel, size);
   Svg svg = panels.svg();
   std::vector<ArmPose> poses;
   int branches[2] = {0, 0};
@@ -229,13 +351,18 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   curve.budget = solved < runs.size() ? budget : 0;
   if (panels.draws("solved"))
     draw_ecdf_panel(svg, panels.at("solved").x, panels.at("solved").y, panels.at("solved").width,
-                    panels.at("solved").height, "runs solved by n evaluations", {curve}, 0.0);
+                    panels.at("solved").height, "runs solved by n evaluations", {curve});
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
   const std::vector<RestartPoint> restarts = restart_curve(sample);
   if (panels.draws("restarts"))
     draw_restart_panel(svg, panels.at("restarts").x, panels.at("restarts").y,
                        panels.at("restarts").width, panels.at("restarts").height, restarts,
                        restart_band_of(sample, restarts), expected_evaluations(sample));
+  if (climbs.ladders)
+    draw_views(svg, panels, *climbs.ladders,
+               {{"genetic algorithm", kFound, "", &runs, climbs.ga,
+                 unsolved_evaluations(settings)}},
+               settings.stop, nullptr, seeds_text(runs));
   return svg_document(svg);
 }
 
@@ -262,8 +389,8 @@ std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
 
 std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<SeededRun>& random,
                            const LabSettings& settings, const GridResult& grid,
-                           std::string_view panel, FigureSize size) {
-  const Panels panels(kComparePanels, panel, size);
+                           std::string_view panel, FigureSize size, const Climbs& climbs) {
+  const Panels panels(drawn(kComparePanels, climbs.ladders != nullptr), panel, size);
   Svg svg = panels.svg();
   const ClosedForm exact = closed_form(settings.arm);
   std::vector<ArmPose> poses;
@@ -301,15 +428,21 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
           : "runs solved by n evaluations, " + seeds + "\nruns solved by n, " + seeds;
   if (panels.draws("solved"))
     draw_ecdf_panel(svg, panels.at("solved").x, panels.at("solved").y, panels.at("solved").width,
-                    panels.at("solved").height, title, {genetic, searched}, p,
-                    "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
-                        ", the pairs within " + general(settings.stop));
+                    panels.at("solved").height, title, {genetic, searched},
+                    {p > 0 ? std::vector<double>{p} : std::vector<double>{},
+                     "p = " + whole(grid.within) + "/" + grouped(static_cast<double>(grid.pairs)) +
+                         ", the pairs within " + general(settings.stop)});
+  if (climbs.ladders)
+    draw_views(svg, panels, *climbs.ladders,
+               {{"genetic algorithm", kFound, "", &ga, climbs.ga, ga_budget},
+                {"random search", kRandom, "", &random, climbs.random, random_budget}},
+               settings.stop, &settings.arm, seeds_text(ga));
   return svg_document(svg);
 }
 
 std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values,
-                         std::string_view panel, FigureSize size) {
-  const Panels panels(kSweepPanels, panel, size);
+                         std::string_view panel, FigureSize size, const Ladders* ladders) {
+  const Panels panels(drawn(kSweepPanels, ladders != nullptr), panel, size);
   Svg svg = panels.svg();
   std::vector<Curve> curves;
   std::vector<SweepRow> rows;
@@ -343,12 +476,22 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
                         ? "runs solved by n evaluations, all cut at the least budget\n"
                           "runs solved by n, all cut at the least budget"
                         : "runs solved by n evaluations",
-                    curves, 0.0);
+                    curves);
   const std::size_t count = values.empty() ? 0 : values.front().runs.size();
   if (panels.draws("medians"))
     draw_sweep_panel(svg, panels.at("medians").x, panels.at("medians").y,
                      panels.at("medians").width, panels.at("medians").height,
                      "evaluations by " + vary + ", " + whole(count) + " seeds each", vary, rows);
+  if (ladders) {
+    std::vector<Climber> climbers;
+    double stop = values.front().settings.stop;
+    for (std::size_t v = 0; v < values.size(); ++v) {
+      climbers.push_back({curves[v].label, curves[v].color, curves[v].dash, &values[v].runs,
+                          &values[v].marks, unsolved_evaluations(values[v].settings)});
+      stop = std::max(stop, values[v].settings.stop);
+    }
+    draw_views(svg, panels, *ladders, climbers, stop, nullptr, seeds_text(values.front().runs));
+  }
   return svg_document(svg);
 }
 

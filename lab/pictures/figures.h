@@ -19,15 +19,32 @@ enum class FigureSize { page, column, slide };
 
 // The panels of each command's picture, by name, in the order drawn: a
 // figure draws them one under another, or with a name only that one.
-inline constexpr std::string_view kRunsPanels[] = {"poses", "generations", "solved", "restarts"};
+// The last three are the two views, drawn where the runs' improvements are
+// known: the expected running time by target, the share of (run, target)
+// pairs reached by n evaluations, and the best so far by budget.
+inline constexpr std::string_view kRunsPanels[] = {"poses",   "generations", "solved", "restarts",
+                                                   "targets", "reached",     "budgets"};
 inline constexpr std::string_view kTracePanels[] = {"pose", "fitness"};
-inline constexpr std::string_view kComparePanels[] = {"poses", "solved"};
-inline constexpr std::string_view kSweepPanels[] = {"solved", "medians"};
+inline constexpr std::string_view kComparePanels[] = {"poses", "solved", "targets", "reached",
+                                                      "budgets"};
+inline constexpr std::string_view kSweepPanels[] = {"solved", "medians", "targets", "reached",
+                                                    "budgets"};
+// Whether a panel is one of the two views'.
+bool is_view_panel(std::string_view name);
+
+// Where a figure's searches stand on the ladders, for the views' panels:
+// none when the improvements are not known.
+struct Climbs {
+  const Ladders* ladders = nullptr;
+  const LadderMarks* ga = nullptr;      // runs and compare
+  const LadderMarks* random = nullptr;  // compare
+};
 
 // runs: the poses found beside the exact ones, and the histogram of
 // generations.
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings,
-                        std::string_view panel = "", FigureSize size = FigureSize::page);
+                        std::string_view panel = "", FigureSize size = FigureSize::page,
+                        const Climbs& climbs = {});
 
 // trace: the best pose and the fitness by generation.
 std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
@@ -38,7 +55,8 @@ std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
 // solved by n evaluations for both searches beside random search's law.
 std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<SeededRun>& random,
                            const LabSettings& settings, const GridResult& grid,
-                           std::string_view panel = "", FigureSize size = FigureSize::page);
+                           std::string_view panel = "", FigureSize size = FigureSize::page,
+                           const Climbs& climbs = {});
 
 // One value of a sweep and its runs.
 struct SweepRuns {
@@ -49,7 +67,9 @@ struct SweepRuns {
 };
 // sweep: the share of runs solved by n evaluations for every value, and the
 // median and quartiles against the value.
+// With ladders, each value's marks are its own.
 std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values,
-                         std::string_view panel = "", FigureSize size = FigureSize::page);
+                         std::string_view panel = "", FigureSize size = FigureSize::page,
+                         const Ladders* ladders = nullptr);
 
 }  // namespace ga_ik::lab

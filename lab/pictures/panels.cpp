@@ -727,16 +727,22 @@ struct EcdfView {
 
 // The exact law of random search, each evaluation succeeding with chance
 // p, dashed up to the budget, and its expectation 1 / p marked.
-void draw_random_law(Svg& svg, const EcdfView& view, double p, double budget) {
+void draw_random_law(Svg& svg, const EcdfView& view, const std::vector<double>& chances,
+                     double budget) {
   const LogAxis& axis = view.axis;
   Points law;
   const double edge = budget > 0 ? budget : std::pow(10.0, axis.high);
   for (int i = 0; i <= 200; ++i) {
     const double n = std::min(edge, std::pow(10.0, axis.low + (axis.high - axis.low) * i / 200.0));
-    law.push_back({axis.at(n), view.sy(-std::expm1(n * std::log1p(-p)))});
+    double share = 0.0;
+    for (const double p : chances) share += -std::expm1(n * std::log1p(-p));
+    law.push_back({axis.at(n), view.sy(share / static_cast<double>(chances.size()))});
     if (n >= edge) break;
   }
   svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
+  // One chance's expectation is marked.
+  if (chances.size() != 1) return;
+  const double p = chances.front();
   if (1.0 / p > edge) return;  // past the budget: no run gets there
   const double ex = axis.at(1.0 / p);
   svg_line(svg, ex, view.top, ex, view.bottom, {kLaw, 1.0, "none", "2 3"});
@@ -759,7 +765,7 @@ struct EndLabel {
 // One search's step curve with its 95% DKW band, ending at its budget;
 // adds its unsolved share, if any, to labels.
 void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
-                     std::vector<EndLabel>& labels) {
+                     std::vector<EndLabel>& labels, std::string_view undone) {
   std::vector<double> solved;
   for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
     if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
@@ -795,7 +801,8 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
   if (curve.budget > 0 && unsolved > 0) {
     // Beyond the budget, where no curve goes, when the axis leaves room
     // there; else before it.
-    const std::string text = percent(unsolved, curve.evaluations.size()) + "% unsolved";
+    const std::string text =
+        percent(unsolved, curve.evaluations.size()) + "% " + std::string(undone);
     const double right_end = end + 5 + text_width(text, 11);
     labels.push_back({right_end <= view.axis.to - 2 ? right_end : end - 4,
                       view.sy(1 - static_cast<double>(unsolved) / total) + 4, text, curve.color});
@@ -843,18 +850,21 @@ struct LegendEntry {
   std::pair<const char*, const char*> style;
 };
 
-std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, double p,
-                                     std::string_view p_text) {
+std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const EcdfLaw& law,
+                                     const EcdfWords& words) {
   std::vector<LegendEntry> legend;
   for (const Curve& curve : curves) {
     const auto solved =
         static_cast<std::size_t>(std::count(curve.solved.begin(), curve.solved.end(), true));
-    legend.push_back(
-        {curve.label + ": " + whole(solved) + " of " + whole(curve.evaluations.size()) + " solved",
-         {curve.color, curve.dash}});
+    legend.push_back({curve.label + ": " + whole(solved) + " of " +
+                          whole(curve.evaluations.size()) + " " + std::string(words.done),
+                      {curve.color, curve.dash}});
   }
-  if (p > 0) legend.push_back({"random search's exact law 1 - (1 - p)^n", {kLaw, "5 3"}});
-  if (!p_text.empty()) legend.push_back({std::string(p_text), {nullptr, ""}});
+  if (law.chances.size() == 1)
+    legend.push_back({"random search's exact law 1 - (1 - p)^n", {kLaw, "5 3"}});
+  else if (!law.chances.empty())
+    legend.push_back({"random search's exact law, over the targets", {kLaw, "5 3"}});
+  if (!law.text.empty()) legend.push_back({law.text, {nullptr, ""}});
   const bool banded =
       std::any_of(curves.begin(), curves.end(), [](const Curve& c) { return c.band; });
   if (banded) legend.push_back({"shaded: 95% bands (DKW)", {nullptr, ""}});
@@ -870,8 +880,10 @@ double largest_budget(const std::vector<Curve>& curves) {
 // The evaluation axis: from the smallest to the largest value, and, with
 // random search's law and no budget, to three times its expectation; under
 // a budget, to four times the budget.
-LogAxis ecdf_axis(const std::vector<Curve>& curves, double p, double budget, double left,
-                  double right) {
+LogAxis ecdf_axis(const std::vector<Curve>& curves, const std::vector<double>& chances,
+                  double budget, double left, double right) {
+  const double p =
+      chances.empty() ? 0.0 : *std::min_element(chances.begin(), chances.end());
   double smallest = 1e300, largest = 1.0;
   for (const Curve& curve : curves)
     for (const double value : curve.evaluations) {
@@ -888,13 +900,13 @@ LogAxis ecdf_axis(const std::vector<Curve>& curves, double p, double budget, dou
 }  // namespace
 
 void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
-                     std::string_view title, const std::vector<Curve>& curves, double p,
-                     std::string_view p_text) {
+                     std::string_view title, const std::vector<Curve>& curves, const EcdfLaw& law,
+                     const EcdfWords& words) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
   // The legend goes below the axis, off the data: two entries a line when
   // they fit, else one.
-  const std::vector<LegendEntry> legend = ecdf_legend(curves, p, p_text);
+  const std::vector<LegendEntry> legend = ecdf_legend(curves, law, words);
   double widest = 0;
   for (const LegendEntry& entry : legend)
     widest = std::max(widest, 6.2 * static_cast<double>(entry.text.size()) + 40);
@@ -904,7 +916,7 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   const double left = kMargin + 8, right = width - 16, top = 30;
   const double bottom = height - kMargin - 16 * legend_rows;
   const double budget = largest_budget(curves);
-  const EcdfView view{ecdf_axis(curves, p, budget, left, right), top, bottom};
+  const EcdfView view{ecdf_axis(curves, law.chances, budget, left, right), top, bottom};
   draw_log_ticks_x(svg, view.axis, top, bottom);
   for (int quarter = 0; quarter <= 4; ++quarter) {
     const double share = quarter / 4.0;
@@ -915,9 +927,7 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   svg_text(svg, (left + right) / 2, bottom + 34, "fitness evaluations (log)", 12, "middle");
   svg_text_upright(
       svg, 12, (top + bottom) / 2,
-      fitting(bottom - top, 12,
-              {"share of runs solved within n evaluations", "share of runs solved", "solved"}),
-      12);
+      fitting(bottom - top, 12, {words.y, words.y_short, words.y_shortest}), 12);
   if (budget > 0) {
     // Its label along the top of the frame, beside the line where it fits.
     const double bx = view.axis.at(budget);
@@ -926,9 +936,9 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     const bool beyond = bx + 4 + text_width(text, 11) <= right - 2;
     svg_text(svg, beyond ? bx + 4 : bx - 4, top + 12, text, 11, beyond ? "start" : "end");
   }
-  if (p > 0) draw_random_law(svg, view, p, budget);
+  if (!law.chances.empty()) draw_random_law(svg, view, law.chances, budget);
   std::vector<EndLabel> end_labels;
-  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve, end_labels);
+  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve, end_labels, words.undone);
   draw_end_labels(svg, view, end_labels);
   const double column = (width - 16) / 2;
   for (std::size_t i = 0; i < legend.size(); ++i) {
@@ -938,6 +948,102 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
     if (style.first)
       svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
     svg_text(svg, lx + 30, ly, label, 11);
+  }
+  svg_group_end(svg);
+}
+
+void draw_ladder_panel(Svg& svg, double x, double y, double width, double height,
+                       std::string_view title, const LadderAxes& axes,
+                       const std::vector<LadderSeries>& series, double stop,
+                       const std::vector<std::string>& notes) {
+  svg_group_begin(svg, x, y);
+  draw_title(svg, width, title);
+  std::vector<LegendEntry> legend;
+  for (const LadderSeries& one : series) legend.push_back({one.label, {one.color, one.dash}});
+  // A note's shorter forms follow it after line ends: the longest that fits.
+  for (const std::string& note : notes) {
+    std::string_view form = note;
+    for (std::size_t at = 0; at != std::string::npos;) {
+      const std::size_t end = note.find('\n', at);
+      form = std::string_view(note).substr(at, end == std::string::npos ? end : end - at);
+      if (text_width(form, 11) <= width - 16) break;
+      at = end == std::string::npos ? end : end + 1;
+    }
+    legend.push_back({std::string(form), {nullptr, ""}});
+  }
+  double widest = 0;
+  for (const LegendEntry& entry : legend)
+    widest = std::max(widest, text_width(entry.text, 11) + 30);
+  const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
+  const double legend_rows =
+      std::ceil(static_cast<double>(legend.size()) / static_cast<double>(per_line));
+  const double left = kMargin + 16, right = width - 16, top = 30;
+  const double bottom = height - kMargin - 16 * legend_rows;
+  // Both axes over every positive value the points and their ranges take.
+  double low_x = 1e300, high_x = 0, low_y = stop > 0 ? stop : 1e300, high_y = stop;
+  for (const LadderSeries& one : series)
+    for (const LadderPoint& point : one.points) {
+      if (!std::isfinite(point.y)) continue;
+      low_x = std::min(low_x, point.x);
+      high_x = std::max(high_x, point.x);
+      for (const double v : {point.y, point.low, point.high})
+        if (std::isfinite(v) && v > 0) {
+          low_y = std::min(low_y, v);
+          high_y = std::max(high_y, v);
+        }
+    }
+  if (low_x > high_x) low_x = high_x = 1;
+  if (low_y > high_y) low_y = high_y = 1;
+  const LogAxis ax = axes.falling_x ? log_axis(low_x, high_x, right, left)
+                                    : log_axis(low_x, high_x, left, right);
+  const LogAxis ay = log_axis(low_y, high_y, bottom, top);
+  draw_log_ticks_x(svg, ax, top, bottom);
+  draw_log_ticks_y(svg, ay, left, right);
+  svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
+  svg_text(svg, (left + right) / 2, bottom + 34, axes.x, 12, "middle");
+  svg_text_upright(svg, 14, (top + bottom) / 2, fitting(bottom - top, 12, {axes.y, axes.y_short}),
+                   12);
+  // A value off the axis (an infinite end, a fitness of 0) stands at its edge.
+  const auto sy = [&](double v) {
+    return ay.at(std::clamp(v, std::pow(10.0, ay.low), std::pow(10.0, ay.high)));
+  };
+  if (stop > 0) {
+    svg_line(svg, left, ay.at(stop), right, ay.at(stop), {kTarget, 1.0, "none", "5 3"});
+    svg_text(svg, right - 4, ay.at(stop) - 5, "stop " + general(stop), 11, "end", kTarget);
+  }
+  for (const LadderSeries& one : series) {
+    Points line, upper, lower;
+    for (const LadderPoint& point : one.points) {
+      if (!std::isfinite(point.y)) continue;
+      const double px = ax.at(point.x);
+      line.push_back({px, sy(point.y)});
+      if (one.law || !std::isfinite(point.low) || !(point.high >= point.low)) continue;
+      if (axes.bars) {
+        svg_line(svg, px, sy(point.low), px, sy(point.high), {one.color, 1.0});
+        svg_line(svg, px - 3, sy(point.low), px + 3, sy(point.low), {one.color, 1.0});
+        svg_line(svg, px - 3, sy(point.high), px + 3, sy(point.high), {one.color, 1.0});
+      } else {
+        upper.push_back({px, sy(point.high)});
+        lower.push_back({px, sy(point.low)});
+      }
+    }
+    if (upper.size() > 1) {
+      Points outline = upper;
+      outline.insert(outline.end(), lower.rbegin(), lower.rend());
+      svg_polyline(svg, outline, {"none", 0, one.color, "", 0.12});
+    }
+    svg_polyline(svg, line, {one.color, one.law ? 1.5 : 2.0, "none", one.dash});
+    if (!one.law && axes.bars)
+      for (const auto& [px, py] : line) svg_circle(svg, px, py, 2.5, {one.color, 1.0, one.color});
+  }
+  const double column = (width - 16) / 2;
+  for (std::size_t i = 0; i < legend.size(); ++i) {
+    const auto& [label, style] = legend[i];
+    const double lx = 8 + column * static_cast<double>(i % per_line);
+    const double ly = bottom + 54 + 16 * static_cast<double>(i / per_line);
+    if (style.first)
+      svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
+    svg_text(svg, lx + (style.first ? 30 : 0), ly, label, 11);
   }
   svg_group_end(svg);
 }

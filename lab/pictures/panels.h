@@ -93,9 +93,51 @@ struct Curve {
 // success chance p above 0 (p_text says what it is), the exact curve of
 // random search, 1 - (1 - p)^n, is drawn dashed up to the budget and its
 // expectation 1 / p marked.
+//
+// The same panel draws the share of (run, target) pairs reached by n, with
+// the words for pairs and the law averaged over the targets' chances.
+struct EcdfLaw {
+  std::vector<double> chances;  // none: no law; one: 1 - (1 - p)^n; more: their mean
+  std::string text;             // what the law rests on, for the legend
+};
+struct EcdfWords {
+  std::string_view y, y_short, y_shortest;  // the share's axis, in shorter forms
+  std::string_view done, undone;            // "solved", "unsolved"
+};
+inline constexpr EcdfWords kRunsSolved = {"share of runs solved within n evaluations",
+                                          "share of runs solved", "solved", "solved", "unsolved"};
+inline constexpr EcdfWords kTargetsReached = {
+    "share of (run, target) pairs reached by n", "share of targets reached", "reached",
+    "reached", "not reached"};
 void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
-                     std::string_view title, const std::vector<Curve>& curves, double p,
-                     std::string_view p_text = "");
+                     std::string_view title, const std::vector<Curve>& curves,
+                     const EcdfLaw& law = {}, const EcdfWords& words = kRunsSolved);
+
+// The two views' other panels: series of points on log scales, each with
+// its range (NaN: none), joined by a line; a law is dashed and has no
+// range. The expected running time against the target, the target axis
+// falling from left to right and ranges as bars; or the best so far against
+// the evaluations, ranges (the quartiles) as a band. A dashed line marks
+// the stop (0: none), and notes close the legend.
+struct LadderPoint {
+  double x, y, low, high;
+};
+struct LadderSeries {
+  std::string label;
+  const char* color;
+  const char* dash = "";
+  std::vector<LadderPoint> points;
+  bool law = false;
+};
+struct LadderAxes {
+  std::string_view x, y, y_short;
+  bool falling_x;  // the largest x on the left
+  bool bars;       // ranges as bars; else as a band
+};
+void draw_ladder_panel(Svg& svg, double x, double y, double width, double height,
+                       std::string_view title, const LadderAxes& axes,
+                       const std::vector<LadderSeries>& series, double stop,
+                       const std::vector<std::string>& notes);
 
 // One value of a sweep: the quartiles and median of its evaluations, the
 // runs that ended unsolved, and, for a numeric setting, where

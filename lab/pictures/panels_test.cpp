@@ -71,7 +71,7 @@ TEST(EcdfPanel, UnsolvedSharesAtOneBudgetDoNotOverlap) {
     return c;
   };
   Svg svg{620, 480, ""};
-  draw_ecdf_panel(svg, 0, 0, 620, 480, "runs", {curve("#111111", 46), curve("#222222", 44)}, 0, "");
+  draw_ecdf_panel(svg, 0, 0, 620, 480, "runs", {curve("#111111", 46), curve("#222222", 44)});
   const double fewer = text_y(svg.body, "54% unsolved"), more = text_y(svg.body, "56% unsolved");
   ASSERT_GT(fewer, 0);
   ASSERT_GT(more, 0);

@@ -148,10 +148,11 @@ TEST(LabPictures, APanelAloneIsThatPanelOfTheWholePicture) {
     std::vector<const char*> panels;
   };
   const Case cases[] = {
-      {"runs --count 30 --max-generations 400", {"poses", "generations", "solved", "restarts"}},
+      {"runs --count 30 --max-generations 400",
+       {"poses", "generations", "solved", "restarts", "targets", "reached", "budgets"}},
       {"trace --seed 2", {"pose", "fitness"}},
-      {"compare --count 20", {"poses", "solved"}},
-      {"sweep --count 20 --vary tail=2,5", {"solved", "medians"}},
+      {"compare --count 20", {"poses", "solved", "targets", "reached", "budgets"}},
+      {"sweep --count 20 --vary tail=2,5", {"solved", "medians", "targets", "reached", "budgets"}},
   };
   for (const Case& c : cases) {
     const std::string whole = temp_path("whole.svg"), one = temp_path("one.svg");

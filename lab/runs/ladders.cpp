@@ -163,4 +163,36 @@ void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,
   end_run(marks, ladders, r, run);
 }
 
+std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
+                                        const LadderMarks& marks, std::size_t k) {
+  std::vector<Observation> sample;
+  sample.reserve(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::uint64_t at = marks.reached[r * marks.targets + k];
+    sample.push_back(at > 0 ? Observation{static_cast<double>(at), false}
+                            : Observation{static_cast<double>(runs[r].evaluations), true});
+  }
+  return sample;
+}
+
+std::optional<std::vector<double>> bests_after(const LadderMarks& marks, std::size_t j) {
+  std::vector<double> bests;
+  bests.reserve(marks.count);
+  for (std::size_t r = 0; r < marks.count; ++r) {
+    const float best = marks.best[r * marks.budgets + j];
+    if (std::isnan(best)) return std::nullopt;
+    bests.push_back(static_cast<double>(best));
+  }
+  return bests;
+}
+
+std::size_t solved_after(const LadderMarks& marks, std::size_t j, double stop) {
+  std::size_t solved = 0;
+  for (std::size_t r = 0; r < marks.count; ++r) {
+    const float best = marks.best[r * marks.budgets + j];
+    if (!std::isnan(best) && reaches_target(best, stop)) ++solved;
+  }
+  return solved;
+}
+
 }  // namespace ga_ik::lab

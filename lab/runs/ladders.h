@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "lab/base/result.h"
 #include "lab/runs/runs.h"
+#include "lab/statistics/statistics.h"
 
 namespace ga_ik::lab {
 
@@ -84,5 +86,14 @@ void start_run(LadderMarks& marks);
 void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
                       const Improvement& improvement);
 void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const SeededRun& run);
+
+// The runs' evaluations to target k, censored at the run's end where it
+// never reached it.
+std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
+                                              const LadderMarks& marks, std::size_t k);
+// The runs' best so far after budget j; none when some run's is unknown.
+std::optional<std::vector<double>> bests_after(const LadderMarks& marks, std::size_t j);
+// How many runs had reached the stop after budget j.
+std::size_t solved_after(const LadderMarks& marks, std::size_t j, double stop);
 
 }  // namespace ga_ik::lab

@@ -466,9 +466,9 @@ Status read_improvement(const std::string& line, const ImprovementsHead& head, c
   const std::size_t r = seed - study.first_seed;
   const SeededRun& run = (*climb->second.runs)[r];
   const Improvement improvement{evaluations, static_cast<float>(best)};
-  if (evaluations < 1 || evaluations > run.evaluations || improvement.best < run.best.fitness)
-    return Failure{place.at() + ": an improvement seed " + whole(seed) + of +
-                   " cannot have made: past its evaluations or below its best"};
+  if (evaluations < 1 || evaluations > run.evaluations)
+    return Failure{place.at() + ": an improvement past the evaluations of seed " + whole(seed) +
+                   of};
   mark_improvement(*climb->second.marks, study.ladders, r, improvement);
   ++climb->second.records[r];
   climb->second.least[r] = std::min(climb->second.least[r], improvement.best);
@@ -575,7 +575,10 @@ Status climb(const Reading& reading, Study& study, const std::vector<double>& ta
       if (found.records[r] == 0)
         return Failure{"no improvement of seed " + whole(run.seed) + of +
                        " in the files of improvements"};
-      if (found.least[r] != run.best.fitness)
+      // The row's fitness is the last population's best: the best so far
+      // when the run solved, and never above it (a fresh start, or a
+      // population without its elite, can lose the best so far).
+      if (run.solved ? found.least[r] != run.best.fitness : found.least[r] > run.best.fitness)
         return Failure{"the improvements of seed " + whole(run.seed) + of + " end at " +
                        exact(found.least[r]) + " where its row's fitness is " +
                        exact(run.best.fitness)};

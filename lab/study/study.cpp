@@ -305,14 +305,18 @@ std::string study_csv(const Study& study) {
 }
 
 std::string study_figure(const Study& study, std::string_view panel, FigureSize size) {
+  const Climbs climbs = study.climbed ? Climbs{&study.ladders, &study.marks, &study.random_marks}
+                                      : Climbs{};
   switch (study.kind) {
     case StudyKind::compare:
       return compare_figure(study.runs, study.random, study.settings,
-                            exhaustive_grid(study.settings.arm, study.settings.stop), panel, size);
+                            exhaustive_grid(study.settings.arm, study.settings.stop), panel, size,
+                            climbs);
     case StudyKind::sweep:
-      return sweep_figure(study.vary, study.values, panel, size);
+      return sweep_figure(study.vary, study.values, panel, size,
+                          study.climbed ? &study.ladders : nullptr);
     default:
-      return runs_figure(study.runs, study.settings, panel, size);
+      return runs_figure(study.runs, study.settings, panel, size, climbs);
   }
 }
 
@@ -329,7 +333,8 @@ std::span<const std::string_view> study_panels(StudyKind kind) {
 
 bool has_panel(const Study& study, std::string_view panel) {
   const std::span<const std::string_view> names = study_panels(study.kind);
-  return std::find(names.begin(), names.end(), panel) != names.end();
+  return std::find(names.begin(), names.end(), panel) != names.end() &&
+         (study.climbed || !is_view_panel(panel));
 }
 
 std::vector<Job> study_jobs(const StudyPlan& plan) {

@@ -163,26 +163,45 @@ TEST(LabStudy, LongSweepValuesAreNeverCut) {
   for (const std::string& line : lines_of(outcome.out)) EXPECT_LE(line.size(), 80u) << line;
 }
 
-TEST(LabStudy, ReportOfSlicesIsTheTableOfOneCommand) {
+TEST(LabStudy, ReportOfSlicesIsTheTableAndPictureOfOneCommand) {
   // Two slices of each command, the later one first; a header repeated.
+  // Their improvements, among the per-run files in any order, give the
+  // two views too.
   const std::string commands[] = {"runs --count 30 --seed 5", "compare --count 8 --seed 3",
                                   "sweep --count 10 --vary 'mutation=2/100,5/100' --baseline 5/100",
                                   // Budgets of evaluations, some runs ending on a fresh start,
                                   // random search five evaluations after the last population.
                                   "runs --count 20 --seed 5 --restart 30 --max-evaluations 325",
-                                  "compare --count 8 --seed 3 --restart 30 --max-evaluations 995"};
+                                  "compare --count 8 --seed 3 --restart 30 --max-evaluations 995",
+                                  // Ladders of one's own, a target no run reaches.
+                                  "runs --count 20 --seed 5 --max-generations 40 --stop 0.02 "
+                                  "--targets 0.3,0.03,0.02 --budgets 15,100,410"};
   for (const std::string& command : commands) {
     const std::string whole = temp_path("whole.csv"), a = temp_path("a.csv"),
-                      b = temp_path("b.csv");
-    const Outcome one = run_lab(command + " --csv '" + whole + "'");
+                      b = temp_path("b.csv"), ia = temp_path("ia.csv"), ib = temp_path("ib.csv"),
+                      svg = temp_path("whole.svg"), joined = temp_path("joined.svg");
+    const Outcome one = run_lab(command + " --csv '" + whole + "' --svg '" + svg + "'");
     ASSERT_EQ(one.status, 0) << one.err;
-    ASSERT_EQ(run_lab(command + " --shard 1/2 --csv '" + a + "'").status, 0);
-    ASSERT_EQ(run_lab(command + " --shard 2/2 --csv '" + b + "'").status, 0);
+    ASSERT_NE(one.out.find("fixed budget"), std::string::npos) << one.out;
+    ASSERT_EQ(
+        run_lab(command + " --shard 1/2 --csv '" + a + "' --improvements '" + ia + "'").status, 0);
+    ASSERT_EQ(
+        run_lab(command + " --shard 2/2 --csv '" + b + "' --improvements '" + ib + "'").status, 0);
+    const std::size_t ladders = command.find(" --targets");
+    const std::string given = ladders == std::string::npos ? "" : command.substr(ladders);
     const std::string baseline =
         command.find("--baseline") != std::string::npos ? " --baseline 5/100" : "";
-    const Outcome report = run_lab("report" + baseline + " '" + b + "' '" + a + "'");
+    const Outcome report = run_lab("report" + baseline + given + " '" + ib + "' '" + b + "' '" +
+                                   a + "' '" + ia + "' --svg '" + joined + "'");
     ASSERT_EQ(report.status, 0) << command << ": " << report.err;
     EXPECT_EQ(without_times(report.out), without_times(one.out)) << command;
+    EXPECT_EQ(slurp(joined), slurp(svg)) << command;
+    // Without its improvements, report gives the table of the runs alone.
+    const Outcome alone = run_lab("report" + baseline + " '" + b + "' '" + a + "'");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out.find("fixed budget"), std::string::npos);
+    EXPECT_EQ(without_times(alone.out),
+              without_times(one.out).substr(0, without_times(alone.out).size()));
   }
 }
 
@@ -219,13 +238,14 @@ TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
 TEST(LabStudy, ReportReadsFilesWrittenBeforeTheBudgetOfEvaluations) {
   // Such files end before the max_evaluations column.
   const std::string now = temp_path("now.csv"), before = temp_path("before.csv");
-  const Outcome made =
-      run_lab("compare --count 6 --seed 9 --max-generations 400 --csv '" + now + "'");
+  const std::string improvements = temp_path("improvements.csv");
+  const Outcome made = run_lab("compare --count 6 --seed 9 --max-generations 400 --csv '" + now +
+                               "' --improvements '" + improvements + "'");
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string strip = "sed 's/,[^,]*$//' '" + now + "' >'" + before + "'";
   ASSERT_EQ(std::system(strip.c_str()), 0);
   ASSERT_EQ(slurp(before).find("max_evaluations"), std::string::npos);
-  const Outcome read = run_lab("report '" + before + "'");
+  const Outcome read = run_lab("report '" + before + "' '" + improvements + "'");
   ASSERT_EQ(read.status, 0) << read.err;
   EXPECT_EQ(without_times(read.out), without_times(made.out));
 }
@@ -265,12 +285,13 @@ TEST(LabStudy, ReportOfASweepSetsItsValuesAgainstTheBaselineTheSweepUsed) {
   // The sweep's rows mark its baseline, so report needs no --baseline to
   // give the command's table; files without the mark (written before it)
   // still read, against their first value or --baseline.
-  const std::string csv = temp_path("sweep.csv"), old = temp_path("old.csv");
+  const std::string csv = temp_path("sweep.csv"), old = temp_path("old.csv"),
+                    improved = temp_path("improvements.csv");
   const std::string sweep = "sweep --count 20 --vary mutation=2/100,5/100 --baseline 5/100";
-  const Outcome made = run_lab(sweep + " --csv '" + csv + "'");
+  const Outcome made = run_lab(sweep + " --csv '" + csv + "' --improvements '" + improved + "'");
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_NE(made.out.find("against mutation 5/100, seed by seed"), std::string::npos);
-  const Outcome read = run_lab("report '" + csv + "'");
+  const Outcome read = run_lab("report '" + csv + "' '" + improved + "'");
   ASSERT_EQ(read.status, 0) << read.err;
   EXPECT_EQ(without_times(read.out), without_times(made.out));
   // Without the baseline column, as earlier versions wrote it.
@@ -278,7 +299,7 @@ TEST(LabStudy, ReportOfASweepSetsItsValuesAgainstTheBaselineTheSweepUsed) {
   const Outcome first = run_lab("report '" + old + "'");
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("against mutation 2/100, seed by seed"), std::string::npos);
-  const Outcome asked = run_lab("report --baseline 5/100 '" + old + "'");
+  const Outcome asked = run_lab("report --baseline 5/100 '" + old + "' '" + improved + "'");
   ASSERT_EQ(asked.status, 0) << asked.err;
   EXPECT_EQ(without_times(asked.out), without_times(made.out));
   // A value marked the baseline on some rows and not on others, and two

@@ -12,42 +12,6 @@ namespace ga_ik::lab {
 
 namespace {
 
-// The runs' evaluations to target k, censored at its end where a run never
-// reached it.
-std::vector<Observation> reached_sample(const std::vector<SeededRun>& runs,
-                                        const LadderMarks& marks, std::size_t k) {
-  std::vector<Observation> sample;
-  sample.reserve(runs.size());
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::uint64_t at = marks.reached[r * marks.targets + k];
-    sample.push_back(at > 0 ? Observation{static_cast<double>(at), false}
-                            : Observation{static_cast<double>(runs[r].evaluations), true});
-  }
-  return sample;
-}
-
-// The runs' best so far after budget j; none when some run's is unknown.
-std::optional<std::vector<double>> bests_at(const LadderMarks& marks, std::size_t j) {
-  std::vector<double> bests;
-  bests.reserve(marks.count);
-  for (std::size_t r = 0; r < marks.count; ++r) {
-    const float best = marks.best[r * marks.budgets + j];
-    if (std::isnan(best)) return std::nullopt;
-    bests.push_back(static_cast<double>(best));
-  }
-  return bests;
-}
-
-// How many runs had reached the stop after budget j.
-std::size_t solved_by(const LadderMarks& marks, std::size_t j, double stop) {
-  std::size_t solved = 0;
-  for (std::size_t r = 0; r < marks.count; ++r) {
-    const float best = marks.best[r * marks.budgets + j];
-    if (!std::isnan(best) && reaches_target(best, stop)) ++solved;
-  }
-  return solved;
-}
-
 // The ERT to a target as the tables print it: "-" when no run reached it.
 std::string ert_text(double ert) { return std::isfinite(ert) ? rounded(ert, 4) : "-"; }
 std::string ert_text(const ExpectedTime& ert) { return ert_text(ert.value); }
@@ -80,7 +44,7 @@ void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const Lad
   if (exact) rows.front().push_back("exact");
   bool censored = false;
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
-    const std::vector<Observation> sample = reached_sample(runs, marks, k);
+    const std::vector<Observation> sample = reached_observations(runs, marks, k);
     const Summary s = summarize(sample);
     const ExpectedTime ert = expected_running_time(sample);
     const std::size_t reached = s.count - s.censored;
@@ -109,8 +73,8 @@ void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladd
   std::size_t j = 0;
   for (; j < ladders.budgets.size(); ++j) {
     const std::uint64_t budget = ladders.budgets[j];
-    const std::optional<std::vector<double>> bests = bests_at(marks, j);
-    const std::size_t solved = solved_by(marks, j, settings.stop);
+    const std::optional<std::vector<double>> bests = bests_after(marks, j);
+    const std::size_t solved = solved_after(marks, j, settings.stop);
     if (bests)
       rows.push_back({whole(budget), fitness_text(sample_quantile(*bests, 0.25)),
                       fitness_text(sample_quantile(*bests, 0.5)),
@@ -126,7 +90,9 @@ void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladd
                                                     : fitness_text(static_cast<double>(value));
       };
       rows.back().push_back(law(random_best_quantile(settings.arm, budget, 0.5)));
-      rows.back().push_back(law(range.low) + " to " + law(range.high));
+      rows.back().push_back(reaches_target(range.high, settings.stop)
+                                ? law(range.high)
+                                : law(range.low) + " to " + law(range.high));
     }
     if (solved == marks.count) break;
   }
@@ -222,16 +188,16 @@ void print_sweep_views(std::FILE* out, const Study& study) {
     targets.push_back({general(ladders.targets[k])});
     for (const SweepRuns& value : study.values)
       targets.back().push_back(
-          ert_text(expected_evaluations(reached_sample(value.runs, value.marks, k))));
+          ert_text(expected_evaluations(reached_observations(value.runs, value.marks, k))));
   }
   for (std::size_t j = 0; j < ladders.budgets.size(); ++j) {
     budgets.push_back({whole(ladders.budgets[j])});
     bool all_solved = true;
     for (const SweepRuns& value : study.values) {
-      const std::optional<std::vector<double>> bests = bests_at(value.marks, j);
+      const std::optional<std::vector<double>> bests = bests_after(value.marks, j);
       budgets.back().push_back(bests ? fitness_text(sample_quantile(*bests, 0.5)) : "-");
       all_solved = all_solved &&
-                   solved_by(value.marks, j, value.settings.stop) == value.marks.count;
+                   solved_after(value.marks, j, value.settings.stop) == value.marks.count;
     }
     if (all_solved) break;
   }
