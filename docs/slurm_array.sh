@@ -7,14 +7,14 @@
 # (any array works: --array=0-9 too). Once every task has ended, one table
 # and one picture of the whole, from the slices of that array job:
 #
-#   build/lab/ga_ik_lab report --svg sweep.svg slice_JOBID_*.csv
+#   build/lab/ga_ik_lab report --svg sweep.svg slice_JOBID_*.csv improvements_JOBID_*.csv
 #
 # The environment may change the study: GA_IK_LAB (the program, default
 # build/lab/ga_ik_lab) and GA_IK_COUNT (seeds for each tail, default 100000).
 #
-# Memory: a run takes 224 bytes at most in the lab, so a task of a tenth of
-# 400,000 runs needs some 9 MB besides the program's own; 256 MB leaves room
-# for fewer, larger tasks.
+# Memory: a run takes some 350 bytes in the lab with the default ladders of
+# targets and budgets, so a task of a tenth of 400,000 runs needs some 14 MB
+# besides the program's own; 256 MB leaves room for fewer, larger tasks.
 #SBATCH --job-name=ga_ik_sweep
 #SBATCH --cpus-per-task=8
 #SBATCH --mem=256M
@@ -25,4 +25,5 @@ lab=${GA_IK_LAB:-build/lab/ga_ik_lab}
 part=$((SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN + 1))
 "$lab" sweep --vary tail=1,3,5,9 --count "${GA_IK_COUNT:-100000}" \
   --shard "$part/$SLURM_ARRAY_TASK_COUNT" --jobs "${SLURM_CPUS_PER_TASK:-1}" \
-  --csv "slice_${SLURM_ARRAY_JOB_ID}_$part.csv"
+  --csv "slice_${SLURM_ARRAY_JOB_ID}_$part.csv" \
+  --improvements "improvements_${SLURM_ARRAY_JOB_ID}_$part.csv"

@@ -25,8 +25,9 @@ using namespace ga_ik::lab;
 // not end, or "": what ga_ik_lab checks before it runs anything.
 std::string refused(LabOptions options) {
   if (Status placed = place_outputs(options); !placed) return placed.error();
-  const Status can = check_runs_can_end(options.study);
-  return can ? "" : can.error();
+  if (Status can = check_runs_can_end(options.study); !can) return can.error();
+  const Status climbs = check_ladders(options.study);
+  return climbs ? "" : climbs.error();
 }
 
 Result<LabOptions> parse(std::vector<const char*> words) {
@@ -198,6 +199,13 @@ TEST(LabArguments, EveryLimitTakesItsEdgeAndRefusesOnePast) {
   const std::string past = std::to_string(max_runs() + 1);
   const std::string half = std::to_string(max_runs() / 2);
   const std::string half_past = std::to_string(max_runs() / 2 + 1);
+  // Ladders of 64 rungs and of 65.
+  std::string targets = "1", budgets = "1";
+  for (int rung = 2; rung <= 64; ++rung) {
+    targets += "," + std::to_string(rung);
+    budgets += "," + std::to_string(rung);
+  }
+  const std::string targets_past = targets + ",65", budgets_past = budgets + ",65";
   struct Row {
     std::vector<const char*> words;
     const char* error;  // nullptr: accepted; else a part of the message
@@ -261,6 +269,23 @@ TEST(LabArguments, EveryLimitTakesItsEdgeAndRefusesOnePast) {
       {{"runs", "--count", "3", "--shard", "1/4"},            "--shard 1/4 holds no seed of 3"},
       {{"trace", "--html", "-", "--max-generations", "2000000"}, nullptr},
       {{"trace", "--html", "-", "--max-generations", "2000001"}, "--html replays at most 2000000"},
+      {{"runs", "--targets", targets.c_str()},                nullptr},
+      {{"runs", "--targets", targets_past.c_str()},           "--targets takes at most 64 values"},
+      {{"runs", "--budgets", budgets.c_str()},                nullptr},
+      {{"runs", "--budgets", budgets_past.c_str()},           "--budgets takes at most 64 values"},
+      {{"runs", "--targets", "1,0.05"},                       nullptr},
+      {{"runs", "--targets", "1,0.049"},                      "target 0.049 is below the stop distance 0.05"},
+      {{"sweep", "--vary", "stop=0.05,0.1", "--targets", "0.05"}, "with stop '0.1': target 0.05 is below"},
+      {{"runs", "--targets", "0"},                            "--targets needs fitness values above 0"},
+      {{"runs", "--targets", "1,0.5,1"},                      "--targets names '1' twice"},
+      {{"runs", "--stop", "1e-6", "--targets", "1e-6", "--max-generations", "9"}, "target 1e-06 is out of reach"},
+      {{"runs", "--budgets", "1"},                            nullptr},
+      {{"runs", "--budgets", "0"},                            "--budgets needs whole numbers of evaluations from 1"},
+      {{"runs", "--budgets", "1000000000000"},                nullptr},
+      {{"runs", "--budgets", "1000000000001"},                "--budgets needs whole numbers"},
+      {{"runs", "--budgets", "10,10"},                        "--budgets names '10' twice"},
+      {{"runs", "--improvements", "", "--count", "2"},        "option --improvements needs a file name"},
+      {{"runs", "--csv", "-", "--improvements", "/dev/stdout"}, "--csv and --improvements cannot both go to standard output"},
   };
   // clang-format on
   for (std::size_t i = 0; i < std::size(rows); ++i) {

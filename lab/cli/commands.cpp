@@ -43,19 +43,19 @@ Result<Study> run_study(const LabOptions& options, OutputFiles& outputs) {
   const bool recorded = !options.improvements.empty();
   std::string csv = recorded ? improvements_csv_header(improvements_lead(plan)) : "";
   Status written = done();
-  const Status ran = run_jobs(jobs, options.jobs,
-                              [&](std::size_t i, const SeededRun& run,
-                                  std::span<const Improvement> improvements) {
-                                all[i] = run;
-                                const std::size_t k = i / plan.count;
-                                mark_run(marks[k], ladders, run, improvements);
-                                if (!recorded) return;
-                                for (const Improvement& improvement : improvements)
-                                  append_improvement_row(csv, leads[k], run.seed, improvement);
-                                if (csv.size() < kChunk) return;
-                                if (written) written = outputs.append(options.improvements, csv);
-                                csv.clear();
-                              });
+  const Status ran =
+      run_jobs(jobs, options.jobs,
+               [&](std::size_t i, const SeededRun& run, std::span<const Improvement> improvements) {
+                 all[i] = run;
+                 const std::size_t k = i / plan.count;
+                 mark_run(marks[k], ladders, run, improvements);
+                 if (!recorded) return;
+                 for (const Improvement& improvement : improvements)
+                   append_improvement_row(csv, leads[k], run.seed, improvement);
+                 if (csv.size() < kChunk) return;
+                 if (written) written = outputs.append(options.improvements, csv);
+                 csv.clear();
+               });
   if (!ran) return Failure{ran.error()};
   if (recorded && written) written = outputs.write(options.improvements, csv);
   if (!written) return Failure{written.error()};
@@ -215,11 +215,10 @@ bool runs_a_study(Command command) {
 }  // namespace
 
 Status place_outputs(LabOptions& options) {
-  const std::pair<const char*, std::string*> files[] = {
-      {"--csv", &options.csv},
-      {"--svg", &options.svg},
-      {"--html", &options.html},
-      {"--improvements", &options.improvements}};
+  const std::pair<const char*, std::string*> files[] = {{"--csv", &options.csv},
+                                                        {"--svg", &options.svg},
+                                                        {"--html", &options.html},
+                                                        {"--improvements", &options.improvements}};
   for (const auto& [option, path] : files)
     if (names_standard_output(*path)) *path = "-";
   for (std::size_t a = 0; a < std::size(files); ++a) {

@@ -1,9 +1,9 @@
 #include "lab/pictures/figures.h"
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <span>
 
 #include "lab/base/text.h"
@@ -227,8 +227,8 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
     std::vector<LadderSeries> series;
     std::size_t unreached = 0;
     for (const Climber& climber : climbers) {
-      LadderSeries& one = series.emplace_back(LadderSeries{climber.label, climber.color,
-                                                           climber.dash, {}, false});
+      LadderSeries& one =
+          series.emplace_back(LadderSeries{climber.label, climber.color, climber.dash, {}, false});
       for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
         const ExpectedTime ert =
             expected_running_time(reached_observations(*climber.runs, *climber.marks, k));
@@ -245,18 +245,18 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
     std::vector<std::string> notes = {"bars: 95% intervals (bootstrap)"};
     if (unreached > 0) notes.push_back("a target no run reached has no point");
     const Panels::Place at = panels.at("targets");
-    draw_ladder_panel(svg, at.x, at.y, at.width, at.height,
-                      "expected evaluations to each target, seeds " + seeds +
-                          "\nexpected evaluations to each target\nERT to each target",
-                      {"target fitness (log)", "expected evaluations (ERT, log)",
-                       "ERT (log)", true, true},
-                      series, 0.0, notes);
+    draw_ladder_panel(
+        svg, at.x, at.y, at.width, at.height,
+        "expected evaluations to each target, seeds " + seeds +
+            "\nexpected evaluations to each target\nERT to each target",
+        {"target fitness (log)", "expected evaluations (ERT, log)", "ERT (log)", true, true},
+        series, 0.0, notes);
   }
   if (panels.draws("reached")) {
     std::vector<Curve> curves;
     for (const Climber& climber : climbers) {
-      Curve& curve = curves.emplace_back(Curve{climber.label, climber.color, {}, {}, 0,
-                                               climber.dash, false});
+      Curve& curve =
+          curves.emplace_back(Curve{climber.label, climber.color, {}, {}, 0, climber.dash, false});
       for (std::size_t r = 0; r < climber.marks->count; ++r)
         for (std::size_t k = 0; k < climber.marks->targets; ++k) {
           const std::uint64_t at = climber.marks->reached[r * climber.marks->targets + k];
@@ -275,14 +275,14 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
                " to " + general(ladders.targets.back());
     const Panels::Place at = panels.at("reached");
     draw_ecdf_panel(svg, at.x, at.y, at.width, at.height,
-                    "targets reached by n evaluations, over the runs\ntargets reached by n",
-                    curves, law, kTargetsReached);
+                    "targets reached by n evaluations, over the runs\ntargets reached by n", curves,
+                    law, kTargetsReached);
   }
   if (panels.draws("budgets")) {
     std::vector<LadderSeries> series;
     for (const Climber& climber : climbers) {
-      LadderSeries& one = series.emplace_back(LadderSeries{climber.label, climber.color,
-                                                           climber.dash, {}, false});
+      LadderSeries& one =
+          series.emplace_back(LadderSeries{climber.label, climber.color, climber.dash, {}, false});
       for (std::size_t j = 0; j < ladders.budgets.size(); ++j) {
         const std::optional<std::vector<double>> bests = bests_after(*climber.marks, j);
         const double n = static_cast<double>(ladders.budgets[j]);
@@ -299,17 +299,19 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       for (const std::uint64_t budget : ladders.budgets) {
         const float median = random_best_quantile(*law_arm, budget, 0.5);
         if (reaches_target(median, stop)) break;
-        law.points.push_back({static_cast<double>(budget), static_cast<double>(median), kNone, kNone});
+        law.points.push_back(
+            {static_cast<double>(budget), static_cast<double>(median), kNone, kNone});
       }
       series.push_back(law);
     }
     const Panels::Place at = panels.at("budgets");
-    draw_ladder_panel(svg, at.x, at.y, at.width, at.height,
-                      "the best so far after n evaluations, seeds " + seeds +
-                          "\nthe best so far after n evaluations\nbest so far by n",
-                      {"fitness evaluations (log)", "best fitness so far (log)", "best (log)",
-                       false, false},
-                      series, stop, {"line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"});
+    draw_ladder_panel(
+        svg, at.x, at.y, at.width, at.height,
+        "the best so far after n evaluations, seeds " + seeds +
+            "\nthe best so far after n evaluations\nbest so far by n",
+        {"fitness evaluations (log)", "best fitness so far (log)", "best (log)", false, false},
+        series, stop,
+        {"line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"});
   }
 }
 
@@ -359,10 +361,10 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
                        panels.at("restarts").width, panels.at("restarts").height, restarts,
                        restart_band_of(sample, restarts), expected_evaluations(sample));
   if (climbs.ladders)
-    draw_views(svg, panels, *climbs.ladders,
-               {{"genetic algorithm", kFound, "", &runs, climbs.ga,
-                 unsolved_evaluations(settings)}},
-               settings.stop, nullptr, seeds_text(runs));
+    draw_views(
+        svg, panels, *climbs.ladders,
+        {{"genetic algorithm", kFound, "", &runs, climbs.ga, unsolved_evaluations(settings)}},
+        settings.stop, nullptr, seeds_text(runs));
   return svg_document(svg);
 }
 

@@ -882,8 +882,7 @@ double largest_budget(const std::vector<Curve>& curves) {
 // a budget, to four times the budget.
 LogAxis ecdf_axis(const std::vector<Curve>& curves, const std::vector<double>& chances,
                   double budget, double left, double right) {
-  const double p =
-      chances.empty() ? 0.0 : *std::min_element(chances.begin(), chances.end());
+  const double p = chances.empty() ? 0.0 : *std::min_element(chances.begin(), chances.end());
   double smallest = 1e300, largest = 1.0;
   for (const Curve& curve : curves)
     for (const double value : curve.evaluations) {
@@ -925,9 +924,8 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   }
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 34, "fitness evaluations (log)", 12, "middle");
-  svg_text_upright(
-      svg, 12, (top + bottom) / 2,
-      fitting(bottom - top, 12, {words.y, words.y_short, words.y_shortest}), 12);
+  svg_text_upright(svg, 12, (top + bottom) / 2,
+                   fitting(bottom - top, 12, {words.y, words.y_short, words.y_shortest}), 12);
   if (budget > 0) {
     // Its label along the top of the frame, beside the line where it fits.
     const double bx = view.axis.at(budget);
@@ -994,8 +992,8 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
     }
   if (low_x > high_x) low_x = high_x = 1;
   if (low_y > high_y) low_y = high_y = 1;
-  const LogAxis ax = axes.falling_x ? log_axis(low_x, high_x, right, left)
-                                    : log_axis(low_x, high_x, left, right);
+  const LogAxis ax =
+      axes.falling_x ? log_axis(low_x, high_x, right, left) : log_axis(low_x, high_x, left, right);
   const LogAxis ay = log_axis(low_y, high_y, bottom, top);
   draw_log_ticks_x(svg, ax, top, bottom);
   draw_log_ticks_y(svg, ay, left, right);

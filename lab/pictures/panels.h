@@ -106,9 +106,9 @@ struct EcdfWords {
 };
 inline constexpr EcdfWords kRunsSolved = {"share of runs solved within n evaluations",
                                           "share of runs solved", "solved", "solved", "unsolved"};
-inline constexpr EcdfWords kTargetsReached = {
-    "share of (run, target) pairs reached by n", "share of targets reached", "reached",
-    "reached", "not reached"};
+inline constexpr EcdfWords kTargetsReached = {"share of (run, target) pairs reached by n",
+                                              "share of targets reached", "reached", "reached",
+                                              "not reached"};
 void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
                      std::string_view title, const std::vector<Curve>& curves,
                      const EcdfLaw& law = {}, const EcdfWords& words = kRunsSolved);

@@ -47,9 +47,8 @@ std::vector<double> one_two_five() {
 
 double reaching_share(const Arm& arm, double target) {
   const std::vector<float>& errors = sorted_errors(arm);
-  const auto end = std::partition_point(errors.begin(), errors.end(), [&](float error) {
-    return reaches_target(error, target);
-  });
+  const auto end = std::partition_point(errors.begin(), errors.end(),
+                                        [&](float error) { return reaches_target(error, target); });
   return static_cast<double>(end - errors.begin()) / static_cast<double>(errors.size());
 }
 
@@ -164,7 +163,7 @@ void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,
 }
 
 std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
-                                        const LadderMarks& marks, std::size_t k) {
+                                              const LadderMarks& marks, std::size_t k) {
   std::vector<Observation> sample;
   sample.reserve(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) {

@@ -499,3 +499,30 @@ TEST(GoodnessOfFit, AsRComputesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewsStatistics, QuantilesAreasAndOrderStatisticsAreRs) {
+  // R: quantile(x, c(0.25, 0.5, 0.75, 0.1)) with its default type 7.
+  const std::vector<double> x = {0.9, 0.25, 2.5, 0.25, 1.75, 0.031, 4};
+  EXPECT_EQ(ga_ik::lab::sample_quantile(x, 0.25), 0.25);
+  EXPECT_DOUBLE_EQ(ga_ik::lab::sample_quantile(x, 0.5), 0.9);
+  EXPECT_DOUBLE_EQ(ga_ik::lab::sample_quantile(x, 0.75), 2.125);
+  EXPECT_DOUBLE_EQ(ga_ik::lab::sample_quantile(x, 0.1), 0.1624);
+  EXPECT_EQ(ga_ik::lab::sample_quantile({3}, 0.25), 3);
+  // R: qbeta(0.025, 150, 151), qbeta(0.975, 151, 150), qbeta(0.025, 1, 7),
+  // qbeta(0.5, 3, 2): the 150th and 151st of 300, the least of 7, the 3rd of 4.
+  EXPECT_NEAR(ga_ik::lab::order_statistic_quantile(150, 300, 0.025), 0.44199772080801636, 1e-12);
+  EXPECT_NEAR(ga_ik::lab::order_statistic_quantile(151, 300, 0.975), 0.55800227919198364, 1e-12);
+  EXPECT_NEAR(ga_ik::lab::order_statistic_quantile(1, 7, 0.025), 0.0036102968619005833, 1e-12);
+  EXPECT_NEAR(ga_ik::lab::order_statistic_quantile(3, 4, 0.5), 0.61427243186761038, 1e-12);
+  // R: mean(sapply(reached, function(t) if (t > 0 && t <= B) log(B / t) /
+  // log(B) else 0)) for B = 1010: a target at the first population, one
+  // never reached, one at the budget itself and one past it.
+  const std::vector<double> reached = {10, 0, 200, 1010, 1500};
+  EXPECT_NEAR(ga_ik::lab::climb_area(reached, 1010), 0.18024787730962602, 1e-15);
+  EXPECT_EQ(ga_ik::lab::climb_area({}, 1010), 0);
+  EXPECT_EQ(ga_ik::lab::climb_area(std::vector<double>{1}, 1010), 1);  // at once
+}
+
+}  // namespace

@@ -481,11 +481,11 @@ Status read_improvements(const Reading::Later& later, Study& study,
   if (!in) return Failure{"cannot read " + quoted(later.path) + ": " + std::strerror(errno)};
   std::string line;
   const ImprovementsHead* head = later.head;
-  Status status = head->kind == study.kind
-                      ? done()
-                      : Failure{named(later.path) + " holds improvements of " +
-                                command_of(head->kind) + " beside the rows of " +
-                                command_of(study.kind)};
+  Status status =
+      head->kind == study.kind
+          ? done()
+          : Failure{named(later.path) + " holds improvements of " + command_of(head->kind) +
+                    " beside the rows of " + command_of(study.kind)};
   for (unsigned long number = 1; status; ++number) {
     const Place place{later.path, later.open ? number + 1 : number};
     Result<LineRead> read = read_line(in, line, place);

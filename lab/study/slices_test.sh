@@ -38,16 +38,21 @@ same() {  # same NAME FILE...: report over the files gives the whole table and r
 }
 
 for k in 1 2 3 4 5; do
-  "$lab" "${study[@]}" --count "$count" --shard "$k/5" --csv "shard$k.csv" >/dev/null
+  "$lab" "${study[@]}" --count "$count" --shard "$k/5" --csv "shard$k.csv" \
+    --improvements "improvements$k.csv" >/dev/null
 done
-same shards shard5.csv shard2.csv shard4.csv shard1.csv shard3.csv
+same shards shard5.csv improvements2.csv shard2.csv shard4.csv improvements4.csv \
+  improvements1.csv shard1.csv shard3.csv improvements5.csv improvements3.csv
 
 for seed in "${starts[@]}"; do
-  "$lab" "${study[@]}" --count "$part" --seed "$seed" --csv "range$seed.csv" >/dev/null
+  "$lab" "${study[@]}" --count "$part" --seed "$seed" --csv "range$seed.csv" \
+    --improvements "improved$seed.csv" >/dev/null
 done
 cat "range${starts[2]}.csv" "range${starts[0]}.csv" "range${starts[3]}.csv" \
   "range${starts[1]}.csv" >ranges.csv
-same ranges - <ranges.csv
+cat "improved${starts[1]}.csv" "improved${starts[3]}.csv" "improved${starts[0]}.csv" \
+  "improved${starts[2]}.csv" >improved.csv
+same ranges - improved.csv <ranges.csv
 
 missing=()
 for program in parallel /usr/sbin/sshd ssh ssh-keygen rsync; do
@@ -116,11 +121,13 @@ done
 # the slices run there, their CSV files brought back.
 cp "$lab" local/ga_ik_lab
 (cd local && parallel --will-cite --ssh "ssh -F $work/ssh/config" --sshlogin 2/h1,2/h2 \
-  --basefile ga_ik_lab --workdir "$work/remote" --return 'slice{}.csv' --cleanup \
+  --basefile ga_ik_lab --workdir "$work/remote" --return 'slice{}.csv' \
+  --return 'improved{}.csv' --cleanup \
   ./ga_ik_lab "${study[@]}" --count "$part" --seed {} --jobs 1 --csv 'slice{}.csv' \
+  --improvements 'improved{}.csv' \
   ::: "${starts[@]}" >/dev/null)
 if [ -d remote ] && [ -n "$(ls -A remote)" ]; then echo "files left on the logins: $(ls -A remote)"; exit 1; fi
-same parallel local/slice*.csv
+same parallel local/slice*.csv local/improved*.csv
 
 kill "$sshd_pid"
 for _ in $(seq 50); do kill -0 "$sshd_pid" 2>/dev/null || break; sleep 0.1; done

@@ -163,7 +163,7 @@ for task in 0 1 2 3; do
 done
 echo "tasks 0 to 3: COMPLETED 0:0"
 
-"$lab" report --csv joined.csv slice_"${job}"_*.csv >joined.txt
+"$lab" report --csv joined.csv slice_"${job}"_*.csv improvements_"${job}"_*.csv >joined.txt
 if ! cmp -s whole.txt joined.txt; then
   echo "report over the slices differs from the one command's table"
   diff whole.txt joined.txt | head

@@ -305,8 +305,8 @@ std::string study_csv(const Study& study) {
 }
 
 std::string study_figure(const Study& study, std::string_view panel, FigureSize size) {
-  const Climbs climbs = study.climbed ? Climbs{&study.ladders, &study.marks, &study.random_marks}
-                                      : Climbs{};
+  const Climbs climbs =
+      study.climbed ? Climbs{&study.ladders, &study.marks, &study.random_marks} : Climbs{};
   switch (study.kind) {
     case StudyKind::compare:
       return compare_figure(study.runs, study.random, study.settings,
@@ -353,8 +353,8 @@ std::vector<Job> study_jobs(const StudyPlan& plan) {
   return jobs;
 }
 
-Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all,
-               const Ladders& ladders, std::vector<LadderMarks> marks) {
+Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all, const Ladders& ladders,
+               std::vector<LadderMarks> marks) {
   Study study;
   study.climbed = !marks.empty();
   study.ladders = ladders;
@@ -400,8 +400,7 @@ std::vector<Searched> searched(const StudyPlan& plan) {
       values.push_back({&value.settings, value.text, unsolved_evaluations(value.settings)});
     return values;
   }
-  std::vector<Searched> searches = {
-      {&plan.settings, "", unsolved_evaluations(plan.settings)}};
+  std::vector<Searched> searches = {{&plan.settings, "", unsolved_evaluations(plan.settings)}};
   if (plan.kind == StudyKind::compare)
     searches.push_back({&plan.settings, "", random_search_budget(plan.settings)});
   return searches;

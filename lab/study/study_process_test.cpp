@@ -191,8 +191,8 @@ TEST(LabStudy, ReportOfSlicesIsTheTableAndPictureOfOneCommand) {
     const std::string given = ladders == std::string::npos ? "" : command.substr(ladders);
     const std::string baseline =
         command.find("--baseline") != std::string::npos ? " --baseline 5/100" : "";
-    const Outcome report = run_lab("report" + baseline + given + " '" + ib + "' '" + b + "' '" +
-                                   a + "' '" + ia + "' --svg '" + joined + "'");
+    const Outcome report = run_lab("report" + baseline + given + " '" + ib + "' '" + b + "' '" + a +
+                                   "' '" + ia + "' --svg '" + joined + "'");
     ASSERT_EQ(report.status, 0) << command << ": " << report.err;
     EXPECT_EQ(without_times(report.out), without_times(one.out)) << command;
     EXPECT_EQ(slurp(joined), slurp(svg)) << command;
@@ -475,3 +475,104 @@ TEST(LabStudy, TablesOfAHundredThousandRunsFitEightyColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of a table under its heading, as words, up to the next heading.
+std::vector<std::vector<std::string>> rows_under(const std::string& out, const std::string& head) {
+  std::vector<std::vector<std::string>> rows;
+  const std::size_t at = out.find(head);
+  if (at == std::string::npos) return rows;
+  std::istringstream lines(out.substr(out.find('\n', at) + 1));
+  std::string line;
+  std::getline(lines, line);  // the columns' names
+  while (std::getline(lines, line) && !line.empty() && line.find(':') == std::string::npos) {
+    std::istringstream words(line);
+    rows.emplace_back(std::istream_iterator<std::string>(words),
+                      std::istream_iterator<std::string>());
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(LabStudy, TheTwoViewsAgreeWithAStudyOfEachStopAndWithRandomSearchsLaw) {
+  // A target is a stop the runs pass on their way: its row is that of a
+  // study stopping there, from the same seeds.
+  const Outcome all = run_lab("runs --count 1000 --seed 1");
+  const Outcome tenth = run_lab("runs --count 1000 --seed 1 --stop 0.1");
+  ASSERT_EQ(all.status, 0) << all.err;
+  ASSERT_EQ(tenth.status, 0) << tenth.err;
+  const auto rows = rows_under(all.out, "genetic algorithm, fixed target");
+  const auto stopped = rows_under(tenth.out, "genetic algorithm, fixed target");
+  ASSERT_EQ(rows.size(), 6u) << all.out;
+  ASSERT_EQ(stopped.size(), 5u) << tenth.out;
+  EXPECT_EQ(rows[4], (std::vector<std::string>{"0.1", "1000", "of", "1000", "99.6%", "to", "100.0%",
+                                               "12360", "10900", "to", "14000", "2155.0"}));
+  std::vector<std::string> at_stop = stopped[4];
+  at_stop.erase(at_stop.begin() + 1);  // "stop"
+  EXPECT_EQ(at_stop, rows[4]);
+  // The stop's expected running time is the table's.
+  EXPECT_EQ(rows[5][8], "12800");
+  EXPECT_NE(all.out.find("mean 12802.6 evaluations"), std::string::npos);
+
+  // Random search's exact expected running time lies in every measured
+  // interval, and its measured median in the exact law's 95% range of a
+  // median of 1,000 searches at every budget the stop does not end.
+  const Outcome compared = run_lab("compare --count 1000 --seed 1");
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  const auto targets = rows_under(compared.out, "random search, fixed target");
+  ASSERT_EQ(targets.size(), 6u) << compared.out;
+  for (std::vector<std::string> row : targets) {
+    if (row[1] == "stop") row.erase(row.begin() + 1);
+    const double low = std::stod(row[8]), high = std::stod(row[10]), exact = std::stod(row[12]);
+    EXPECT_LE(low, exact) << row[0];
+    EXPECT_LE(exact, high) << row[0];
+  }
+  const auto budgets = rows_under(compared.out, "random search, fixed budget");
+  ASSERT_GE(budgets.size(), 10u) << compared.out;
+  std::size_t checked = 0;
+  for (const std::vector<std::string>& row : budgets) {
+    // Below the stop, which ends the searches, the law is not theirs.
+    if (std::find(row.begin(), row.end(), "<") != row.end()) continue;
+    const double median = std::stod(row[2]), low = std::stod(row[6]), high = std::stod(row[8]);
+    EXPECT_LE(low, median) << row[0];
+    EXPECT_LE(median, high) << row[0];
+    ++checked;
+  }
+  EXPECT_GE(checked, 10u);
+}
+
+TEST(LabStudy, ReportRefusesImprovementsNoRunOfTheRowsMade) {
+  const std::string csv = temp_path("runs.csv"), improved = temp_path("improved.csv"),
+                    bad = temp_path("bad.csv");
+  ASSERT_EQ(run_lab("runs --count 5 --seed 3 --csv '" + csv + "' --improvements '" + improved + "'")
+                .status,
+            0);
+  ASSERT_EQ(run_lab("report '" + csv + "' '" + improved + "'").status, 0);
+  struct Case {
+    std::string edit;  // a sed script on the improvements
+    const char* said;
+  };
+  const Case cases[] = {
+      {"2s/^3,/9,/", "an improvement of seed 9, which no per-run row holds"},
+      {"/^4,/d", "no improvement of seed 4 in the files of improvements"},
+      {"2s/^3,10,/3,100000000,/", "line 2: an improvement past the evaluations of seed 3"},
+      {"2s/,[^,]*$/,x/", "line 2: a broken row"},
+      {"1s/^/search,/", "holds improvements of compare beside the rows of runs"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(std::system(("sed '" + c.edit + "' '" + improved + "' >'" + bad + "'").c_str()), 0);
+    const Outcome read = run_lab("report '" + csv + "' '" + bad + "'");
+    EXPECT_EQ(read.status, 2) << c.edit;
+    EXPECT_NE(read.err.find(c.said), std::string::npos) << c.edit << ": " << read.err;
+  }
+  // A run's improvements that end above its solved best.
+  ASSERT_EQ(std::system(("awk -F, -v OFS=, 'NR > 1 && $1 == 3 { n = NR } { line[NR] = $0 } "
+                         "END { for (i = 1; i <= NR; i++) if (i != n) print line[i] }' '" +
+                         improved + "' >'" + bad + "'")
+                            .c_str()),
+            0);
+  const Outcome ended = run_lab("report '" + csv + "' '" + bad + "'");
+  EXPECT_NE(ended.err.find("the improvements of seed 3 end at"), std::string::npos) << ended.err;
+}

@@ -32,7 +32,7 @@ std::string share_text(std::size_t part, std::size_t all) {
 
 // A target as the tables name it, the stop distance marked.
 std::string target_text(double target, double stop) {
-  return general(target) + (target == stop ? " (stop)" : "");
+  return general(target) + (target == stop ? " stop" : "");
 }
 
 // One search's fixed-target rows; random search's exact expected running
@@ -64,8 +64,7 @@ void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const Lad
 // of this many searches beside its measured ones.
 void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladders,
                    const LabSettings& settings, bool exact) {
-  std::vector<std::vector<std::string>> rows = {
-      {"evaluations", "25%", "median", "75%", "solved"}};
+  std::vector<std::vector<std::string>> rows = {{"evaluations", "25%", "median", "75%", "solved"}};
   if (exact) {
     rows.front().push_back("exact median");
     rows.front().push_back("95% range");
@@ -78,7 +77,8 @@ void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladd
     if (bests)
       rows.push_back({whole(budget), fitness_text(sample_quantile(*bests, 0.25)),
                       fitness_text(sample_quantile(*bests, 0.5)),
-                      fitness_text(sample_quantile(*bests, 0.75)), share_text(solved, marks.count)});
+                      fitness_text(sample_quantile(*bests, 0.75)),
+                      share_text(solved, marks.count)});
     else
       rows.push_back({whole(budget), "-", "-", "-", share_text(solved, marks.count)});
     if (exact) {
@@ -139,31 +139,30 @@ double area_budget(const Study& study) {
     return static_cast<double>(least);
   }
   const std::uint64_t ga = unsolved_evaluations(study.settings);
-  return static_cast<double>(study.kind == StudyKind::compare
-                                 ? std::min(ga, random_search_budget(study.settings))
-                                 : ga);
+  return static_cast<double>(
+      study.kind == StudyKind::compare ? std::min(ga, random_search_budget(study.settings)) : ga);
 }
 
 void print_area_note(std::FILE* out, double budget) {
-  std::fprintf(out,
-               "%s",
-               wrapped("", "area: the share of (run, target) pairs reached by n evaluations, "
-                           "averaged over n from 1 to the budget B = " +
-                               grouped(budget) +
-                               " on a log scale (the mean over runs and targets of ln(B / t) / "
-                               "ln(B) for a target reached at t), with its 95% interval "
-                               "(BCa bootstrap of the runs); 1 would be every target at once",
+  std::fprintf(out, "%s",
+               wrapped("",
+                       "area: the share of (run, target) pairs reached by n evaluations, "
+                       "averaged over n from 1 to the budget B = " +
+                           grouped(budget) +
+                           " on a log scale (the mean over runs and targets of ln(B / t) / "
+                           "ln(B) for a target reached at t), with its 95% interval "
+                           "(BCa bootstrap of the runs); 1 would be every target at once",
                        0)
                    .c_str());
 }
 
 void print_target_note(std::FILE* out) {
-  std::fprintf(out,
-               "%s",
-               wrapped("", "reached: runs whose best so far reached the target, with the exact "
-                           "95% interval; ERT: all evaluations over the runs that reached it, "
-                           "with its 95% interval (bootstrap); median: the product-limit "
-                           "estimate, \"> x\" where too few runs reached it",
+  std::fprintf(out, "%s",
+               wrapped("",
+                       "reached: runs whose best so far reached the target, with the exact "
+                       "95% interval; ERT: all evaluations over the runs that reached it, "
+                       "with its 95% interval (bootstrap); median: the product-limit "
+                       "estimate, \"> x\" where too few runs reached it",
                        0)
                    .c_str());
 }
@@ -172,8 +171,7 @@ void print_search_views(std::FILE* out, const char* label, const std::vector<See
                         const LadderMarks& marks, const Study& study, bool exact) {
   std::fprintf(out, "\n%s, fixed target (the evaluations to reach each fitness):\n", label);
   print_targets(out, runs, marks, study.ladders, study.settings, exact);
-  std::fprintf(out, "%s, fixed budget (the best fitness so far after n evaluations):\n",
-               label);
+  std::fprintf(out, "%s, fixed budget (the best fitness so far after n evaluations):\n", label);
   print_budgets(out, marks, study.ladders, study.settings, exact);
 }
 
@@ -196,13 +194,14 @@ void print_sweep_views(std::FILE* out, const Study& study) {
     for (const SweepRuns& value : study.values) {
       const std::optional<std::vector<double>> bests = bests_after(value.marks, j);
       budgets.back().push_back(bests ? fitness_text(sample_quantile(*bests, 0.5)) : "-");
-      all_solved = all_solved &&
-                   solved_after(value.marks, j, value.settings.stop) == value.marks.count;
+      all_solved =
+          all_solved && solved_after(value.marks, j, value.settings.stop) == value.marks.count;
     }
     if (all_solved) break;
   }
-  std::fprintf(out, "\nfixed target: the expected running time to each target (ERT, all\n"
-                    "evaluations over the runs that reached it; - none did)\n");
+  std::fprintf(out,
+               "\nfixed target: the expected running time to each target (ERT, all\n"
+               "evaluations over the runs that reached it; - none did)\n");
   print_table(out, targets);
   std::fprintf(out, "fixed budget: the median best so far after n evaluations\n");
   print_table(out, budgets);
@@ -220,8 +219,9 @@ void print_sweep_views(std::FILE* out, const Study& study) {
       {study.vary, "area", "95% interval", "ERT at the stop"}};
   for (const std::size_t v : order) {
     const SweepRuns& value = study.values[v];
-    ranked.push_back({value.label, fixed(found[v].value, 3), area_interval_text(found[v]),
-                      ert_text(expected_evaluations(observations(value.runs, Measure::evaluations)))});
+    ranked.push_back(
+        {value.label, fixed(found[v].value, 3), area_interval_text(found[v]),
+         ert_text(expected_evaluations(observations(value.runs, Measure::evaluations)))});
   }
   std::fprintf(out, "the values by their area, the greatest first\n");
   print_table(out, ranked);
@@ -241,10 +241,11 @@ void print_views(std::FILE* out, const Study& study) {
   print_target_note(out);
   if (study.kind == StudyKind::compare)
     std::fprintf(out, "%s",
-                 wrapped("", "exact: random search's own law, from the grid's share of pairs "
-                             "reaching each target; its 95% range is where the median of this "
-                             "many searches falls; below the stop, where searches end, it is "
-                             "not theirs",
+                 wrapped("",
+                         "exact: random search's own law, from the grid's share of pairs "
+                         "reaching each target; its 95% range is where the median of this "
+                         "many searches falls; below the stop, where searches end, it is "
+                         "not theirs",
                          0)
                      .c_str());
   const double budget = area_budget(study);

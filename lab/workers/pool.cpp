@@ -93,10 +93,10 @@ struct Pool {
   const WorkItems& items;
   std::vector<Worker> workers;
   std::map<std::size_t, std::vector<unsigned char>> early;  // results ahead of the next to take
-  std::size_t next = 0;   // the next item to hand out
-  std::size_t taken = 0;  // results taken, all in item order
-  std::size_t done = 0;   // results arrived
-  std::size_t open = 0;  // workers whose results have not ended
+  std::size_t next = 0;                                     // the next item to hand out
+  std::size_t taken = 0;                                    // results taken, all in item order
+  std::size_t done = 0;                                     // results arrived
+  std::size_t open = 0;                                     // workers whose results have not ended
 };
 
 // Ends every worker for good: their results are no longer wanted, and
