@@ -304,14 +304,25 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       }
       series.push_back(law);
     }
+    std::vector<std::string> notes = {
+        "line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"};
+    // Where runs ended unsolved, each series says how many, as the other
+    // panels do.
+    for (const Climber& climber : climbers) {
+      const std::size_t unsolved = climber.runs->size() - solved_count(*climber.runs);
+      if (unsolved == 0 || climbers.size() > 4) continue;
+      const std::string share = percent(unsolved, climber.runs->size()) + "% unsolved";
+      notes.push_back(climber.label + ": " + share + " at " +
+                      grouped(static_cast<double>(climber.budget)) + " evaluations\n" +
+                      climber.label + ": " + share);
+    }
     const Panels::Place at = panels.at("budgets");
     draw_ladder_panel(
         svg, at.x, at.y, at.width, at.height,
         "the best so far after n evaluations, seeds " + seeds +
             "\nthe best so far after n evaluations\nbest so far by n",
         {"fitness evaluations (log)", "best fitness so far (log)", "best (log)", false, false},
-        series, stop,
-        {"line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"});
+        series, stop, notes);
   }
 }
 
