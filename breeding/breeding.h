@@ -27,31 +27,48 @@ inline bool reaches_target(float fitness) noexcept {
 }
 
 // How a generation is bred: the arm scored against, the crossover's tail
-// draw, the mutation's flip chance and whether the best member is carried
-// over. kGaIkBreeding is the program's own.
+// draw, the mutation's flip chance, whether the best member is carried
+// over and the roulette wheel's slots. kGaIkBreeding is the program's own.
 struct Breeding {
   Arm arm;
   unsigned tail_draw;
   Chance flip;
   bool elitism;
+  unsigned slots = WHEEL_SLOTS;
 };
 inline constexpr Breeding kGaIkBreeding = {kGaIkArm, CROSSOVER_TAIL_DRAW, kMutationChance, true};
 
 // Fills a population with random chromosomes, scores it and returns its best.
-std::size_t first_population(Population& population, const Arm& arm) noexcept;
+template <std::size_t N>
+std::size_t first_population(std::span<Chromosome, N> population, const Arm& arm) noexcept;
+inline std::size_t first_population(Population& population, const Arm& arm) noexcept {
+  return first_population(std::span<Chromosome, POPULATION_SIZE>(population), arm);
+}
 inline std::size_t first_population(Population& population) noexcept {
   return first_population(population, kGaIkArm);
 }
 
-// Breeds the generation after current into next (which must not be
-// current): five matings of two distinct roulette parents (children in
-// slots k and k + 5), mutation of all ten, the previous best copied over the
-// first member that holds the greatest stored fitness, scoring. best goes
-// from current's best member to next's. Returns the slot the previous best
-// was copied to, or POPULATION_SIZE without elitism.
+// What breed_generation returns when fewer than two members own slots of
+// the wheel: two distinct parents can never be drawn, and nothing is bred.
+inline constexpr std::size_t kStuck = static_cast<std::size_t>(-1);
+
+// Breeds the generation after current (of N members, N even) into next,
+// of as many (which must not be current): N / 2 matings of two distinct
+// roulette parents (children in slots k and k + N / 2; for ga_ik's ten, k
+// and k + 5), mutation of all N, the previous best copied over the first
+// member that holds the greatest stored fitness, scoring. best goes from
+// current's best member to next's. Returns the slot the previous best was
+// copied to, or N without elitism; kStuck, having drawn only the tries of
+// the first mating, when two parents can never differ.
 // REQUIRES: current is scored, best is its best_index, its genes are valid.
-std::size_t breed_generation(const Population& current, Population& next, std::size_t& best,
-                             const Breeding& breeding) noexcept;
+template <std::size_t N>
+std::size_t breed_generation(std::span<const Chromosome, N> current, std::span<Chromosome, N> next,
+                             std::size_t& best, const Breeding& breeding) noexcept;
+inline std::size_t breed_generation(const Population& current, Population& next, std::size_t& best,
+                                    const Breeding& breeding) noexcept {
+  return breed_generation(std::span<const Chromosome, POPULATION_SIZE>(current),
+                          std::span<Chromosome, POPULATION_SIZE>(next), best, breeding);
+}
 inline std::size_t breed_generation(const Population& current, Population& next,
                                     std::size_t& best) noexcept {
   return breed_generation(current, next, best, kGaIkBreeding);

@@ -116,21 +116,21 @@ float chromosome_fitness(const Chromosome& member, const Arm& arm) noexcept {
 namespace {
 
 // Summed in double without rounding the partial sums, in index order.
-double fitness_sum(const Population& population) noexcept {
+template <std::size_t N>
+double fitness_sum(std::span<const Chromosome, N> population) noexcept {
   double sum = 0.0;
   for (const Chromosome& member : population) sum += static_cast<double>(member.fitness);
   return sum;
 }
 
-float probability_from_sum(float fitness, double sum) noexcept {
-  // The ten values 1 - f_i / S add up to 10 - 1, hence the divisor.
-  constexpr double spread = POPULATION_SIZE - 1;
+// The N values 1 - f_i / S add up to N - 1, hence the divisor.
+float probability_from_sum(float fitness, double sum, double spread) noexcept {
   return static_cast<float>((1.0 - static_cast<double>(fitness) / sum) / spread);
 }
 
-// A member's slots: 100 times its probability, in double, cut toward zero.
-int slot_count(const Chromosome& member) noexcept {
-  return static_cast<int>(WHEEL_SLOTS * static_cast<double>(member.probability));
+// A member's slots: slots times its probability, in double, cut toward zero.
+int slot_count(const Chromosome& member, unsigned slots) noexcept {
+  return static_cast<int>(slots * static_cast<double>(member.probability));
 }
 
 }  // namespace
@@ -145,70 +145,115 @@ float reach_error(float theta1, float theta2, const Arm& arm) noexcept {
   return error_from(arm, turn_of(first), turn_of(first + static_cast<double>(theta2)));
 }
 
-float selection_probability(float fitness, const Population& population) noexcept {
-  return probability_from_sum(fitness, fitness_sum(population));
+template <std::size_t N>
+float selection_probability(float fitness, std::span<const Chromosome, N> population) noexcept {
+  return probability_from_sum(fitness, fitness_sum(population),
+                              static_cast<double>(population.size() - 1));
 }
 
-std::size_t best_index(const Population& population) noexcept {
+template <std::size_t N>
+std::size_t best_index(std::span<const Chromosome, N> population) noexcept {
   std::size_t best = 0;
-  for (std::size_t i = 1; i < POPULATION_SIZE; ++i)
+  for (std::size_t i = 1; i < population.size(); ++i)
     if (population[best].fitness > population[i].fitness) best = i;
   return best;
 }
 
-std::size_t worst_index(const Population& population) noexcept {
+template <std::size_t N>
+std::size_t worst_index(std::span<const Chromosome, N> population) noexcept {
   std::size_t worst = 0;
-  for (std::size_t i = 1; i < POPULATION_SIZE; ++i)
+  for (std::size_t i = 1; i < population.size(); ++i)
     if (population[worst].fitness < population[i].fitness) worst = i;
   return worst;
 }
 
-std::size_t score_population(Population& population, const Arm& arm) noexcept {
+template <std::size_t N>
+std::size_t score_population(std::span<Chromosome, N> population, const Arm& arm) noexcept {
   // Every probability depends on all ten fitness values, so all of them are
   // set before the first probability.
-  if (binary_population(population)) {
+  const std::span<const Chromosome, N> scored = population;
+  if (binary_population(scored)) {
     const TurnTable& table = turn_table();
     memo.use(arm);
     for (Chromosome& member : population) member.fitness = memo.fitness(member, table);
   } else {
     for (Chromosome& member : population) member.fitness = chromosome_fitness(member, arm);
   }
-  // Probabilities leave the fitness values alone, so S is the same for all ten.
-  const double sum = fitness_sum(population);
+  // Probabilities leave the fitness values alone, so S is the same for all.
+  const double sum = fitness_sum(scored);
+  const auto spread = static_cast<double>(population.size() - 1);
   for (Chromosome& member : population)
-    member.probability = probability_from_sum(member.fitness, sum);
-  return best_index(population);
+    member.probability = probability_from_sum(member.fitness, sum, spread);
+  return best_index(scored);
 }
 
-int wheel_slots(const Chromosome& member) noexcept { return slot_count(member); }
+int wheel_slots(const Chromosome& member, unsigned slots) noexcept {
+  return slot_count(member, slots);
+}
 
-Wheel build_wheel(const Population& population) noexcept {
+template <std::size_t N>
+WheelOf<N> build_wheel(std::span<const Chromosome, N> population, unsigned slots) noexcept {
   // A member with no slots (a count of 0, or below 0 in a population never
   // scored) leaves the fill where it was.
-  Wheel wheel;
+  WheelOf<N> wheel;
+  if constexpr (N == std::dynamic_extent) wheel.size = population.size();
+  wheel.slots = slots;
   int filled = 0;
-  for (std::size_t j = 0; j < POPULATION_SIZE; ++j) {
-    const int count = slot_count(population[j]);
+  for (std::size_t j = 0; j < population.size(); ++j) {
+    const int count = slot_count(population[j], slots);
     if (count > 0) filled += count;
     wheel.end[j] = filled;
   }
   return wheel;
 }
 
+template <std::size_t N>
+bool two_owners(const WheelOf<N>& wheel) noexcept {
+  // Member 0 owns the slots left over too.
+  const std::size_t members = wheel.members();
+  std::size_t owners = wheel.end[0] > 0 || wheel.end[members - 1] < static_cast<int>(wheel.slots);
+  for (std::size_t j = 1; j < members && owners < 2; ++j)
+    if (wheel.end[j] > wheel.end[j - 1] && wheel.end[j - 1] < static_cast<int>(wheel.slots))
+      ++owners;
+  return owners >= 2;
+}
+
 namespace internal {
 
-std::size_t wheel_owner(const Wheel& wheel, unsigned slot) noexcept {
-  // The truncated counts leave up to ten slots unfilled at the end of the
+template <std::size_t N>
+std::size_t wheel_owner(const WheelOf<N>& wheel, unsigned slot) noexcept {
+  // The truncated counts leave up to N slots unfilled at the end of the
   // wheel, and those have always gone to member 0.
-  for (std::size_t j = 0; j < POPULATION_SIZE; ++j)
+  for (std::size_t j = 0; j < wheel.members(); ++j)
     if (static_cast<int>(slot) < wheel.end[j]) return j;
   return 0;
 }
 
+template std::size_t wheel_owner(const WheelOf<POPULATION_SIZE>&, unsigned) noexcept;
+template std::size_t wheel_owner(const WheelOf<std::dynamic_extent>&, unsigned) noexcept;
+
 }  // namespace internal
 
-std::size_t roulette_select(const Wheel& wheel) noexcept {
-  return internal::wheel_owner(wheel, draw_modulo(WHEEL_SLOTS));
+template <std::size_t N>
+std::size_t roulette_select(const WheelOf<N>& wheel) noexcept {
+  return internal::wheel_owner(wheel, draw_modulo(wheel.slots));
 }
+
+// ga_ik's population, its size known when compiled, and any other.
+template float selection_probability(float, std::span<const Chromosome, POPULATION_SIZE>) noexcept;
+template float selection_probability(float, std::span<const Chromosome>) noexcept;
+template std::size_t best_index(std::span<const Chromosome, POPULATION_SIZE>) noexcept;
+template std::size_t best_index(std::span<const Chromosome>) noexcept;
+template std::size_t worst_index(std::span<const Chromosome, POPULATION_SIZE>) noexcept;
+template std::size_t worst_index(std::span<const Chromosome>) noexcept;
+template std::size_t score_population(std::span<Chromosome, POPULATION_SIZE>, const Arm&) noexcept;
+template std::size_t score_population(std::span<Chromosome>, const Arm&) noexcept;
+template WheelOf<POPULATION_SIZE> build_wheel(std::span<const Chromosome, POPULATION_SIZE>,
+                                              unsigned) noexcept;
+template WheelOf<std::dynamic_extent> build_wheel(std::span<const Chromosome>, unsigned) noexcept;
+template bool two_owners(const WheelOf<POPULATION_SIZE>&) noexcept;
+template bool two_owners(const WheelOf<std::dynamic_extent>&) noexcept;
+template std::size_t roulette_select(const WheelOf<POPULATION_SIZE>&) noexcept;
+template std::size_t roulette_select(const WheelOf<std::dynamic_extent>&) noexcept;
 
 }  // namespace ga_ik

@@ -49,41 +49,82 @@ inline float reach_error(float theta1, float theta2) noexcept {
 float chromosome_fitness(const Chromosome& chromosome, const Arm& arm) noexcept;
 
 // The selection probability of a member with fitness f among the fitness
-// values the population holds: (1 - f / S) / 9, S the sum of the ten.
-float selection_probability(float fitness, const Population& population) noexcept;
+// values the population of N holds: (1 - f / S) / (N - 1), S the sum of
+// the N; for ga_ik's ten, (1 - f / S) / 9.
+template <std::size_t N>
+float selection_probability(float fitness, std::span<const Chromosome, N> population) noexcept;
+inline float selection_probability(float fitness, const Population& population) noexcept {
+  return selection_probability(fitness, std::span<const Chromosome, POPULATION_SIZE>(population));
+}
 
 // The first index holding the smallest fitness.
-std::size_t best_index(const Population& population) noexcept;
+template <std::size_t N>
+std::size_t best_index(std::span<const Chromosome, N> population) noexcept;
+inline std::size_t best_index(const Population& population) noexcept {
+  return best_index(std::span<const Chromosome, POPULATION_SIZE>(population));
+}
 
 // The first index holding the greatest fitness.
-std::size_t worst_index(const Population& population) noexcept;
+template <std::size_t N>
+std::size_t worst_index(std::span<const Chromosome, N> population) noexcept;
+inline std::size_t worst_index(const Population& population) noexcept {
+  return worst_index(std::span<const Chromosome, POPULATION_SIZE>(population));
+}
 
 // Sets every member's fitness from its genes, then every probability, and
 // returns best_index of the result.
-std::size_t score_population(Population& population, const Arm& arm) noexcept;
+template <std::size_t N>
+std::size_t score_population(std::span<Chromosome, N> population, const Arm& arm) noexcept;
+inline std::size_t score_population(Population& population, const Arm& arm) noexcept {
+  return score_population(std::span<Chromosome, POPULATION_SIZE>(population), arm);
+}
 inline std::size_t score_population(Population& population) noexcept {
   return score_population(population, kGaIkArm);
 }
 
-// The slots of the roulette wheel a scored member owns: 100 times its
-// probability, cut toward zero. Slots that truncation leaves over belong to
-// member 0 as well.
-int wheel_slots(const Chromosome& member) noexcept;
+// The slots of a roulette wheel of the given size a scored member owns:
+// slots times its probability, cut toward zero. Slots that truncation
+// leaves over belong to member 0 as well.
+int wheel_slots(const Chromosome& member, unsigned slots = WHEEL_SLOTS) noexcept;
 
-// The roulette wheel of a scored population: member j owns its
+// The roulette wheel of a scored population of N: member j owns its
 // wheel_slots in member order, from end[j - 1] (0 for the first member) up
-// to end[j]. Slots from end[9] on, which truncation leaves over, belong to
-// member 0, and so do slots past the last one when a population that was
+// to end[j]. Slots from end[N - 1] on, which truncation leaves over, belong
+// to member 0, and so do slots past the last one when a population that was
 // never scored claims more than the whole wheel. A generation builds its
-// wheel once and draws all its parents from it.
-struct Wheel {
-  int end[POPULATION_SIZE];
+// wheel once and draws all its parents from it. A wheel for a population
+// whose size is known when compiled holds its ends; one for any other has
+// room for the largest.
+template <std::size_t N>
+struct WheelOf {
+  int end[N];
+  unsigned slots;
+  static constexpr std::size_t members() noexcept { return N; }
 };
-Wheel build_wheel(const Population& population) noexcept;
+template <>
+struct WheelOf<std::dynamic_extent> {
+  int end[kMaxPopulation];
+  unsigned slots;
+  std::size_t size;
+  std::size_t members() const noexcept { return size; }
+};
+using Wheel = WheelOf<POPULATION_SIZE>;
+template <std::size_t N>
+WheelOf<N> build_wheel(std::span<const Chromosome, N> population,
+                       unsigned slots = WHEEL_SLOTS) noexcept;
+inline Wheel build_wheel(const Population& population, unsigned slots = WHEEL_SLOTS) noexcept {
+  return build_wheel(std::span<const Chromosome, POPULATION_SIZE>(population), slots);
+}
+
+// Whether at least two members own slots of the wheel: parents that must
+// differ can be drawn from it only then.
+template <std::size_t N>
+bool two_owners(const WheelOf<N>& wheel) noexcept;
 
 // Draws a parent index with one std::rand value: the owner of slot
-// rand() % 100 of the wheel.
-std::size_t roulette_select(const Wheel& wheel) noexcept;
+// rand() % slots of the wheel.
+template <std::size_t N>
+std::size_t roulette_select(const WheelOf<N>& wheel) noexcept;
 inline std::size_t roulette_select(const Population& population) noexcept {
   return roulette_select(build_wheel(population));
 }

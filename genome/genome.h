@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace ga_ik {
 
@@ -39,6 +40,12 @@ struct Chromosome {
 };
 
 using Population = std::array<Chromosome, POPULATION_SIZE>;
+
+// The operators take a population of any even size from 2 to
+// kMaxPopulation as a span: of extent POPULATION_SIZE for ga_ik's own, its
+// size known when compiled, or of dynamic extent for any other. Each is one
+// function for both, and takes a Population as it stands.
+inline constexpr std::size_t kMaxPopulation = 1000;
 
 // Genes hold multiples of 1 / kGeneScale: the weight of the last bit.
 inline constexpr unsigned kGeneScale = 128;

@@ -108,10 +108,11 @@ void crossover_chromosomes(Chromosome& first, Chromosome& second, unsigned tail_
 
 void mutate_gene(Gene& gene, Chance flip) noexcept { mutate_in_place(gene, flip); }
 
-void mutate_population(Population& population, Chance flip) noexcept {
-  // One test of all twenty genes for 0/1 bits, and then only the range
-  // after each pass.
-  if (binary_population(population)) {
+template <std::size_t N>
+void mutate_population(std::span<Chromosome, N> population, Chance flip) noexcept {
+  // One test of all the genes for 0/1 bits, and then only the range after
+  // each pass.
+  if (binary_population(std::span<const Chromosome, N>(population))) {
     for (Chromosome& member : population) {
       mutate_in_place(member.first, flip, binary_gene_in_range);
       mutate_in_place(member.second, flip, binary_gene_in_range);
@@ -120,6 +121,10 @@ void mutate_population(Population& population, Chance flip) noexcept {
     for (Chromosome& member : population) mutate_chromosome(member, flip);
   }
 }
+
+// ga_ik's population, its size known when compiled, and any other.
+template void mutate_population(std::span<Chromosome, POPULATION_SIZE>, Chance) noexcept;
+template void mutate_population(std::span<Chromosome>, Chance) noexcept;
 
 void mutate_chromosome(Chromosome& chromosome, Chance flip) noexcept {
   mutate_in_place(chromosome.first, flip);

@@ -41,7 +41,11 @@ void mutate_gene(Gene& gene, Chance flip) noexcept;
 void mutate_chromosome(Chromosome& chromosome, Chance flip) noexcept;
 
 // Mutates every member in order, as mutate_chromosome does.
-void mutate_population(Population& population, Chance flip) noexcept;
+template <std::size_t N>
+void mutate_population(std::span<Chromosome, N> population, Chance flip) noexcept;
+inline void mutate_population(Population& population, Chance flip) noexcept {
+  mutate_population(std::span<Chromosome, POPULATION_SIZE>(population), flip);
+}
 
 // The same operators on copies, with ga_ik's rates where none is given:
 // the children or the mutant as values, the parents left as they are.

@@ -8,7 +8,8 @@
 
 namespace ga_ik::internal {
 
-// The owner of slot 0 <= slot < WHEEL_SLOTS.
-std::size_t wheel_owner(const Wheel& wheel, unsigned slot) noexcept;
+// The owner of slot 0 <= slot < wheel.slots.
+template <std::size_t N>
+std::size_t wheel_owner(const WheelOf<N>& wheel, unsigned slot) noexcept;
 
 }  // namespace ga_ik::internal

@@ -41,7 +41,8 @@ inline bool binary_genes(const Gene& a, const Gene& b) noexcept {
 
 // Whether every gene of a population holds only 0/1 bits, in one test: a
 // generation's operators then test only the range of what they make.
-inline bool binary_population(const Population& population) noexcept {
+template <std::size_t N>
+inline bool binary_population(std::span<const Chromosome, N> population) noexcept {
   std::uint64_t any = 0;
   for (const Chromosome& member : population)
     for (std::size_t j = 0; j < GENE_BITS / 2; ++j)
