@@ -429,3 +429,32 @@ TEST(RouletteSelect, SharesFollowTheSlotCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RouletteSelect, AWheelOfAnySizeHasTheCountsWorkedOutByHand) {
+  // Fitness 1 to 4, S = 10: probabilities (1 - f / 10) / 3 = 0.3, 0.2667,
+  // 0.2333, 0.2 as floats; on 7 slots floor(7 p) = 2, 1, 1, 1, ends 2, 3,
+  // 4, 5, and the two left over are member 0's.
+  std::vector<Chromosome> four(4);
+  for (std::size_t j = 0; j < 4; ++j) four[j].fitness = static_cast<float>(j + 1);
+  for (Chromosome& member : four)
+    member.probability = selection_probability(member.fitness, std::span<const Chromosome>(four));
+  EXPECT_EQ(four[0].probability, 0.3f);
+  EXPECT_EQ(four[3].probability, 0.2f);
+  const WheelOf<std::dynamic_extent> wheel = build_wheel(std::span<const Chromosome>(four), 7);
+  const std::size_t owners[7] = {0, 0, 1, 2, 3, 0, 0};
+  for (unsigned slot = 0; slot < 7; ++slot)
+    EXPECT_EQ(ga_ik::internal::wheel_owner(wheel, slot), owners[slot]) << slot;
+  EXPECT_TRUE(two_owners(wheel));
+  // One slot: member 0's alone, whatever the probabilities; two for ten
+  // even members: each is cut to none, and both are left to member 0.
+  EXPECT_FALSE(two_owners(build_wheel(std::span<const Chromosome>(four), 1)));
+  Population even{};
+  for (Chromosome& member : even) member.probability = 0.1f;
+  EXPECT_FALSE(two_owners(build_wheel(even, 2)));
+  EXPECT_TRUE(two_owners(build_wheel(even, 10)));
+  EXPECT_TRUE(two_owners(build_wheel(even)));
+}
+
+}  // namespace

@@ -61,6 +61,9 @@ Result<LabOptions> read_request(bool trace) {
     if (!fits)
       options = Failure{trace ? "the page traces with trace" : "a study is runs, compare or sweep"};
   }
+  if (options && trace && options.value().study.settings.population != POPULATION_SIZE)
+    options = Failure{"the page plays populations of " + whole(POPULATION_SIZE) +
+                      " (ga_ik's); a study takes any"};
   if (options && trace && options.value().study.settings.max_generations > kMaxReplayGenerations)
     options = Failure{"the page holds at most " + whole(kMaxReplayGenerations) +
                       " generations: give --max-generations " + whole(kMaxReplayGenerations) +

@@ -529,6 +529,9 @@ Status finish(Reading& reading) {
   }
   if (Status counted = check_count(options); !counted) return counted;
   if (Status panel = check_panel(options); !panel) return panel;
+  if (!options.html.empty() && options.study.settings.population != POPULATION_SIZE)
+    return Failure{"--html replays populations of " + whole(POPULATION_SIZE) +
+                   " (ga_ik's), not of " + whole(options.study.settings.population)};
   if (!options.html.empty() && options.study.settings.max_generations > kMaxReplayGenerations)
     return Failure{"--html replays at most " + whole(kMaxReplayGenerations) +
                    " generations: give --max-generations " + whole(kMaxReplayGenerations) +

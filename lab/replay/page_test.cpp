@@ -58,23 +58,22 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
   settings.tail = 3;
   settings.elitism = false;
   settings.stop = 0.125;
-  const SeededRun run{42, 0, 10, 10, 200, 0.0, {}, false, {}};
+  const SeededRun run{42, 0, 10, 10, 200, 0.0, {}, false, false, {}};
   const std::string page = replay_page(run, {}, {}, settings);
-  EXPECT_NE(
-      page.find(
-          "{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
-          "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-"
-          "generations\":1000000,\"max-evaluations\":null,\"text\":\"target -1.25,2, links 4,3.5, "
-          "mutation 1/3, tail 3, elitism off, stop 0.125\",\"frames\":\"\","
-          "\"generations\":0,\"solved\":false}"),
-      std::string::npos)
+  EXPECT_NE(page.find("{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
+                      "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-"
+                      "generations\":1000000,\"max-evaluations\":null,\"population\":10,\"slots\":"
+                      "100,\"text\":\"target -1.25,2, links 4,3.5, "
+                      "mutation 1/3, tail 3, elitism off, stop 0.125\",\"frames\":\"\","
+                      "\"generations\":0,\"solved\":false}"),
+            std::string::npos)
       << page;
 }
 
 TEST(ReplayPage, CarriesTheTableOfSettingsForItsFields) {
   // Every setting with its default as the command line writes it; texts
   // that could end the script element come escaped.
-  const std::string page = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, {}}, {}, {}, {});
+  const std::string page = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, false, {}}, {}, {}, {});
   const std::size_t at = page.find(R"(<script id="settings-table" type="application/json">)");
   ASSERT_NE(at, std::string::npos);
   const std::string table = page.substr(at, page.find("</script>", at) - at);
@@ -91,7 +90,7 @@ TEST(ReplayPage, CarriesTheTableOfSettingsForItsFields) {
 // The one page in its two forms: a replay carries its run and no core, the
 // playground the core and no run; neither keeps a placeholder.
 TEST(ReplayPage, ReplayAndPlaygroundAreOnePageWithTheirOwnContents) {
-  const std::string replay = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, {}}, {}, {}, {});
+  const std::string replay = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, false, {}}, {}, {}, {});
   const std::string module("\0asm\x01", 5);
   const std::string playground = playground_page(module);
   for (const std::string* page : {&replay, &playground})

@@ -7,6 +7,8 @@
 #include <deque>
 #include <numbers>
 #include <numeric>
+#include <span>
+#include <type_traits>
 
 #include "fitness/fitness.h"
 #include "lab/base/text.h"
@@ -22,11 +24,12 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-TraceRow row_of(const Population& population, std::size_t best, int generation,
+template <std::size_t N>
+TraceRow row_of(std::span<const Chromosome, N> population, std::size_t best, int generation,
                 std::uint64_t evaluations) {
   double sum = 0.0;
   for (const Chromosome& member : population) sum += static_cast<double>(member.fitness);
-  const double mean = sum / static_cast<double>(POPULATION_SIZE);
+  const double mean = sum / static_cast<double>(population.size());
   double squares = 0.0;
   for (const Chromosome& member : population)
     squares +=
@@ -36,7 +39,7 @@ TraceRow row_of(const Population& population, std::size_t best, int generation,
           population[best].fitness,
           population[worst_index(population)].fitness,
           mean,
-          std::sqrt(squares / static_cast<double>(POPULATION_SIZE)),
+          std::sqrt(squares / static_cast<double>(population.size())),
           decode_gene(population[best].first),
           decode_gene(population[best].second)};
 }
@@ -60,7 +63,8 @@ class Seen {
     bits_[key / 64] |= bit;
     return fresh;
   }
-  std::uint64_t count_new(const Population& population) {
+  template <std::size_t N>
+  std::uint64_t count_new(std::span<const Chromosome, N> population) {
     std::uint64_t fresh = 0;
     for (const Chromosome& member : population)
       if (mark(member)) ++fresh;
@@ -71,7 +75,8 @@ class Seen {
   std::vector<std::uint64_t> bits_;
 };
 
-Frame frame_of(const Population& population, std::size_t best, std::size_t elite) {
+Frame frame_of(std::span<const Chromosome, POPULATION_SIZE> population, std::size_t best,
+               std::size_t elite) {
   Frame frame{};
   for (std::size_t i = 0; i < POPULATION_SIZE; ++i) {
     frame.first[i] = gene_steps(population[i].first);
@@ -93,26 +98,40 @@ float angle_of(std::uint16_t steps) { return static_cast<float>(steps) / kGeneSc
 
 namespace {
 
-// The run itself, the same breeding as ga_ik's with the program's settings:
-// sink, when given, receives every generation.
+// A population as the operators take it: ga_ik's ten, its size known when
+// compiled, or any other size.
+std::span<Chromosome, POPULATION_SIZE> members(Population& population) { return population; }
+std::span<Chromosome> members(std::vector<Chromosome>& population) { return population; }
+
+// The run itself, the same breeding as ga_ik's with the program's settings,
+// in current and next (each of settings.population members): sink, when
+// given, receives every generation, with its frame for ga_ik's ten.
+template <class Store>
 SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
-                    TraceFrames frames, std::vector<Improvement>* improvements) {
+                    TraceFrames frames, std::vector<Improvement>* improvements, Store& current,
+                    Store& next) {
   const Clock::time_point start = Clock::now();
   std::srand(seed);
   const std::uint64_t seeded = rand_calls();
   const Breeding breeding = breeding_of(settings);
-  Population current;
-  Population next;
-  std::size_t best = first_population(current, breeding.arm);
+  const std::size_t size = current.size();
+  const auto scored = [&] {
+    return std::span<const Chromosome, decltype(members(current))::extent>(members(current));
+  };
+  std::size_t best = first_population(members(current), breeding.arm);
   int generations = 0, since_start = 0;
-  std::uint64_t evaluations = POPULATION_SIZE;
+  std::uint64_t evaluations = size;
   Seen seen;
-  std::uint64_t distinct = seen.count_new(current);
+  std::uint64_t distinct = seen.count_new(scored());
   auto record = [&](std::size_t elite) {
     if (!sink) return;
-    const bool framed = frames == TraceFrames::with;
-    const Frame frame = framed ? frame_of(current, best, elite) : Frame{};
-    (*sink)(row_of(current, best, generations, evaluations), framed ? &frame : nullptr);
+    if constexpr (std::is_same_v<Store, Population>) {
+      const bool framed = frames == TraceFrames::with;
+      const Frame frame = framed ? frame_of(scored(), best, elite) : Frame{};
+      (*sink)(row_of(scored(), best, generations, evaluations), framed ? &frame : nullptr);
+    } else {
+      (*sink)(row_of(scored(), best, generations, evaluations), nullptr);
+    }
   };
   float best_so_far = INFINITY;
   const auto improved = [&] {
@@ -120,35 +139,53 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
     best_so_far = current[best].fitness;
     if (improvements) improvements->push_back({evaluations, best_so_far});
   };
-  record(POPULATION_SIZE);
+  record(size);
   improved();
-  bool solved = reaches_target(current[best].fitness, settings.stop);
+  bool solved = reaches_target(current[best].fitness, settings.stop), stuck = false;
   // The last population a budget of evaluations allows.
   const std::uint64_t last =
-      settings.max_evaluations > 0 ? settings.max_evaluations - POPULATION_SIZE : UINT64_MAX;
+      settings.max_evaluations > 0 ? settings.max_evaluations - size : UINT64_MAX;
   while (!solved && generations < settings.max_generations && evaluations <= last) {
-    std::size_t elite = POPULATION_SIZE;
+    std::size_t elite = size;
     if (settings.restart > 0 && since_start == settings.restart) {
       // A fresh start, scored like the first: its draws and evaluations count.
-      best = first_population(current, breeding.arm);
+      best = first_population(members(current), breeding.arm);
       since_start = 0;
       elite = kFreshStart;
     } else {
-      elite = breed_generation(current, next, best, breeding);
-      current = next;
+      elite = breed_generation(scored(), members(next), best, breeding);
+      if (elite == kStuck) {
+        stuck = true;
+        break;
+      }
+      std::swap(current, next);
       ++generations;
       ++since_start;
     }
-    evaluations += POPULATION_SIZE;
-    distinct += seen.count_new(current);
+    evaluations += size;
+    distinct += seen.count_new(scored());
     record(elite);
     improved();
     solved = reaches_target(current[best].fitness, settings.stop);
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = rand_calls() - seeded;
-  return {seed,   generations, evaluations, distinct, draws, seconds, best_pair_of(current[best]),
-          solved, {}};
+  SeededRun run{
+      seed,   generations, evaluations, distinct, draws, seconds, best_pair_of(current[best]),
+      solved, false,       {}};
+  run.stuck = stuck;
+  return run;
+}
+
+// The run in populations of the settings' size.
+SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
+                    TraceFrames frames, std::vector<Improvement>* improvements) {
+  if (settings.population == POPULATION_SIZE) {
+    Population current, next;
+    return breed_run(seed, settings, sink, frames, improvements, current, next);
+  }
+  std::vector<Chromosome> current(settings.population), next(settings.population);
+  return breed_run(seed, settings, sink, frames, improvements, current, next);
 }
 
 Gene nearest_gene(double angle) {
@@ -193,24 +230,26 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
 }
 
 std::uint64_t unsolved_evaluations(const LabSettings& settings) {
-  const std::uint64_t generations = evaluations_after(settings.max_generations, settings.restart);
+  const std::uint64_t generations =
+      evaluations_after(settings.max_generations, settings.restart, settings.population);
   // Every generation and fresh start scores a whole population.
   const std::uint64_t whole_populations =
-      settings.max_evaluations / POPULATION_SIZE * POPULATION_SIZE;
+      settings.max_evaluations / settings.population * settings.population;
   return settings.max_evaluations > 0 ? std::min(generations, whole_populations) : generations;
 }
 
 std::uint64_t random_search_budget(const LabSettings& settings) {
-  const std::uint64_t generations = evaluations_after(settings.max_generations);
+  const std::uint64_t generations =
+      evaluations_after(settings.max_generations, 0, settings.population);
   return settings.max_evaluations > 0 ? std::min(generations, settings.max_evaluations)
                                       : generations;
 }
 
-std::uint64_t evaluations_after(int generations, int restart) {
+std::uint64_t evaluations_after(int generations, int restart, std::uint64_t population) {
   const auto g = static_cast<std::uint64_t>(generations);
   const auto every = static_cast<std::uint64_t>(restart);
   const std::uint64_t fresh = every == 0 || g == 0 ? 0 : (g - 1) / every;
-  return POPULATION_SIZE * (1 + g + fresh);
+  return population * (1 + g + fresh);
 }
 
 SeededRun random_search(unsigned seed, const LabSettings& settings,
@@ -219,7 +258,7 @@ SeededRun random_search(unsigned seed, const LabSettings& settings,
   std::srand(seed);
   const std::uint64_t seeded = rand_calls();
   const std::uint64_t budget = random_search_budget(settings);
-  SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, {}};
+  SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, false, {}};
   float best_fitness = INFINITY;
   Seen seen;
   while (!run.solved && run.evaluations < budget) {
@@ -274,6 +313,9 @@ Status runs_can_end(const LabSettings& settings, bool bounded, GridCache& cache)
   if (distance > outer + settings.stop || distance < inner - settings.stop)
     return Failure{target + " is out of reach: the tip reaches distances " + general(inner) +
                    " to " + general(outer) + " from the base"};
+  if (settings.max_evaluations > 0 && settings.max_evaluations < settings.population)
+    return Failure{"--max-evaluations " + whole(settings.max_evaluations) +
+                   " does not hold the first population of " + whole(settings.population)};
   if (bounded) return done();
   // Some pair stops a run exactly when the nearest one does.
   const float nearest = nearest_error(cache, arm);

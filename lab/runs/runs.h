@@ -33,13 +33,14 @@ float angle_of(std::uint16_t steps);
 struct SeededRun {
   unsigned seed;
   int generations;            // generation cycles run (0 for random search)
-  std::uint64_t evaluations;  // reach errors computed: ten per scoring
+  std::uint64_t evaluations;  // reach errors computed: a population's size per scoring
   std::uint64_t distinct;     // of those, chromosomes the run scored for the first time
   std::uint64_t draws;        // std::rand values taken, seeding excluded
   double seconds;             // wall time of the search alone
-  BestPair best;              // the fittest chromosome met
+  BestPair best;              // the last population's fittest chromosome
   bool solved;                // whether the best reached the stop distance
-  bool unused[7];             // zero: what would be padding
+  bool stuck;                 // whether it ended for want of two parents to draw
+  bool unused[6];             // zero: what would be padding
 };
 static_assert(sizeof(SeededRun) == 56, "a SeededRun has no padding");
 
@@ -119,16 +120,18 @@ SeededRun random_search(unsigned seed, const LabSettings& settings = {},
                         std::vector<Improvement>* improvements = nullptr);
 
 // Random search's budget: as many evaluations as a run of max_generations
-// without restarts makes, or max_evaluations where that is fewer.
+// without restarts makes, in populations of the settings' size, or
+// max_evaluations where that is fewer.
 std::uint64_t random_search_budget(const LabSettings& settings);
 
 // The reach errors a run of the genetic algorithm has computed after the
-// given number of generations: ten for the first population and ten for
-// every generation after it; with a restart every `restart` generations (0:
-// never), ten more for each fresh start, which follows every restart-th
-// generation once the run goes on. (A run that ends on a fresh start has
-// made ten more than that.)
-std::uint64_t evaluations_after(int generations, int restart = 0);
+// given number of generations: a population (ga_ik's ten) for the first
+// population and one for every generation after it; with a restart every
+// `restart` generations (0: never), one more for each fresh start, which
+// follows every restart-th generation once the run goes on. (A run that
+// ends on a fresh start has made one population more than that.)
+std::uint64_t evaluations_after(int generations, int restart = 0,
+                                std::uint64_t population = POPULATION_SIZE);
 
 // The evaluations at which the genetic algorithm's unsolved runs end under
 // the settings: evaluations_after their budget of generations and restarts,

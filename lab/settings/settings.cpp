@@ -146,6 +146,27 @@ std::string max_evaluations_json(const LabSettings& s) {
   return s.max_evaluations > 0 ? max_evaluations_text(s) : "null";
 }
 
+bool parse_population(std::string_view text, LabSettings& s) {
+  std::uint64_t n = 0;
+  if (!read_whole(text, n) || n < 2 || n > kMaxPopulation || n % 2 != 0) return false;
+  s.population = static_cast<unsigned>(n);
+  return true;
+}
+std::string population_csv(const LabSettings& s) { return whole(s.population); }
+// Named in a table's head only when it is not ga_ik's.
+std::string population_text(const LabSettings& s) {
+  return s.population == POPULATION_SIZE ? "" : population_csv(s);
+}
+
+bool parse_slots(std::string_view text, LabSettings& s) {
+  std::uint64_t w = 0;
+  if (!read_whole(text, w) || w < 1 || w > kMaxSlots) return false;
+  s.slots = static_cast<unsigned>(w);
+  return true;
+}
+std::string slots_csv(const LabSettings& s) { return whole(s.slots); }
+std::string slots_text(const LabSettings& s) { return s.slots == WHEEL_SLOTS ? "" : slots_csv(s); }
+
 // The table, made on first use: its limits are written from the constants
 // the parsers check.
 std::span<const SettingRule> rules() {
@@ -181,6 +202,16 @@ std::span<const SettingRule> rules() {
            " or none",
        ',', parse_max_evaluations, max_evaluations_text, "max_evaluations", max_evaluations_csv,
        max_evaluations_json},
+      {"population", "N",
+       "chromosomes a generation: N / 2 matings of two distinct parents, N children",
+       "an even whole number from 2 to " + whole(kMaxPopulation), ',', parse_population,
+       population_text, "population", population_csv, population_csv},
+      {"slots", "W",
+       "the roulette wheel's slots: a member owns W times its selection probability of them, cut, "
+       "and member 0 the slots left over; a generation in which fewer than two members own "
+       "slots can draw no two distinct parents, and its run ends stuck",
+       "a whole number from 1 to " + whole(kMaxSlots), ',', parse_slots, slots_text, "slots",
+       slots_csv, slots_csv},
   };
   return table;
 }

@@ -26,6 +26,8 @@ struct LabSettings {
   // evaluations past this; 0: no such budget.
   std::uint64_t max_evaluations = 0;
   int restart = 0;  // a run unsolved after this many generations starts afresh; 0: never
+  unsigned population = POPULATION_SIZE;  // chromosomes a generation, even
+  unsigned slots = WHEEL_SLOTS;           // of the roulette wheel
 
   friend bool operator==(const LabSettings&, const LabSettings&) = default;
 };
@@ -33,7 +35,7 @@ struct LabSettings {
 // How the solver breeds with these settings.
 constexpr Breeding breeding_of(const LabSettings& settings) {
   return {settings.arm, settings.tail + 1, chance(settings.mutation_k, settings.mutation_d),
-          settings.elitism};
+          settings.elitism, settings.slots};
 }
 
 // The limits a value must keep. Lengths and coordinates within a million
@@ -46,6 +48,9 @@ inline constexpr double kMinLink = 1e-6;
 // A budget of evaluations holds the first population's ten and at most a
 // million million.
 inline constexpr std::uint64_t kMaxEvaluations = 1000000000000;
+// A wheel of at most a million slots; a population's size is even, from 2
+// to kMaxPopulation.
+inline constexpr unsigned kMaxSlots = 1000000;
 
 // One setting: its option, what it means and what its values may be, and
 // how each kind of output writes it.

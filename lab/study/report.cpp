@@ -77,7 +77,7 @@ struct Reading {
   bool marks_baseline = false;                 // a sweep's rows say which value is the baseline
   std::map<std::string, bool> baseline_marks;  // each value's, as its rows say
   std::string header, vary;
-  bool earlier = false;       // the header lacks the column settings gained last
+  std::size_t earlier = 0;    // the later settings the header lacks, the last ones
   std::vector<Group> groups;  // in order of first appearance
   // Files of improvements, read once the runs are: by name, or standard
   // input held open after its head.
@@ -165,16 +165,19 @@ std::optional<std::string> impossible_run(const SeededRun& run, Search search,
   const std::uint64_t budget = unsolved_evaluations(settings);
   if (run.generations > settings.max_generations || run.evaluations > budget)
     return "generations or evaluations past the budget";
-  if (!run.solved && run.evaluations != budget) return "unsolved before its budget";
+  // A run unsolved before its budget ended stuck: a generation in which
+  // fewer than two members owned slots of the wheel.
+  if (run.stuck && run.generations >= settings.max_generations) return "unsolved before its budget";
   // A run that ends on the fresh start after its restart-th generation
-  // (solved by it, or out of evaluations for the next generation) made ten
-  // evaluations more than its generations alone say; a run out of
-  // generations ends before any fresh start.
-  const std::uint64_t made = evaluations_after(run.generations, settings.restart);
+  // (solved by it, out of evaluations for the next generation, or stuck in
+  // it) made a population's evaluations more than its generations alone
+  // say; a run out of generations ends before any fresh start.
+  const std::uint64_t made =
+      evaluations_after(run.generations, settings.restart, settings.population);
   const bool ended_fresh = settings.restart > 0 && run.generations > 0 &&
                            run.generations % settings.restart == 0 &&
                            run.generations < settings.max_generations;
-  if (run.evaluations != made && !(ended_fresh && run.evaluations == made + POPULATION_SIZE))
+  if (run.evaluations != made && !(ended_fresh && run.evaluations == made + settings.population))
     return "evaluations that its generations and restarts do not make";
   return std::nullopt;
 }
@@ -195,18 +198,25 @@ bool read_run(const std::vector<std::string>& f, std::size_t first, Search searc
   return true;
 }
 
-// The setting whose column came last, after the others: files of earlier
+// The settings whose columns came last, after the others, in order: files of earlier
 // versions of the lab end before it, and their runs had no such budget.
-constexpr std::string_view kLaterSetting = "max-evaluations";
-constexpr std::string_view kLaterColumn = ",max_evaluations";
+constexpr std::string_view kLaterSettings[] = {"max-evaluations", "population", "slots"};
+constexpr std::string_view kLaterColumns[] = {",max_evaluations", ",population", ",slots"};
+
+// Whether a setting's column is one of the last `lacking` later ones.
+bool lacks(std::string_view setting, std::size_t lacking) {
+  for (std::size_t k = std::size(kLaterSettings) - lacking; k < std::size(kLaterSettings); ++k)
+    if (kLaterSettings[k] == setting) return true;
+  return false;
+}
 
 // The settings of a row's last columns, as the settings table reads them;
-// earlier: the row's file has no column for kLaterSetting.
-bool read_settings(const std::vector<std::string>& f, std::size_t first, bool earlier,
+// earlier: how many of the later settings the row's file has no column for.
+bool read_settings(const std::vector<std::string>& f, std::size_t first, std::size_t earlier,
                    LabSettings& settings) {
   std::size_t at = first;
   for (const SettingRule& rule : setting_rules()) {
-    if (!rule.columns || (earlier && rule.name == kLaterSetting)) continue;
+    if (!rule.columns || lacks(rule.name, earlier)) continue;
     const std::size_t width = static_cast<std::size_t>(std::count(
                                   rule.columns, rule.columns + std::strlen(rule.columns), ',')) +
                               1;
@@ -279,16 +289,22 @@ std::string unknown_columns(const std::string& line, const Place& place) {
 
 // Whether a line is a head's line as this version writes it, or as
 // earlier ones did, without the later column.
-bool heads(const Head& head, const std::string& line, bool& earlier) {
-  const std::string& full = head_line(head);
-  earlier = line.size() + kLaterColumn.size() == full.size() && full.starts_with(line) &&
-            full.ends_with(kLaterColumn);
-  return earlier || line == full;
+bool heads(const Head& head, const std::string& line, std::size_t& earlier) {
+  std::string full = head_line(head);
+  for (earlier = 0; earlier <= std::size(kLaterColumns); ++earlier) {
+    if (line == full) return true;
+    if (earlier == std::size(kLaterColumns)) break;
+    const std::string_view column = kLaterColumns[std::size(kLaterColumns) - 1 - earlier];
+    if (!full.ends_with(column)) break;
+    full.resize(full.size() - column.size());
+  }
+  earlier = 0;
+  return false;
 }
 
 Status read_header(Reading& reading, const std::string& line, const Place& place) {
   for (const Head& head : kHeads) {
-    bool earlier = false;
+    std::size_t earlier = 0;
     if (!heads(head, line, earlier)) continue;
     if (reading.kind && reading.kind != head.kind)
       return Failure{place.at() + ": the rows of " + head.command + " after those of " +
@@ -355,6 +371,10 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
   }
   if (reading.kind == StudyKind::sweep && !own_value(reading, f[0], key, settings))
     return Failure{place.at() + ": a sweep value that is not the row's own setting"};
+  // Only a stuck run of the genetic algorithm ends unsolved before its
+  // budget; the row says so by that alone.
+  run.stuck =
+      search == Search::genetic && !run.solved && run.evaluations < unsolved_evaluations(settings);
   // Settings that differ from the other rows' say more than what they make
   // of this row, so they are looked at first.
   if (Status filed = file_run(reading, key, settings, run, place); !filed) return filed;
@@ -365,7 +385,7 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
 
 // Whether a line is the head of some command's rows.
 bool is_header(const std::string& line) {
-  bool earlier = false;
+  std::size_t earlier = 0;
   for (const Head& head : kHeads)
     if (heads(head, line, earlier)) return true;
   return false;

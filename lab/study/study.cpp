@@ -30,6 +30,7 @@ void print_runs(std::FILE* out, const Study& study) {
   print_search(out, "genetic algorithm", study.runs, Search::genetic);
   print_interval_note(out);
   print_censoring_note(out, any_unsolved(study.runs), /*any_missing=*/false);
+  print_stuck_note(out, stuck_count(study.runs));
 }
 
 void print_pose(std::FILE* out, const char* branch, const ClosedFormPose& pose) {
@@ -112,6 +113,7 @@ void print_compare(std::FILE* out, const Study& study) {
   print_interval_note(out);
   print_censoring_note(out, any_unsolved(study.runs) || any_unsolved(study.random),
                        /*any_missing=*/false);
+  print_stuck_note(out, stuck_count(study.runs));
   if (grid.within > 0) {
     std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations under any budget\n",
                  static_cast<unsigned long long>(grid.pairs),
@@ -257,6 +259,19 @@ void print_sweep(std::FILE* out, const Study& study) {
                  std::isfinite(ert.high) ? stable(ert.high, ert.high_error).c_str() : "-");
   }
   print_censoring_note(out, censored, missing);
+  std::size_t stuck = 0;
+  std::string stuck_values;
+  for (const SweepRuns& value : study.values) {
+    const std::size_t count = stuck_count(value.runs);
+    if (count == 0) continue;
+    stuck += count;
+    stuck_values.append(stuck_values.empty() ? "" : ", ")
+        .append(study.vary + " " + value.label + ": " + whole(count));
+  }
+  if (stuck > 0) {
+    std::fputs(wrapped("", "runs stuck, of each value: " + stuck_values, 2).c_str(), out);
+    print_stuck_note(out, stuck);
+  }
   if (study.values.size() > 1) print_pairs(out, study);
 }
 

@@ -33,7 +33,7 @@ TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
   const char* run =
       "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch,"
       "target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,max_generations,max_"
-      "evaluations";
+      "evaluations,population,slots";
   const Case cases[] = {
       {"runs --count 7 --seed 4", "", 7},
       {"compare --count 4 --seed 4", "search,", 8},
@@ -235,19 +235,27 @@ TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
       << budget.out;
 }
 
-TEST(LabStudy, ReportReadsFilesWrittenBeforeTheBudgetOfEvaluations) {
-  // Such files end before the max_evaluations column.
+TEST(LabStudy, ReportReadsFilesWrittenBeforeTheLaterSettings) {
+  // Files of earlier versions end before the population and slots columns,
+  // or before max_evaluations too.
   const std::string now = temp_path("now.csv"), before = temp_path("before.csv");
   const std::string improvements = temp_path("improvements.csv");
   const Outcome made = run_lab("compare --count 6 --seed 9 --max-generations 400 --csv '" + now +
                                "' --improvements '" + improvements + "'");
   ASSERT_EQ(made.status, 0) << made.err;
-  const std::string strip = "sed 's/,[^,]*$//' '" + now + "' >'" + before + "'";
-  ASSERT_EQ(std::system(strip.c_str()), 0);
-  ASSERT_EQ(slurp(before).find("max_evaluations"), std::string::npos);
-  const Outcome read = run_lab("report '" + before + "' '" + improvements + "'");
-  ASSERT_EQ(read.status, 0) << read.err;
-  EXPECT_EQ(without_times(read.out), without_times(made.out));
+  for (const char* cut : {"s/,[^,]*,[^,]*$//", "s/,[^,]*,[^,]*,[^,]*$//"}) {
+    const std::string strip = "sed '" + std::string(cut) + "' '" + now + "' >'" + before + "'";
+    ASSERT_EQ(std::system(strip.c_str()), 0);
+    ASSERT_EQ(slurp(before).find("population"), std::string::npos);
+    const Outcome read = run_lab("report '" + before + "' '" + improvements + "'");
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(without_times(read.out), without_times(made.out));
+  }
+  // A file that lacks a column in the middle of them is no version's.
+  const std::string middle =
+      "sed 's/,[^,]*\\(,[^,]*,[^,]*\\)$/\\1/' '" + now + "' >'" + before + "'";
+  ASSERT_EQ(std::system(middle.c_str()), 0);
+  EXPECT_EQ(run_lab("report '" + before + "'").status, 2);
 }
 
 TEST(LabStudy, PairsUnderCensoringGetTestsThatKnowIt) {
@@ -405,11 +413,19 @@ TEST(LabStudy, ReportRefusesSlicesWhoseSettingsDifferInAnyColumn) {
   // Each settings column changed in one row to another value it may hold:
   // report must see every one of them. A column without a case here fails
   // the test, so that a new setting gets one.
-  const std::map<std::string, std::string> other = {
-      {"target_x", "2.5"},        {"target_y", "3.5"},        {"link1", "5.5"},
-      {"link2", "4.5"},           {"mutation", "3/100"},      {"tail", "4"},
-      {"elitism", "off"},         {"stop", "0.06"},           {"restart", "77"},
-      {"max_generations", "999"}, {"max_evaluations", "5000"}};
+  const std::map<std::string, std::string> other = {{"target_x", "2.5"},
+                                                    {"target_y", "3.5"},
+                                                    {"link1", "5.5"},
+                                                    {"link2", "4.5"},
+                                                    {"mutation", "3/100"},
+                                                    {"tail", "4"},
+                                                    {"elitism", "off"},
+                                                    {"stop", "0.06"},
+                                                    {"restart", "77"},
+                                                    {"max_generations", "999"},
+                                                    {"max_evaluations", "5000"},
+                                                    {"population", "12"},
+                                                    {"slots", "99"}};
   const std::string good = temp_path("good.csv"), bad = temp_path("bad.csv");
   ASSERT_EQ(run_lab("runs --count 3 --csv '" + good + "'").status, 0);
   const std::vector<std::string> lines = lines_of(slurp(good));
@@ -575,4 +591,69 @@ TEST(LabStudy, ReportRefusesImprovementsNoRunOfTheRowsMade) {
             0);
   const Outcome ended = run_lab("report '" + csv + "' '" + bad + "'");
   EXPECT_NE(ended.err.find("the improvements of seed 3 end at"), std::string::npos) << ended.err;
+}
+
+TEST(LabStudy, GaIksPopulationAndWheelGiveGaIksRuns) {
+  // The settings at their defaults, given or not, are ga_ik's own: the same
+  // table and rows for 2,000 seeds, time aside.
+  const std::string plain = temp_path("plain.csv"), given = temp_path("given.csv");
+  const Outcome a = run_lab("runs --count 2000 --csv '" + plain + "'");
+  const Outcome b = run_lab("runs --count 2000 --population 10 --slots 100 --csv '" + given + "'");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(without_times(b.out), without_times(a.out));
+  const std::vector<std::string> rows = lines_of(slurp(plain)), again = lines_of(slurp(given));
+  ASSERT_EQ(rows.size(), 2001u);
+  ASSERT_EQ(again.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> one = csv_fields(rows[i]), other = csv_fields(again[i]);
+    if (i > 0) one[6] = other[6] = "";  // the seconds
+    EXPECT_EQ(one, other) << i;
+  }
+}
+
+TEST(LabStudy, RunsOfAnyPopulationAndStuckOnes) {
+  // N + N generations evaluations, N more a fresh start.
+  const std::string csv = temp_path("sizes.csv");
+  ASSERT_EQ(run_lab("sweep --count 30 --vary population=2,4,50 --restart 7 --max-generations 60 "
+                    "--csv '" +
+                    csv + "'")
+                .status,
+            0);
+  const std::vector<std::string> rows = lines_of(slurp(csv));
+  ASSERT_EQ(rows.size(), 91u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> f = csv_fields(rows[i]);
+    const std::uint64_t n = std::stoull(f[1]), g = std::stoull(f[5]), e = std::stoull(f[6]);
+    const std::uint64_t fresh = g == 0 ? 0 : (g - 1) / 7;
+    EXPECT_TRUE(e == n * (1 + g + fresh) || e == n * (2 + g + fresh)) << rows[i];
+  }
+  // One slot, or two for ten members: the first generation is stuck. A
+  // pair one of whose members holds nearly all the fitness, later: seed 6
+  // at its 82nd generation.
+  const std::string stuck = temp_path("stuck.csv");
+  const Outcome one = run_lab("runs --count 3 --slots 1 --csv '" + stuck + "'");
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("genetic algorithm, 0 of 3 solved, 3 stuck"), std::string::npos)
+      << one.out;
+  EXPECT_NE(one.out.find("stuck: a run whose generation had fewer than two members"),
+            std::string::npos);
+  const std::vector<std::string> stuck_rows = lines_of(slurp(stuck));
+  ASSERT_EQ(stuck_rows.size(), 4u);
+  for (std::size_t i = 1; i < stuck_rows.size(); ++i) {
+    const std::vector<std::string> f = csv_fields(stuck_rows[i]);
+    EXPECT_EQ(f[1] + "," + f[2] + "," + f[3], "0,0,10") << stuck_rows[i];
+  }
+  EXPECT_NE(run_lab("runs --count 3 --slots 2").out.find("0 of 3 solved, 3 stuck"),
+            std::string::npos);
+  const Outcome pair =
+      run_lab("runs --count 1 --seed 6 --population 2 --max-generations 300 --csv '" + stuck + "'");
+  ASSERT_EQ(pair.status, 0) << pair.err;
+  EXPECT_NE(pair.out.find("0 of 1 solved, 1 stuck"), std::string::npos) << pair.out;
+  EXPECT_EQ(csv_fields(lines_of(slurp(stuck))[1])[2], "82");
+  EXPECT_EQ(csv_fields(lines_of(slurp(stuck))[1])[3], "166");
+  // report knows a stuck run by its row: unsolved before its budget.
+  const Outcome read = run_lab("report '" + stuck + "'");
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("0 of 1 solved, 1 stuck"), std::string::npos) << read.out;
 }

@@ -57,6 +57,22 @@ void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Searc
   print_summary(out, "time per run (ms)", runs, Measure::milliseconds);
 }
 
+std::size_t stuck_count(const std::vector<SeededRun>& runs) {
+  return static_cast<std::size_t>(
+      std::count_if(runs.begin(), runs.end(), [](const SeededRun& run) { return run.stuck; }));
+}
+
+void print_stuck_note(std::FILE* out, std::size_t stuck) {
+  if (stuck == 0) return;
+  std::fputs(wrapped("",
+                     "stuck: a run whose generation had fewer than two members owning slots "
+                     "of the wheel, so that no two distinct parents could be drawn; it ends "
+                     "there, unsolved, and counts as unsolved at the evaluations it made",
+                     0)
+                 .c_str(),
+             out);
+}
+
 std::string share_interval_text(const Proportion& share) {
   // Enough decimals that the two ends differ, as 99.96% and 100.00% do.
   int digits = 1;
@@ -70,8 +86,9 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
                   Search search) {
   const std::size_t solved = solved_count(runs);
   const Proportion share = success_interval(solved, runs.size());
-  const std::string head =
-      std::string(label) + ", " + whole(solved) + " of " + whole(runs.size()) + " solved";
+  const std::size_t stuck = stuck_count(runs);
+  const std::string head = std::string(label) + ", " + whole(solved) + " of " + whole(runs.size()) +
+                           " solved" + (stuck > 0 ? ", " + whole(stuck) + " stuck" : std::string());
   const std::string interval = "(95% interval " + share_interval_text(share) + ")";
   // The interval on a line of its own when both do not fit in 80 columns.
   std::fprintf(out, "%s%s%s\n", head.c_str(), head.size() + interval.size() < 80 ? " " : "\n  ",

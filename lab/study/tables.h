@@ -43,6 +43,10 @@ void print_interval_note(std::FILE* out);
 // left-aligned; a first cell too long for the line gets a line of its own.
 void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& rows);
 
+// How many of the runs ended stuck, and what that means, once, when any did.
+std::size_t stuck_count(const std::vector<SeededRun>& runs);
+void print_stuck_note(std::FILE* out, std::size_t stuck);
+
 // A share's exact interval, "99.6% to 100.0%", with enough decimals that
 // its ends differ.
 std::string share_interval_text(const Proportion& share);
