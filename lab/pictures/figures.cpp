@@ -286,9 +286,12 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       for (std::size_t j = 0; j < ladders.budgets.size(); ++j) {
         const std::optional<std::vector<double>> bests = bests_after(*climber.marks, j);
         const double n = static_cast<double>(ladders.budgets[j]);
+        // Bands for a few curves only, as the other panels draw them.
+        const bool banded = climbers.size() <= kMostBands;
         if (bests)
-          one.points.push_back({n, sample_quantile(*bests, 0.5), sample_quantile(*bests, 0.25),
-                                sample_quantile(*bests, 0.75)});
+          one.points.push_back({n, sample_quantile(*bests, 0.5),
+                                banded ? sample_quantile(*bests, 0.25) : kNone,
+                                banded ? sample_quantile(*bests, 0.75) : kNone});
         if (solved_after(*climber.marks, j, stop) == climber.marks->count) break;
       }
     }
@@ -305,7 +308,9 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       series.push_back(law);
     }
     std::vector<std::string> notes = {
-        "line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"};
+        climbers.size() <= kMostBands
+            ? "line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"
+            : "lines: medians"};
     // Where runs ended unsolved, each series says how many, as the other
     // panels do.
     for (const Climber& climber : climbers) {
