@@ -252,6 +252,15 @@ const tests = {
     check(pageRows.length === 301 && strip(pageRows) === strip(nativeRows), "the sweep CSVs differ");
     check(await b.evaluate("document.getElementById('study-figure').naturalWidth") > 0,
           "the sweep's picture is shown");
+    // Populations and wheels of other sizes, stuck runs among them.
+    for (const [vary, values] of [["population", "2,4,20"], ["slots", "2,7,100"]]) {
+      const sized = await pageStudy(b, "sweep", 40, vary, values);
+      check(!sized.message, `sweep of ${vary} refused: ${sized.message}`);
+      const made = lab(["sweep", "--vary", `${vary}=${values}`, "--count", "40"]);
+      check(made.status === 0, "the lab failed: " + made.err);
+      check(withoutTimes(sized.table ?? "") === withoutTimes(made.out),
+            `the ${vary} tables differ:\n--- page\n${sized.table}\n--- lab\n${made.out}`);
+    }
 
     await b.evaluate(`(() => {
       const form = document.getElementById("study-form");
