@@ -61,12 +61,10 @@ Result<LabOptions> read_request(bool trace) {
     if (!fits)
       options = Failure{trace ? "the page traces with trace" : "a study is runs, compare or sweep"};
   }
-  if (options && trace && options.value().study.settings.population != POPULATION_SIZE)
-    options = Failure{"the page plays populations of " + whole(POPULATION_SIZE) +
-                      " (ga_ik's); a study takes any"};
-  if (options && trace && options.value().study.settings.max_generations > kMaxReplayGenerations)
-    options = Failure{"the page holds at most " + whole(kMaxReplayGenerations) +
-                      " generations: give --max-generations " + whole(kMaxReplayGenerations) +
+  const int held = options ? max_replay_generations(options.value().study.settings) : 0;
+  if (options && trace && options.value().study.settings.max_generations > held)
+    options = Failure{"the page holds at most " + whole(static_cast<unsigned>(held)) +
+                      " generations: give --max-generations " + whole(static_cast<unsigned>(held)) +
                       " or fewer"};
   if (options)
     if (Status can = check_runs_can_end(options.value().study); !can)
@@ -114,9 +112,10 @@ EXPORT(play) int play() {
   if (!options) return kRefused;
   played = options.value().study;
   records.clear();
-  const SeededRun run = trace_ga(
-      static_cast<unsigned>(played.first_seed), played.settings, TraceFrames::with,
-      [](const TraceRow& row, const Frame* frame) { records += replay_record(row, *frame); });
+  const SeededRun run = trace_ga(static_cast<unsigned>(played.first_seed), played.settings,
+                                 TraceFrames::with, [](const TraceRow& row, const Frame* frame) {
+                                   records += replay_record(row, *frame, played.settings.slots);
+                                 });
   answer = "{\"seed\":" + whole(run.seed) + "," + settings_json(played.settings) +
            ",\"generations\":" + std::to_string(run.generations) +
            ",\"solved\":" + (run.solved ? "true" : "false") +

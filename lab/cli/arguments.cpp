@@ -13,6 +13,7 @@
 
 #include "lab/base/machine.h"
 #include "lab/base/text.h"
+#include "lab/replay/record.h"
 #include "lab/study/tables.h"
 
 #ifndef GA_IK_VERSION
@@ -397,6 +398,15 @@ Status apply_option(const Given& given, Reading& reading) {
   return done();
 }
 
+}  // namespace
+
+int max_replay_generations(const LabSettings& settings) {
+  const std::size_t bytes = kMaxReplayGenerations * kReplayRecordSize;
+  return static_cast<int>(bytes / record_layout(settings.population, settings.slots).size);
+}
+
+namespace {
+
 // Reads a sweep's --vary text into options.study.values.
 Status read_sweep(std::string_view text, const std::vector<std::string>& given,
                   LabOptions& options) {
@@ -529,13 +539,11 @@ Status finish(Reading& reading) {
   }
   if (Status counted = check_count(options); !counted) return counted;
   if (Status panel = check_panel(options); !panel) return panel;
-  if (!options.html.empty() && options.study.settings.population != POPULATION_SIZE)
-    return Failure{"--html replays populations of " + whole(POPULATION_SIZE) +
-                   " (ga_ik's), not of " + whole(options.study.settings.population)};
-  if (!options.html.empty() && options.study.settings.max_generations > kMaxReplayGenerations)
-    return Failure{"--html replays at most " + whole(kMaxReplayGenerations) +
-                   " generations: give --max-generations " + whole(kMaxReplayGenerations) +
-                   " or fewer"};
+  const int replayed = max_replay_generations(options.study.settings);
+  if (!options.html.empty() && options.study.settings.max_generations > replayed)
+    return Failure{"--html replays at most " + whole(static_cast<unsigned>(replayed)) +
+                   " generations: give --max-generations " +
+                   whole(static_cast<unsigned>(replayed)) + " or fewer"};
   return done();
 }
 

@@ -47,6 +47,9 @@ struct LabOptions {
 // A replay page holds 65 bytes a generation; past about 8 million
 // generations a browser cannot read it whole.
 inline constexpr int kMaxReplayGenerations = 2000000;
+// As many generations as fit in the bytes of that many of ga_ik's
+// population and wheel: fewer for a larger population.
+int max_replay_generations(const LabSettings& settings);
 
 // Reads and checks the whole command line. Whether the settings' runs can
 // end is the study's to say (check_runs_can_end), and whether the outputs

@@ -124,7 +124,7 @@ struct TraceWriter {
 
   void add(const TraceRow& row, const Frame* frame) {
     if (!options.csv.empty()) append_trace_row(csv, row, csv_end);
-    if (frame) page += replay_generation(stream, row, *frame);
+    if (frame) page += replay_generation(stream, row, *frame, options.study.settings.slots);
     if (!options.svg.empty()) add_generation(summary, row);
     last_shown = !any || row.best < last.best;
     if (last_shown) print_trace_row(table, row);

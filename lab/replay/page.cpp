@@ -40,8 +40,9 @@ std::string replay_head(unsigned seed, const LabSettings& settings) {
          ",\"frames\":\"";
 }
 
-std::string replay_generation(ReplayStream& stream, const TraceRow& row, const Frame& frame) {
-  stream.pending += replay_record(row, frame);
+std::string replay_generation(ReplayStream& stream, const TraceRow& row, const Frame& frame,
+                              unsigned slots) {
+  stream.pending += replay_record(row, frame, slots);
   const std::size_t whole_groups = stream.pending.size() / 3 * 3;
   const std::string encoded = base64(stream.pending.substr(0, whole_groups));
   stream.pending.erase(0, whole_groups);
@@ -60,7 +61,7 @@ std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,
   ReplayStream stream;
   std::string page = replay_head(run.seed, settings);
   for (std::size_t g = 0; g < rows.size() && g < frames.size(); ++g)
-    page += replay_generation(stream, rows[g], frames[g]);
+    page += replay_generation(stream, rows[g], frames[g], settings.slots);
   return page + replay_end(stream, run);
 }
 

@@ -17,7 +17,8 @@ struct ReplayStream {
   std::string pending;  // record bytes not yet encoded (fewer than three)
 };
 std::string replay_head(unsigned seed, const LabSettings& settings);
-std::string replay_generation(ReplayStream& stream, const TraceRow& row, const Frame& frame);
+std::string replay_generation(ReplayStream& stream, const TraceRow& row, const Frame& frame,
+                              unsigned slots = WHEEL_SLOTS);
 std::string replay_end(ReplayStream& stream, const SeededRun& run);
 
 // The whole page for a run traced with its frames.

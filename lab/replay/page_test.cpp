@@ -24,11 +24,13 @@ float float_at(const std::string& bytes, std::size_t at) {
 }
 
 TEST(ReplayRecord, BytesInTheOrderThePageReadsThem) {
-  Frame frame{};
+  Frame frame{std::vector<std::uint16_t>(POPULATION_SIZE),
+              std::vector<std::uint16_t>(POPULATION_SIZE),
+              std::vector<std::uint32_t>(POPULATION_SIZE), 0, 0};
   for (std::size_t i = 0; i < POPULATION_SIZE; ++i) {
     frame.first[i] = static_cast<std::uint16_t>(i == 0 ? 0x3ff : i);
     frame.second[i] = static_cast<std::uint16_t>(800 - i);
-    frame.slots[i] = static_cast<std::uint8_t>(9 + i);
+    frame.slots[i] = static_cast<std::uint32_t>(9 + i);
   }
   frame.elite = 4;
   frame.best = 7;
@@ -48,6 +50,39 @@ TEST(ReplayRecord, BytesInTheOrderThePageReadsThem) {
   EXPECT_EQ(float_at(bytes, 37), 0.25f);
   EXPECT_EQ(float_at(bytes, 41), 2.0f);
   EXPECT_EQ(float_at(bytes, 45), 8.5f);
+}
+
+TEST(ReplayRecord, LargerPopulationsAndWheelsTakeWiderFields) {
+  // 300 members on 70,000 slots: 750 bytes of genes, four a slot count,
+  // two an index.
+  constexpr std::size_t n = 300;
+  Frame frame{std::vector<std::uint16_t>(n, 5), std::vector<std::uint16_t>(n, 804),
+              std::vector<std::uint32_t>(n, 233), 300, 299};
+  frame.slots[1] = 66000;
+  const RecordLayout layout = record_layout(n, 70000);
+  EXPECT_EQ(layout.genes, 750u);
+  EXPECT_EQ(layout.slot_bytes, 4u);
+  EXPECT_EQ(layout.index_bytes, 2u);
+  EXPECT_EQ(layout.size, 750u + 1200 + 4 + 12);
+  const TraceRow row{3, 40, 0.25f, 8.5f, 2.0, 1.0, 0.5f, 1.5f};
+  const std::string bytes = replay_record(row, frame, 70000);
+  ASSERT_EQ(bytes.size(), layout.size);
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[i]));
+  };
+  // The last member's second gene: bits 5990 to 5999, 804.
+  EXPECT_EQ((byte(748) >> 6 | byte(749) << 2), 804u);
+  EXPECT_EQ(byte(750) | byte(751) << 8, 233u);
+  EXPECT_EQ(byte(754) | byte(755) << 8 | byte(756) << 16, 66000u);
+  EXPECT_EQ(byte(1950) | byte(1951) << 8, 300u);  // the elite's slot: none
+  EXPECT_EQ(byte(1952) | byte(1953) << 8, 299u);
+  EXPECT_EQ(float_at(bytes, 1954), 0.25f);
+  // ga_ik's own: one byte each, 49 in all.
+  EXPECT_EQ(record_layout(POPULATION_SIZE, WHEEL_SLOTS).size, kReplayRecordSize);
+  EXPECT_EQ(record_layout(254, 255).index_bytes, 1u);
+  EXPECT_EQ(record_layout(255, 256).index_bytes, 2u);
+  EXPECT_EQ(record_layout(255, 256).slot_bytes, 2u);
+  EXPECT_EQ(record_layout(2, 65536).slot_bytes, 4u);
 }
 
 TEST(ReplayPage, CarriesTheSettingsAsGiven) {

@@ -32,20 +32,38 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-std::string replay_record(const TraceRow& row, const Frame& frame) {
-  unsigned char genes[25] = {};
-  for (std::size_t j = 0; j < 2 * POPULATION_SIZE; ++j) {
+RecordLayout record_layout(std::size_t population, unsigned slots) {
+  RecordLayout layout{};
+  layout.genes = (2 * population * GENE_BITS + 7) / 8;
+  layout.slot_bytes = slots < 256 ? 1 : slots < 65536 ? 2 : 4;
+  layout.index_bytes = population + 1 < 256 ? 1 : 2;
+  layout.size = layout.genes + population * layout.slot_bytes + 2 * layout.index_bytes + 12;
+  return layout;
+}
+
+namespace {
+
+void put_whole(std::string& out, std::uint32_t value, std::size_t bytes) {
+  for (std::size_t k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xff);
+}
+
+}  // namespace
+
+std::string replay_record(const TraceRow& row, const Frame& frame, unsigned slots) {
+  const std::size_t members = frame.first.size();
+  const RecordLayout layout = record_layout(members, slots);
+  std::string out(layout.genes, '\0');
+  for (std::size_t j = 0; j < 2 * members; ++j) {
     const unsigned value = j % 2 == 0 ? frame.first[j / 2] : frame.second[j / 2];
     for (std::size_t k = 0; k < GENE_BITS; ++k) {
       const std::size_t bit = GENE_BITS * j + k;
       if ((value >> k) & 1u)
-        genes[bit / 8] = static_cast<unsigned char>(genes[bit / 8] | 1u << bit % 8);
+        out[bit / 8] = static_cast<char>(static_cast<unsigned char>(out[bit / 8]) | 1u << bit % 8);
     }
   }
-  std::string out(reinterpret_cast<const char*>(genes), sizeof genes);
-  for (const std::uint8_t slots : frame.slots) out += static_cast<char>(slots);
-  out += static_cast<char>(frame.elite);
-  out += static_cast<char>(frame.best);
+  for (const std::uint32_t count : frame.slots) put_whole(out, count, layout.slot_bytes);
+  put_whole(out, frame.elite, layout.index_bytes);
+  put_whole(out, frame.best, layout.index_bytes);
   put_float(out, row.best);
   put_float(out, static_cast<float>(row.mean));
   put_float(out, row.worst);

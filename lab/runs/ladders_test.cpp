@@ -40,7 +40,7 @@ TEST(Ladders, MarksReadTheBestSoFarAtEveryRung) {
     }
     EXPECT_EQ(solved_after(marks, 3, 0.05), 1u);
     EXPECT_FALSE(bests_after(marks, 3));  // the unsolved run's is unknown
-    EXPECT_EQ(*bests_after(marks, 2), (std::vector<double>{0.8f, 0.5f}));
+    EXPECT_EQ(*bests_after(marks, 2), (std::vector<double>{static_cast<double>(0.8f), 0.5}));
     const std::vector<Observation> to_stop = reached_observations({solved, unsolved}, marks, 2);
     EXPECT_EQ(to_stop[0].value, 40);
     EXPECT_FALSE(to_stop[0].censored);

@@ -75,17 +75,21 @@ class Seen {
   std::vector<std::uint64_t> bits_;
 };
 
-Frame frame_of(std::span<const Chromosome, POPULATION_SIZE> population, std::size_t best,
-               std::size_t elite) {
-  Frame frame{};
-  for (std::size_t i = 0; i < POPULATION_SIZE; ++i) {
+// Fills the frame of a population, its vectors kept from one generation
+// to the next.
+template <std::size_t N>
+void frame_of(Frame& frame, std::span<const Chromosome, N> population, std::size_t best,
+              std::size_t elite, unsigned slots) {
+  frame.first.resize(population.size());
+  frame.second.resize(population.size());
+  frame.slots.resize(population.size());
+  for (std::size_t i = 0; i < population.size(); ++i) {
     frame.first[i] = gene_steps(population[i].first);
     frame.second[i] = gene_steps(population[i].second);
-    frame.slots[i] = static_cast<std::uint8_t>(wheel_slots(population[i]));
+    frame.slots[i] = static_cast<std::uint32_t>(std::max(0, wheel_slots(population[i], slots)));
   }
-  frame.elite = static_cast<std::uint8_t>(elite);
-  frame.best = static_cast<std::uint8_t>(best);
-  return frame;
+  frame.elite = static_cast<std::uint32_t>(elite);
+  frame.best = static_cast<std::uint32_t>(best);
 }
 
 }  // namespace
@@ -123,15 +127,12 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
   std::uint64_t evaluations = size;
   Seen seen;
   std::uint64_t distinct = seen.count_new(scored());
+  Frame frame;
   auto record = [&](std::size_t elite) {
     if (!sink) return;
-    if constexpr (std::is_same_v<Store, Population>) {
-      const bool framed = frames == TraceFrames::with;
-      const Frame frame = framed ? frame_of(scored(), best, elite) : Frame{};
-      (*sink)(row_of(scored(), best, generations, evaluations), framed ? &frame : nullptr);
-    } else {
-      (*sink)(row_of(scored(), best, generations, evaluations), nullptr);
-    }
+    const bool framed = frames == TraceFrames::with;
+    if (framed) frame_of(frame, scored(), best, elite, settings.slots);
+    (*sink)(row_of(scored(), best, generations, evaluations), framed ? &frame : nullptr);
   };
   float best_so_far = INFINITY;
   const auto improved = [&] {
@@ -151,7 +152,7 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
       // A fresh start, scored like the first: its draws and evaluations count.
       best = first_population(members(current), breeding.arm);
       since_start = 0;
-      elite = kFreshStart;
+      elite = fresh_start(size);
     } else {
       elite = breed_generation(scored(), members(next), best, breeding);
       if (elite == kStuck) {

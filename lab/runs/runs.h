@@ -78,22 +78,21 @@ struct TraceRow {
   int generation;
   std::uint64_t evaluations;  // reach errors computed so far, restarts included
   float best, worst;
-  double mean, std;      // of the ten fitness values, the deviation over ten
+  double mean, std;      // of the population's fitness values, the deviation over N
   float theta1, theta2;  // the best member's angles
 };
 
-// Generation g's whole population, for a replay: each member's gene
+// Generation g's whole population of N, for a replay: each member's gene
 // numbers (its angles in steps of 1/128), its slots on the wheel, the slot
-// the previous best was copied to (POPULATION_SIZE when none, kFreshStart
-// for the first population of a restart) and the best. A restart's frame
-// follows the frame of the generation it ends, with the same generation
-// number.
-inline constexpr std::uint8_t kFreshStart = POPULATION_SIZE + 1;
+// the previous best was copied to (N when none, fresh_start(N) for the
+// first population of a restart) and the best. A restart's frame follows
+// the frame of the generation it ends, with the same generation number.
+constexpr std::size_t fresh_start(std::size_t population) { return population + 1; }
 struct Frame {
-  std::uint16_t first[POPULATION_SIZE], second[POPULATION_SIZE];
-  std::uint8_t slots[POPULATION_SIZE];
-  std::uint8_t elite;
-  std::uint8_t best;
+  std::vector<std::uint16_t> first, second;
+  std::vector<std::uint32_t> slots;
+  std::uint32_t elite = 0;
+  std::uint32_t best = 0;
 };
 
 SeededRun run_ga(unsigned seed, const LabSettings& settings = {},

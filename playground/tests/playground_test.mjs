@@ -83,9 +83,11 @@ async function pagePlays(b, seeds, words) {
     const seeds = ${JSON.stringify(seeds)}, results = [];
     const worker = startWorker((m) => {
       if (m.kind !== "played") return;
-      const bytes = m.records, at = bytes.length - RECORD;  // the last step
+      const layout = recordLayout(m.meta.population, m.meta.slots);
+      const bytes = m.records, at = bytes.length - layout.size;  // the last step
       const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-      const best = bytes[at + 36];
+      let best = 0;
+      for (let k = layout.indexBytes - 1; k >= 0; --k) best = best * 256 + bytes[at + layout.bestAt + k];
       const gene = (j) => {
         let value = 0;
         for (let k = 0; k < 10; ++k) {
@@ -97,7 +99,7 @@ async function pagePlays(b, seeds, words) {
       results.push({ seed: m.meta.seed, generations: m.meta.generations, solved: m.meta.solved,
                      evaluations: m.meta.evaluations, draws: m.meta.draws,
                      first: gene(2 * best), second: gene(2 * best + 1),
-                     fitness: view.getFloat32(at + 37, true) });
+                     fitness: view.getFloat32(at + layout.floatsAt, true) });
       if (results.length === seeds.length) { worker.terminate(); resolve(results); }
     });
     for (const seed of seeds)
@@ -163,7 +165,11 @@ const tests = {
   // each set of settings, restarts and generation 0 among them.
   async played_runs_take_the_labs_draws(b) {
     await openPlayground(b, "");
-    for (const settings of [...SETTINGS, { words: ["--stop", "9"] }]) {
+    // Populations and wheels of other sizes too: a pair, 300 members on
+    // 70,000 slots (records of wider fields).
+    const sized = [{ words: ["--population", "2", "--max-generations", "400"] },
+                   { words: ["--population", "300", "--slots", "70000", "--max-generations", "60"] }];
+    for (const settings of [...SETTINGS, { words: ["--stop", "9"] }, ...sized]) {
       const seeds = [1, 2, 3, 1012];
       const played = await pagePlays(b, seeds, settings.words);
       for (const run of played) {
