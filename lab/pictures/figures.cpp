@@ -271,8 +271,11 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
     if (law_arm)
       for (const double target : ladders.targets)
         law.chances.push_back(reaching_share(*law_arm, target));
-    law.text = whole(ladders.targets.size()) + " targets, " + general(ladders.targets.front()) +
-               " to " + general(ladders.targets.back());
+    law.text = ladders.targets.empty()       ? "no target"
+               : ladders.targets.size() == 1 ? "1 target, " + general(ladders.targets.front())
+                                             : whole(ladders.targets.size()) + " targets, " +
+                                                   general(ladders.targets.front()) + " to " +
+                                                   general(ladders.targets.back());
     const Panels::Place at = panels.at("reached");
     draw_ecdf_panel(svg, at.x, at.y, at.width, at.height,
                     "targets reached by n evaluations, over the runs\ntargets reached by n", curves,

@@ -182,18 +182,19 @@ TEST(LabPictures, APanelAloneIsThatPanelOfTheWholePicture) {
 TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
   // Pictures that once wrote labels over one another or out of their panel.
   const std::string commands[] = {
-      "runs --count 200",
-      "runs --count 200 --links 1,8 --target 6,5",
-      "runs --count 100 --max-generations 120",
-      "trace --seed 2",
-      "trace --seed 2 --restart 65",
-      "compare --count 100",
-      "compare --count 50 --target -4,-4 --max-generations 150",
+      "runs --count 200", "runs --count 200 --links 1,8 --target 6,5",
+      "runs --count 100 --max-generations 120", "trace --seed 2", "trace --seed 2 --restart 65",
+      "compare --count 100", "compare --count 50 --target -4,-4 --max-generations 150",
       "compare --count 100 --restart 30 --max-generations 100",
       "sweep --count 100 --max-generations 150 --vary tail=0,2,5,8",
       "sweep --count 100 --max-generations 99 --vary stop=0.01,0.05,0.2",
       "sweep --count 40 --vary tail=0,1,2,3,4,5,6,7,8,9,10",
-      "sweep --count 40 --vary 'target=2,3;-1,4;3,-3'"};
+      "sweep --count 40 --vary 'target=2,3;-1,4;3,-3'",
+      // A stop above the first population's best: one target, the
+      // highest stop, that every value can reach.
+      "sweep --count 20 --vary stop=0.05,5",
+      // Populations of other sizes, one that gets stuck.
+      "sweep --count 40 --vary population=2,6,50 --max-generations 100"};
   for (const std::string& given : commands)
     for (const char* size : {"page", "column", "slide"}) {
       const std::string command = given + " --figure " + size;

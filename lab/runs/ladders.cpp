@@ -84,17 +84,24 @@ double random_reached_share(const Arm& arm, std::span<const double> targets, dou
   return sum / static_cast<double>(targets.size());
 }
 
-std::vector<double> default_targets(const LabSettings& settings, std::size_t population_size) {
-  // The best of n random chromosomes is at most e with chance
-  // 1 - (1 - F(e))^n: a half when F(e) = 1 - 2^(-1/n).
-  const double share = -std::expm1(-std::log(2.0) / static_cast<double>(population_size));
-  const double typical = static_cast<double>(error_quantile(settings.arm, share));
-  const float nearest = sorted_errors(settings.arm).front();
+std::vector<double> default_targets(std::span<const LabSettings> all) {
+  double ceiling = 0, floor = 0;
+  for (const LabSettings& settings : all) {
+    // The best of n random chromosomes is at most e with chance
+    // 1 - (1 - F(e))^n: a half when F(e) = 1 - 2^(-1/n).
+    const double share = -std::expm1(-std::log(2.0) / static_cast<double>(settings.population));
+    ceiling = std::max(ceiling, static_cast<double>(error_quantile(settings.arm, share)));
+    floor = std::max(floor, settings.stop);
+  }
+  const auto reached_everywhere = [&](double target) {
+    return std::all_of(all.begin(), all.end(), [&](const LabSettings& settings) {
+      return reaches_target(sorted_errors(settings.arm).front(), target);
+    });
+  };
   std::vector<double> targets;
+  if (reached_everywhere(floor)) targets.push_back(floor);
   for (const double value : one_two_five())
-    if (value > settings.stop && value <= typical && reaches_target(nearest, value))
-      targets.push_back(value);
-  if (reaches_target(nearest, settings.stop)) targets.push_back(settings.stop);
+    if (value > floor && value <= ceiling && reached_everywhere(value)) targets.push_back(value);
   std::sort(targets.begin(), targets.end(), std::greater<>());
   return targets;
 }

@@ -26,10 +26,14 @@ inline constexpr std::size_t kMaxRungs = 64;
 
 // The targets a study of these settings climbs by default: 1, 2 and 5 in
 // each decade from the first population's typical best (the median best of
-// population_size random chromosomes, read off the grid) down to the stop,
-// and the stop itself; only targets some pair of genes reaches.
-std::vector<double> default_targets(const LabSettings& settings,
-                                    std::size_t population_size = POPULATION_SIZE);
+// its random chromosomes, read off the grid) down to the stop, and the stop
+// itself; only targets some pair of genes reaches. For several settings
+// (a sweep's values), the targets all of them can climb: from the highest
+// typical best down to the highest stop, each reached on every arm.
+std::vector<double> default_targets(std::span<const LabSettings> all);
+inline std::vector<double> default_targets(const LabSettings& settings) {
+  return default_targets(std::span<const LabSettings>(&settings, 1));
+}
 
 // The budgets by default: 1, 2 and 5 in each decade from 10 evaluations up
 // to the budget, and the budget itself.

@@ -86,6 +86,16 @@ TEST(Ladders, RecordingImprovementsChangesNoRunAndFollowsTheBestSoFar) {
 
 TEST(Ladders, DefaultsAndRandomSearchsExactLaw) {
   EXPECT_EQ(default_targets(LabSettings{}), (std::vector<double>{2, 1, 0.5, 0.2, 0.1, 0.05}));
+  // Several settings: from the highest median best (four members' is
+  // above ten's) down to the highest stop, which every one can reach.
+  LabSettings few, loose;
+  few.population = 4;
+  loose.stop = 5;
+  const LabSettings pair[] = {LabSettings{}, few};
+  EXPECT_GT(random_best_quantile(kGaIkArm, 4, 0.5), random_best_quantile(kGaIkArm, 10, 0.5));
+  EXPECT_EQ(default_targets(pair), default_targets(few));
+  const LabSettings stops[] = {LabSettings{}, loose};
+  EXPECT_EQ(default_targets(stops), (std::vector<double>{5}));
   EXPECT_EQ(default_budgets(1010),
             (std::vector<std::uint64_t>{10, 20, 50, 100, 200, 500, 1000, 1010}));
   EXPECT_EQ(default_budgets(1000), (std::vector<std::uint64_t>{10, 20, 50, 100, 200, 500, 1000}));

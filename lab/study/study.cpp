@@ -427,14 +427,9 @@ Ladders study_ladders(const StudyPlan& plan) {
   const std::vector<Searched> all = searched(plan);
   Ladders ladders{plan.targets, plan.budgets};
   if (ladders.targets.empty()) {
-    // The targets every value's defaults share.
-    ladders.targets = default_targets(*all.front().settings);
-    for (const Searched& search : all) {
-      const std::vector<double> own = default_targets(*search.settings);
-      std::erase_if(ladders.targets, [&](double target) {
-        return std::find(own.begin(), own.end(), target) == own.end();
-      });
-    }
+    std::vector<LabSettings> settings;
+    for (const Searched& search : all) settings.push_back(*search.settings);
+    ladders.targets = default_targets(settings);
   }
   if (ladders.budgets.empty()) {
     std::uint64_t longest = 0;
