@@ -89,8 +89,10 @@ export async function launch(chromium, { width = 1280, height = 1000 } = {}) {
     await page("Input.dispatchKeyEvent", { type: "keyDown", ...base, ...(text ? { text } : {}) });
     await page("Input.dispatchKeyEvent", { type: "keyUp", ...base });
   };
+  // As a mouse clicks: moved there first, so that the element under it,
+  // not the one pressed before, takes the press.
   const click = async (x, y) => {
-    for (const type of ["mousePressed", "mouseReleased"])
+    for (const type of ["mouseMoved", "mousePressed", "mouseReleased"])
       await page("Input.dispatchMouseEvent", { type, x, y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 });
   };
   const open = async (url) => {

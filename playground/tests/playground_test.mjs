@@ -481,9 +481,12 @@ const tests = {
 
     // The slider and the curves share one axis: halfway along either is
     // the same generation.
-    const slider = await box("slider"), curves = await box("curves");
+    const slider = await box("slider");
     await b.click(slider.x + slider.width / 2, slider.y + slider.height / 2);
     const bySlider = await shown();
+    // The curves' place read after the slider's click, which may have
+    // moved the page's lines.
+    const curves = await box("curves");
     const plot = await b.evaluate("({ left: plot.left, right: plot.right, width: curvesCanvas.width })");
     const scale = curves.width / plot.width;
     await b.click(curves.x + scale * (plot.left + plot.right) / 2, curves.y + curves.height / 2);
