@@ -282,6 +282,9 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
                     law, kTargetsReached);
   }
   if (panels.draws("budgets")) {
+    // Bands and unsolved shares for a few curves only, as the other panels
+    // draw them.
+    const bool few = climbers.size() <= kMostBands;
     std::vector<LadderSeries> series;
     for (const Climber& climber : climbers) {
       LadderSeries& one =
@@ -289,12 +292,10 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       for (std::size_t j = 0; j < ladders.budgets.size(); ++j) {
         const std::optional<std::vector<double>> bests = bests_after(*climber.marks, j);
         const double n = static_cast<double>(ladders.budgets[j]);
-        // Bands for a few curves only, as the other panels draw them.
-        const bool banded = climbers.size() <= kMostBands;
         if (bests)
           one.points.push_back({n, sample_quantile(*bests, 0.5),
-                                banded ? sample_quantile(*bests, 0.25) : kNone,
-                                banded ? sample_quantile(*bests, 0.75) : kNone});
+                                few ? sample_quantile(*bests, 0.25) : kNone,
+                                few ? sample_quantile(*bests, 0.75) : kNone});
         if (solved_after(*climber.marks, j, stop) == climber.marks->count) break;
       }
     }
@@ -311,14 +312,12 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       series.push_back(law);
     }
     std::vector<std::string> notes = {
-        climbers.size() <= kMostBands
-            ? "line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"
+        few ? "line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"
             : "lines: medians"};
-    // Where runs ended unsolved, each series says how many, as the other
-    // panels do.
+    // Where runs ended unsolved, each series says how many.
     for (const Climber& climber : climbers) {
       const std::size_t unsolved = climber.runs->size() - solved_count(*climber.runs);
-      if (unsolved == 0 || climbers.size() > 4) continue;
+      if (unsolved == 0 || !few) continue;
       const std::string share = percent(unsolved, climber.runs->size()) + "% unsolved";
       notes.push_back(climber.label + ": " + share + " at " +
                       grouped(static_cast<double>(climber.budget)) + " evaluations\n" +

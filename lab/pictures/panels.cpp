@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -34,23 +35,32 @@ double text_width(std::string_view text, double size) {
 
 // The first of the texts that fits in room pixels at the size, else the
 // last: a narrow panel says the same in fewer words.
-std::string_view fitting(double room, double size, std::initializer_list<std::string_view> texts) {
+std::string_view fitting(double room, double size, std::span<const std::string_view> texts) {
   for (const std::string_view text : texts)
     if (text_width(text, size) <= room) return text;
-  return *(texts.end() - 1);
+  return texts.back();
+}
+std::string_view fitting(double room, double size, std::initializer_list<std::string_view> texts) {
+  return fitting(room, size, std::span<const std::string_view>(texts.begin(), texts.size()));
+}
+
+// The forms of a title or a note, the longest first, then the shorter ones
+// it gives after line ends.
+std::vector<std::string_view> forms_of(std::string_view text) {
+  std::vector<std::string_view> forms;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = text.find('\n', at);
+    forms.push_back(text.substr(at, end == std::string_view::npos ? end : end - at));
+    if (end == std::string_view::npos) return forms;
+    at = end + 1;
+  }
 }
 
 // A panel's title, 14 px, or smaller down to 11 px where the panel is too
 // narrow for it. A title may give shorter forms after line ends, each
 // tried in turn before a smaller size.
 void draw_title(Svg& svg, double width, std::string_view title) {
-  std::vector<std::string_view> forms;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = title.find('\n', at);
-    forms.push_back(title.substr(at, end == std::string_view::npos ? end : end - at));
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-  }
+  const std::vector<std::string_view> forms = forms_of(title);
   for (const double size : {14.0, 13.0, 12.0, 11.0})
     for (const std::string_view form : forms)
       if (text_width(form, size) <= width - 8)
@@ -850,6 +860,32 @@ struct LegendEntry {
   std::pair<const char*, const char*> style;
 };
 
+// A legend below a plot, off the data: two entries a line when the widest
+// (as its panel measures it) fits in half the panel, else one.
+struct LegendLayout {
+  std::size_t per_line;
+  double rows;
+};
+LegendLayout legend_layout(std::size_t entries, double widest, double width) {
+  const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
+  return {per_line, std::ceil(static_cast<double>(entries) / static_cast<double>(per_line))};
+}
+
+// The entries from below the plot's bottom, a sample line before each that
+// has one; an entry without one starts note_indent to the right.
+void draw_legend(Svg& svg, const std::vector<LegendEntry>& legend, const LegendLayout& layout,
+                 double width, double bottom, double note_indent) {
+  const double column = (width - 16) / 2;
+  for (std::size_t i = 0; i < legend.size(); ++i) {
+    const auto& [label, style] = legend[i];
+    const double lx = 8 + column * static_cast<double>(i % layout.per_line);
+    const double ly = bottom + 54 + 16 * static_cast<double>(i / layout.per_line);
+    if (style.first)
+      svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
+    svg_text(svg, lx + (style.first ? 30 : note_indent), ly, label, 11);
+  }
+}
+
 std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const EcdfLaw& law,
                                      const EcdfWords& words) {
   std::vector<LegendEntry> legend;
@@ -909,11 +945,9 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   double widest = 0;
   for (const LegendEntry& entry : legend)
     widest = std::max(widest, 6.2 * static_cast<double>(entry.text.size()) + 40);
-  const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
-  const double legend_rows =
-      std::ceil(static_cast<double>(legend.size()) / static_cast<double>(per_line));
+  const LegendLayout layout = legend_layout(legend.size(), widest, width);
   const double left = kMargin + 8, right = width - 16, top = 30;
-  const double bottom = height - kMargin - 16 * legend_rows;
+  const double bottom = height - kMargin - 16 * layout.rows;
   const double budget = largest_budget(curves);
   const EcdfView view{ecdf_axis(curves, law.chances, budget, left, right), top, bottom};
   draw_log_ticks_x(svg, view.axis, top, bottom);
@@ -938,15 +972,7 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   std::vector<EndLabel> end_labels;
   for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve, end_labels, words.undone);
   draw_end_labels(svg, view, end_labels);
-  const double column = (width - 16) / 2;
-  for (std::size_t i = 0; i < legend.size(); ++i) {
-    const auto& [label, style] = legend[i];
-    const double lx = 8 + column * static_cast<double>(i % per_line);
-    const double ly = bottom + 54 + 16 * static_cast<double>(i / per_line);
-    if (style.first)
-      svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
-    svg_text(svg, lx + 30, ly, label, 11);
-  }
+  draw_legend(svg, legend, layout, width, bottom, 30);
   svg_group_end(svg);
 }
 
@@ -959,24 +985,14 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
   std::vector<LegendEntry> legend;
   for (const LadderSeries& one : series) legend.push_back({one.label, {one.color, one.dash}});
   // A note's shorter forms follow it after line ends: the longest that fits.
-  for (const std::string& note : notes) {
-    std::string_view form = note;
-    for (std::size_t at = 0; at != std::string::npos;) {
-      const std::size_t end = note.find('\n', at);
-      form = std::string_view(note).substr(at, end == std::string::npos ? end : end - at);
-      if (text_width(form, 11) <= width - 16) break;
-      at = end == std::string::npos ? end : end + 1;
-    }
-    legend.push_back({std::string(form), {nullptr, ""}});
-  }
+  for (const std::string& note : notes)
+    legend.push_back({std::string(fitting(width - 16, 11, forms_of(note))), {nullptr, ""}});
   double widest = 0;
   for (const LegendEntry& entry : legend)
     widest = std::max(widest, text_width(entry.text, 11) + 30);
-  const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
-  const double legend_rows =
-      std::ceil(static_cast<double>(legend.size()) / static_cast<double>(per_line));
+  const LegendLayout layout = legend_layout(legend.size(), widest, width);
   const double left = kMargin + 16, right = width - 16, top = 30;
-  const double bottom = height - kMargin - 16 * legend_rows;
+  const double bottom = height - kMargin - 16 * layout.rows;
   // Both axes over every positive value the points and their ranges take.
   double low_x = 1e300, high_x = 0, low_y = stop > 0 ? stop : 1e300, high_y = stop;
   for (const LadderSeries& one : series)
@@ -1034,15 +1050,7 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
     if (!one.law && axes.bars)
       for (const auto& [px, py] : line) svg_circle(svg, px, py, 2.5, {one.color, 1.0, one.color});
   }
-  const double column = (width - 16) / 2;
-  for (std::size_t i = 0; i < legend.size(); ++i) {
-    const auto& [label, style] = legend[i];
-    const double lx = 8 + column * static_cast<double>(i % per_line);
-    const double ly = bottom + 54 + 16 * static_cast<double>(i / per_line);
-    if (style.first)
-      svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
-    svg_text(svg, lx + (style.first ? 30 : 0), ly, label, 11);
-  }
+  draw_legend(svg, legend, layout, width, bottom, 0);
   svg_group_end(svg);
 }
 

@@ -8,7 +8,6 @@
 #include <numbers>
 #include <numeric>
 #include <span>
-#include <type_traits>
 
 #include "fitness/fitness.h"
 #include "lab/base/text.h"
