@@ -4,7 +4,6 @@
 #include <cmath>
 #include <deque>
 
-#include "fitness/fitness.h"
 #include "lab/base/text.h"
 #include "lab/statistics/statistics.h"
 
@@ -12,7 +11,7 @@ namespace ga_ik::lab {
 
 namespace {
 
-// Every pair of valid genes' reach error, in order, for one arm.
+// Every pair of valid genes' reach error, from the least, for one arm.
 struct SortedErrors {
   Arm arm;
   std::vector<float> errors;
@@ -22,14 +21,7 @@ const std::vector<float>& sorted_errors(const Arm& arm) {
   static std::deque<SortedErrors> sorted;  // whose entries stay where they are
   for (const SortedErrors& entry : sorted)
     if (entry.arm == arm) return entry.errors;
-  std::vector<Gene> genes;
-  for (unsigned n = 0; n <= kLargestValidNumber; ++n)
-    genes.push_back(encode_angle(angle_of(static_cast<std::uint16_t>(n))));
-  std::vector<float> errors;
-  errors.reserve(genes.size() * genes.size());
-  for (const Gene& first : genes)
-    for (const Gene& second : genes)
-      errors.push_back(chromosome_fitness({first, second, 0.0f, 0.0f}, arm));
+  std::vector<float> errors = grid_errors(arm);
   std::sort(errors.begin(), errors.end());
   sorted.push_back({arm, std::move(errors)});
   return sorted.back().errors;

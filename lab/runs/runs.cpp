@@ -337,15 +337,12 @@ struct GridSearch {
 };
 
 GridSearch search_grid(const Arm& arm, double stop) {
-  std::vector<Gene> genes;
-  for (unsigned n = 0; n <= kLargestValidNumber; ++n)
-    genes.push_back(encode_angle(angle_of(static_cast<std::uint16_t>(n))));
+  const std::vector<float>& errors = grid_errors(arm);
   GridSearch search{arm, stop, {0, 0, 0.0f, 0.0f, INFINITY}, {}};
   GridResult& grid = search.result;
   for (unsigned i = 0; i <= kLargestValidNumber; ++i) {
     for (unsigned j = 0; j <= kLargestValidNumber; ++j) {
-      // Scoring's own fitness: reach_error's bits, from the table of turns.
-      const float error = chromosome_fitness({genes[i], genes[j], 0.0f, 0.0f}, arm);
+      const float error = errors[i * (kLargestValidNumber + 1) + j];
       ++grid.pairs;
       if (reaches_target(error, stop)) {
         ++grid.within;
@@ -372,6 +369,27 @@ const GridSearch& grid_of(const Arm& arm, double stop) {
 }
 
 }  // namespace
+
+const std::vector<float>& grid_errors(const Arm& arm) {
+  struct Scored {
+    Arm arm;
+    std::vector<float> errors;
+  };
+  static std::deque<Scored> scored;  // whose entries stay where they are
+  for (const Scored& entry : scored)
+    if (entry.arm == arm) return entry.errors;
+  std::vector<Gene> genes;
+  for (unsigned n = 0; n <= kLargestValidNumber; ++n)
+    genes.push_back(encode_angle(angle_of(static_cast<std::uint16_t>(n))));
+  std::vector<float> errors;
+  errors.reserve(genes.size() * genes.size());
+  // Scoring's own fitness: reach_error's bits, from the table of turns.
+  for (const Gene& first : genes)
+    for (const Gene& second : genes)
+      errors.push_back(chromosome_fitness({first, second, 0.0f, 0.0f}, arm));
+  scored.push_back({arm, std::move(errors)});
+  return scored.back().errors;
+}
 
 GridResult exhaustive_grid(const Arm& arm, double stop) { return grid_of(arm, stop).result; }
 

@@ -145,6 +145,11 @@ struct GridResult {
 };
 GridResult exhaustive_grid(const Arm& arm = kGaIkArm, double stop = STOP_DISTANCE);
 
+// Every pair of valid genes' reach error as scoring gives it, pair (first,
+// second) of gene numbers at first * (kLargestValidNumber + 1) + second;
+// scored once a process for each arm.
+const std::vector<float>& grid_errors(const Arm& arm);
+
 // The pairs of valid genes whose reach error stops a run, each as its gene
 // numbers (first << 10 | second), in order.
 std::vector<unsigned> grid_pairs_within(const Arm& arm, double stop);
