@@ -484,16 +484,24 @@ const tests = {
     const slider = await box("slider");
     await b.click(slider.x + slider.width / 2, slider.y + slider.height / 2);
     const bySlider = await shown();
-    // The curves' place read after the slider's click, which may have
-    // moved the page's lines.
+    // The curves' place read once the slider's click has been drawn (it
+    // may move the page's lines), and the click's generation waited for:
+    // a loaded machine may draw it a frame later.
+    await b.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))");
     const curves = await box("curves");
     const plot = await b.evaluate("({ left: plot.left, right: plot.right, width: curvesCanvas.width })");
     const scale = curves.width / plot.width;
+    const middle = await b.evaluate("run.generation[Math.max(0, Math.min(run.last, Math.round(generationAt(0.5))))]");
     await b.click(curves.x + scale * (plot.left + plot.right) / 2, curves.y + curves.height / 2);
+    const onMiddle = `Number(document.getElementById("generation").textContent) === ${middle}`;
+    await b.waitFor(onMiddle, 5).catch(() => {});
     const byCurves = await shown();
     const position = (g) => Math.log10(g + 1) / Math.log10(last + 1);
-    check(Math.abs(position(bySlider) - 0.5) < 0.03 && Math.abs(position(byCurves) - 0.5) < 0.01,
-          `halfway: the slider shows generation ${bySlider}, the curves ${byCurves}`);
+    check(Math.abs(position(bySlider) - 0.5) < 0.03,
+          `halfway along the slider: expected a generation within 3% of the log axis' middle ` +
+          `(${middle}), the slider shows ${bySlider}`);
+    check(Math.abs(byCurves - middle) <= 1,
+          `halfway along the curves: expected generation ${middle} (the axis' middle), the page shows ${byCurves}`);
     check(Math.abs(Number(await b.evaluate("slider.value")) / 10000 - position(byCurves)) < 0.001,
           "the slider follows a click on the curves");
 
