@@ -148,7 +148,10 @@ void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
 void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const SeededRun& run) {
   for (std::size_t j = 0; j < marks.budgets; ++j) {
     float& best = marks.best[r * marks.budgets + j];
-    if (best == INFINITY || (!run.solved && run.evaluations < ladders.budgets[j])) best = NAN;
+    // A stuck run's best can no longer change: it stands at every later
+    // budget. Another that ended unsolved before a budget says nothing of it.
+    if (best == INFINITY || (!run.solved && !run.stuck && run.evaluations < ladders.budgets[j]))
+      best = NAN;
   }
 }
 
@@ -168,7 +171,8 @@ std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const std::uint64_t at = marks.reached[r * marks.targets + k];
     sample.push_back(at > 0 ? Observation{static_cast<double>(at), false}
-                            : Observation{static_cast<double>(runs[r].evaluations), true});
+                            : Observation{static_cast<double>(runs[r].evaluations), true,
+                                          runs[r].stuck});
   }
   return sample;
 }

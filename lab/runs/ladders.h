@@ -71,7 +71,7 @@ double random_reached_share(const Arm& arm, std::span<const double> targets, dou
 // r * budgets + j: the evaluations at which its best so far first reached
 // target k (0: never, within its evaluations), and its best so far after
 // budget j's evaluations (NaN where unknown: none made yet, or the run ended
-// unsolved before).
+// unsolved before, not stuck: a stuck run's best stands for good).
 struct LadderMarks {
   std::size_t targets = 0, budgets = 0;
   std::size_t count = 0;  // runs marked
@@ -92,7 +92,7 @@ void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
 void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const SeededRun& run);
 
 // The runs' evaluations to target k, censored at the run's end where it
-// never reached it.
+// never reached it, and never reaching it where the run ended stuck.
 std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
                                               const LadderMarks& marks, std::size_t k);
 // The runs' best so far after budget j; none when some run's is unknown.

@@ -24,7 +24,7 @@ std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measur
         value = run.seconds * 1000.0;
         break;
     }
-    sample.push_back({value, !run.solved});
+    sample.push_back({value, !run.solved, run.stuck});
   }
   return sample;
 }

@@ -12,7 +12,8 @@ namespace ga_ik::lab {
 // What a run-length row measures.
 enum class Measure { generations, evaluations, distinct, draws, milliseconds };
 
-// The runs' values of a measure, unsolved runs censored.
+// The runs' values of a measure, unsolved runs censored and stuck ones
+// never solving.
 std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
 
 // The summary of the runs' evaluations.

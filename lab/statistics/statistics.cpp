@@ -197,9 +197,12 @@ Statistic curve_quantile(const Survival& survival, double p, Curve curve) {
     if (s > p + kTolerance) continue;
     const double t = survival.steps[i].time;
     if (std::abs(s - p) <= kTolerance) {
-      // Flat at exactly p: the midpoint to the next observed value.
-      const auto next = std::upper_bound(survival.times.begin(), survival.times.end(), t);
-      if (next != survival.times.end()) return {(t + *next) / 2, false};
+      // Flat at exactly p: the midpoint to the next solved value, as R's
+      // survival takes it. Where none was seen the curve is flat past every
+      // value observed, and the next one lies beyond: the midpoint is only
+      // bounded, by the one to the largest value observed.
+      if (i + 1 < survival.steps.size()) return {(t + survival.steps[i + 1].time) / 2, false};
+      return {(t + std::max(t, survival.times.back())) / 2, true};
     }
     return {t, false};
   }
@@ -284,7 +287,8 @@ Survival product_limit(const std::vector<Observation>& sample) {
     std::size_t events = 0, leaving = 0;
     while (i < sorted.size() && sorted[i].value == t) {
       if (!sorted[i].censored) ++events;
-      ++leaving;
+      // A run that can never solve is still at risk after its last value.
+      if (!sorted[i].never) ++leaving;
       ++i;
     }
     survival.times.push_back(t);
@@ -478,13 +482,16 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
 
 std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample) {
   std::vector<double> solved, all;
-  double limit = HUGE_VAL;  // a cut-off past an unsolved run's length is not known
+  // A cut-off past an unsolved run's length is not known, but one that can
+  // never solve is known unsolved within any: an attempt that ends so costs
+  // what it made.
+  double limit = HUGE_VAL;
   for (const Observation& o : sample) {
     all.push_back(o.value);
-    if (o.censored)
-      limit = std::min(limit, o.value);
-    else
+    if (!o.censored)
       solved.push_back(o.value);
+    else if (!o.never)
+      limit = std::min(limit, o.value);
   }
   std::sort(solved.begin(), solved.end());
   std::sort(all.begin(), all.end());
@@ -559,14 +566,36 @@ MeanInterval restart_interval(const std::vector<Observation>& sample, double cut
   return run_intervals(sample, cutoff).restart;
 }
 
-Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b) {
+namespace {
+
+// Which of two runs cut at one budget took longer, y against x: -1 when y
+// is shorter, 1 when it is longer, 0 when neither is. At equal values a
+// solved run is the shorter: the other was still unsolved there.
+int order_of(const Observation& x, const Observation& y) {
+  if (y.value != x.value) return y.value < x.value ? -1 : 1;
+  if (x.censored == y.censored) return 0;
+  return y.censored ? 1 : -1;
+}
+
+// The middle of values, the mean of the two middle ones for an even count;
+// infinite where one of those is. REQUIRES: values is not empty.
+double middle_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size(), m = n / 2;
+  if (n % 2 == 1) return values[m];
+  return std::isinf(values[m]) ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+}  // namespace
+
+Superiority shorter_share(const std::vector<Observation>& a, const std::vector<Observation>& b) {
   const std::size_t n = std::min(a.size(), b.size());
   if (n == 0) return {0.5, 0.0, 1.0};
   // Twice the score of a pair: 2 shorter, 1 tied, 0 longer.
   std::vector<unsigned> score(n);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    score[i] = b[i] < a[i] ? 2 : b[i] == a[i] ? 1 : 0;
+    score[i] = static_cast<unsigned>(1 - order_of(a[i], b[i]));
     total += score[i];
   }
   const double pairs = static_cast<double>(n);
@@ -596,11 +625,14 @@ std::vector<double> holm(const std::vector<double>& p) {
 Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observation>& b) {
   // Seeds where b solved first, and where a did.
   double b_first = 0, a_first = 0;
+  // A run that can never solve is at risk for ever.
+  const auto length = [](const Observation& o) { return o.never ? HUGE_VAL : o.value; };
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     const Observation& x = a[i];
     const Observation& y = b[i];
-    const bool y_first = !y.censored && (y.value < x.value || (y.value == x.value && x.censored));
-    const bool x_first = !x.censored && (x.value < y.value || (x.value == y.value && y.censored));
+    const double u = length(x), v = length(y);
+    const bool y_first = !y.censored && (v < u || (v == u && x.censored));
+    const bool x_first = !x.censored && (u < v || (u == v && y.censored));
     b_first += y_first ? 1 : 0;
     a_first += x_first ? 1 : 0;
   }
@@ -643,48 +675,102 @@ Fit mcnemar(std::size_t only_first, std::size_t only_second) {
           boost::math::cdf(boost::math::complement(boost::math::chi_squared(1), statistic))};
 }
 
-Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b) {
+Paired compare_paired(const std::vector<Observation>& a, const std::vector<Observation>& b) {
   Paired p;
   const std::size_t n = std::min(a.size(), b.size());
   if (n == 0) return p;
-  std::vector<double> ratios, logs, differences;
+  std::vector<double> ratios, least, most, logs, differences, xs, ys;
   for (std::size_t i = 0; i < n; ++i) {
-    if (b[i] > a[i])
-      ++p.longer;
-    else if (b[i] < a[i])
-      ++p.shorter;
-    else
-      ++p.tied;
-    ratios.push_back(b[i] / a[i]);
-    logs.push_back(std::log(b[i] / a[i]));
-    differences.push_back(b[i] - a[i]);
+    const Observation &x = a[i], &y = b[i];
+    const int order = order_of(x, y);
+    (order > 0 ? p.longer : order < 0 ? p.shorter : p.tied) += 1;
+    p.censored_ties += x.censored && y.censored ? 1 : 0;
+    const double ratio = y.value / x.value;
+    ratios.push_back(ratio);
+    // A censored run's length lies anywhere above its value: a's makes the
+    // ratio smaller, b's greater.
+    least.push_back(x.censored ? 0.0 : ratio);
+    most.push_back(y.censored ? HUGE_VAL : ratio);
+    logs.push_back(std::log(ratio));
+    differences.push_back(y.value - x.value);
+    xs.push_back(x.value);
+    ys.push_back(y.value);
   }
-  const Summary median = summarize(ratios);
-  p.median_ratio = median.median.value;
+  p.median_ratio = middle_of(ratios);
+  p.median_least = middle_of(least);
+  p.median_most = middle_of(most);
   const std::size_t l = median_interval_rank(n);
   p.has_median_interval = l > 0;
   if (l > 0) {
-    std::vector<double> sorted = ratios;
-    std::sort(sorted.begin(), sorted.end());
-    p.median_low = sorted[l - 1];
-    p.median_high = sorted[n - l];
+    std::sort(least.begin(), least.end());
+    std::sort(most.begin(), most.end());
+    p.median_low = least[l - 1];
+    p.median_high = most[n - l];
   }
-  const double mean = std::accumulate(logs.begin(), logs.end(), 0.0) / static_cast<double>(n);
-  double squares = 0.0;
-  for (const double x : logs) squares += (x - mean) * (x - mean);
-  p.geometric_ratio = std::exp(mean);
-  p.geometric_low = p.geometric_high = p.geometric_ratio;
-  if (n > 1) {
-    p.log_spread = std::sqrt(squares / static_cast<double>(n - 1));
-    const double se = std::sqrt(squares / static_cast<double>(n - 1) / static_cast<double>(n));
-    const double t =
-        boost::math::quantile(boost::math::students_t(static_cast<double>(n - 1)), 0.975);
-    p.geometric_low = std::exp(mean - t * se);
-    p.geometric_high = std::exp(mean + t * se);
+  const auto mean_and_squares = [&](const std::vector<double>& values) {
+    const double mean =
+        std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+    double squares = 0.0;
+    for (const double v : values) squares += (v - mean) * (v - mean);
+    return std::pair{mean, squares};
+  };
+  const double t =
+      n > 1 ? boost::math::quantile(boost::math::students_t(static_cast<double>(n - 1)), 0.975)
+            : 0.0;
+  // A paired t interval of a mean from the values' sum of squares.
+  const auto half_width = [&](double squares) {
+    return n > 1 ? t * std::sqrt(squares / static_cast<double>(n - 1) / static_cast<double>(n))
+                 : 0.0;
+  };
+  const auto [log_mean, log_squares] = mean_and_squares(logs);
+  p.geometric_ratio = std::exp(log_mean);
+  p.geometric_low = std::exp(log_mean - half_width(log_squares));
+  p.geometric_high = std::exp(log_mean + half_width(log_squares));
+  if (n > 1) p.log_spread = std::sqrt(log_squares / static_cast<double>(n - 1));
+  p.wilcoxon_p = wilcoxon(logs);
+  p.spearman = pearson(ranks(xs), ranks(ys));
+  // Every run cut at B: its value is min(T, B), so the restricted mean is
+  // the values' mean.
+  const auto [difference, difference_squares] = mean_and_squares(differences);
+  p.restricted_a = mean_and_squares(xs).first;
+  p.restricted_b = mean_and_squares(ys).first;
+  p.restricted_difference = difference;
+  p.restricted_low = difference - half_width(difference_squares);
+  p.restricted_high = difference + half_width(difference_squares);
+  // The shares solved by each value, walked up together: a crossing counts
+  // where each side led by at least a twentieth of the runs (two at least),
+  // so that the noise of a few runs at the start is not one.
+  std::vector<std::pair<double, int>> solved;  // value, +1 for b, -1 for a
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!a[i].censored) solved.push_back({a[i].value, -1});
+    if (!b[i].censored) solved.push_back({b[i].value, 1});
   }
-  p.wilcoxon_p = wilcoxon(differences);
-  p.spearman = pearson(ranks(std::vector<double>(a.begin(), a.begin() + static_cast<long>(n))),
-                       ranks(std::vector<double>(b.begin(), b.begin() + static_cast<long>(n))));
+  std::sort(solved.begin(), solved.end());
+  const long lead = std::max<long>(2, static_cast<long>(std::ceil(0.05 * static_cast<double>(n))));
+  long ahead = 0, largest = 0, smallest = 0;  // b's solved less a's
+  double changed = p.crossing, crossing = p.crossing;
+  int last_sign = 0, first_lead = 0;
+  for (std::size_t i = 0; i < solved.size();) {
+    const double at = solved[i].first;
+    for (; i < solved.size() && solved[i].first == at; ++i) ahead += solved[i].second;
+    const int sign = ahead > 0 ? 1 : ahead < 0 ? -1 : 0;
+    if (sign != 0 && sign != last_sign) {
+      changed = at;
+      last_sign = sign;
+    }
+    if (ahead >= lead && ahead > largest) {
+      largest = ahead;
+      if (first_lead == 0) first_lead = 1;
+      if (first_lead == -1 && std::isnan(crossing)) crossing = changed;
+    }
+    if (-ahead >= lead && ahead < smallest) {
+      smallest = ahead;
+      if (first_lead == 0) first_lead = -1;
+      if (first_lead == 1 && std::isnan(crossing)) crossing = changed;
+    }
+  }
+  p.crossing = crossing;
+  p.b_ahead_first = first_lead == 1;
   return p;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,15 +24,21 @@ struct Statistic {
   bool censored;
 };
 
-// One run length, censored when the run ended unsolved.
+// One run length, censored when the run ended unsolved. A run that ended
+// where it can never solve (stuck: no two parents left to draw) is a
+// failure, not a run cut short: its length is infinite, so it stays at risk
+// past every value while its value says how far it went.
 struct Observation {
   double value;
   bool censored;
+  bool never = false;  // REQUIRES: censored
 };
 
 // The product-limit estimate: at each distinct solved value t, the
 // estimated chance that a run needs more than t, with Greenwood's sum for
-// its variance.
+// its variance. A run that can never solve is censored at infinity, as
+// R's survfit takes Surv(Inf, 0): the estimate never falls below the share
+// of such runs.
 struct SurvivalStep {
   double time;
   double survival;   // S(t), just after t
@@ -45,8 +52,9 @@ struct Survival {
 Survival product_limit(const std::vector<Observation>& sample);
 
 // The q-quantile of the estimate: the first value where 1 - S reaches q,
-// the midpoint to the next observed value where S equals 1 - q exactly.
-// Censored at the largest observed value when the estimate never reaches q.
+// the midpoint to the next solved value where S equals 1 - q exactly.
+// Censored at the largest observed value when the estimate never reaches q,
+// and at the midpoint to it when S stays at 1 - q past the last solved value.
 Statistic survival_quantile(const Survival& survival, double q);
 
 // The q-quantiles of a sample whose censoring depends on the run itself: a
@@ -176,31 +184,50 @@ double climb_area(std::span<const double> reached, double budget);
 // of any law stands, read through that law's quantiles.
 double order_statistic_quantile(std::size_t k, std::size_t n, double p);
 
-// A per-seed comparison of two samples run on the same seeds, b against a:
-// how often b took longer, shorter or the same, the median of the ratios
-// b / a with its order-statistic interval, their geometric mean with a t
-// interval, the Wilcoxon signed-rank test of the paired differences (normal
-// approximation, ties corrected, zero differences dropped) and Spearman's
-// correlation of the two. Unsolved runs count at their budget.
+// A per-seed comparison of two samples run on the same seeds, b against a,
+// each run cut at one budget B: a run unsolved within it (stuck ones too)
+// counts as censored at B. How often b took longer, shorter or the same (a
+// run solved at B is shorter than one unsolved there); the median of the
+// ratios b / a with its order-statistic interval, bounded where censored
+// pairs leave it unknown; their geometric mean with a t interval (censored
+// runs at B); the Wilcoxon signed-rank test of the log ratios, the scale
+// those two describe (normal approximation, ties corrected, zero log
+// ratios dropped); Spearman's correlation of the two; and the difference of
+// the restricted means to B, the mean of min(T, B), which is the area
+// under each solved curve up to B and knows censoring whatever the curves'
+// shapes, with its paired t interval.
 struct Paired {
   std::size_t longer = 0, shorter = 0, tied = 0;
+  std::size_t censored_ties = 0;  // of the tied, pairs unsolved on both sides
   double median_ratio = 0;
+  // Where the median ratio may lie: the median of the pairs' least and of
+  // their greatest ratios (a censored run's length lies anywhere above B).
+  // Equal to median_ratio when it is known; 0 and infinity when nothing is.
+  double median_least = 0, median_most = 0;
   bool has_median_interval = false;
   double median_low = 0, median_high = 0;
   double geometric_ratio = 0, geometric_low = 0, geometric_high = 0;
   double log_spread = 0;  // the standard deviation of the log ratios (n - 1)
   double wilcoxon_p = 1;
   double spearman = 0;
+  double restricted_a = 0, restricted_b = 0;                                  // mean of min(T, B)
+  double restricted_difference = 0, restricted_low = 0, restricted_high = 0;  // b - a
+  // The evaluations where the shares solved by then last change order (b
+  // ahead before and behind after, or the other way); NaN where they never do.
+  double crossing = std::numeric_limits<double>::quiet_NaN();
+  bool b_ahead_first = false;
 };
-Paired compare_paired(const std::vector<double>& a, const std::vector<double>& b);
+Paired compare_paired(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
-// The chance that b's value is below a's on the same seed, ties counting
-// half (the probability of superiority), with its 95% interval from a
-// percentile bootstrap of the pairs on the lab's own seeded generator.
+// The chance that b's run is shorter than a's on the same seed, ties
+// counting half (the probability of superiority), with its 95% interval from
+// a percentile bootstrap of the pairs on the lab's own seeded generator; cut
+// at one budget as compare_paired's pairs, a run solved at B is shorter than
+// one unsolved there.
 struct Superiority {
   double share, low, high;
 };
-Superiority shorter_share(const std::vector<double>& a, const std::vector<double>& b);
+Superiority shorter_share(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
 // Holm's step-down adjustment of p-values for their number, in their order,
 // as R's p.adjust(p, "holm") gives it.

@@ -52,15 +52,27 @@ TEST(ProductLimit, QuantilesAndMedianIntervalAsRsSurvivalGivesThem) {
                                                                          6,    10,     15,   20,   3,   NA},
       {"ties",             {3, 3, 3, 1, 3, 3, 8}, {1, 1, 1, 1, 1, 1, 1}, 3,    3,      3,    8,    1,   3},
       {"one",              {7}, {1},                                     7,    7,      7,    7,    NA,  NA},
-      // Every unsolved run at one budget, above every solved one; the
-      // median falls between the last solved and the budget.
-      {"budget",           {2, 4, 4, 6, 9, 9, 9, 9}, {1, 1, 1, 1, 0, 0, 0, 0},
-                                                                         4,    7.5,    NA,   NA,   2,   NA},
+      // Flat at 1/2 up to a censored value, then a solved one: the
+      // midpoint to the solved one, as R takes it (not to the censored one).
+      {"flat_to_solved",   {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 0, 1, 0, 0},
+                                                                         2.5,  5,      NA,   NA,   1,   NA},
+      // R's p90 is 55, the midpoint from the last solved value, 50, to the
+      // largest, 60, unsolved: the next solved value lies past it, and 55
+      // only bounds the quantile.
       {"twenty",           {12, 3, 7, 25, 7, 40, 2, 18, 9, 30, 5, 5, 14, 60, 22, 8, 11, 4, 35, 50},
                            {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1},
-                                                                         6,    11.5,   27.5, 55,   5,   25},
+                                                                         6,    11.5,   27.5, NA,   5,   25},
   };
   // clang-format on
+  // Every unsolved run at one budget, above every solved one: S stays at
+  // 1/2 from the last solved value, 6, past the budget, 9. R prints the
+  // midpoint to the budget, 7.5, as the median, but the next solved value
+  // lies past the budget: the median is only known to be above 7.5.
+  const Survival budget =
+      product_limit(sample_of({2, 4, 4, 6, 9, 9, 9, 9}, {1, 1, 1, 1, 0, 0, 0, 0}));
+  const Statistic median = survival_quantile(budget, 0.5);
+  EXPECT_TRUE(median.censored);
+  EXPECT_EQ(median.value, 7.5);
   for (const Row& row : rows) {
     const Survival survival = product_limit(sample_of(row.values, row.solved));
     expect_statistic(survival_quantile(survival, 0.25), row.q1, std::string(row.name) + " q1");
@@ -74,6 +86,41 @@ TEST(ProductLimit, QuantilesAndMedianIntervalAsRsSurvivalGivesThem) {
       expect_statistic(ci.high, row.high, std::string(row.name) + " high");
     }
   }
+}
+
+TEST(ProductLimit, StuckRunsAreFailuresAsRsSurvfitTakesThemAtInfinity) {
+  // R 4.2.2, survival 3.5-3, the stuck runs at Inf:
+  //   t <- c(3, 5, 5, 6, 8, Inf, 10, Inf, 15, 20)
+  //   s <- c(1, 1, 1, 1, 0, 0, 1, 0, 1, 1)
+  //   fit <- survfit(Surv(t, s) ~ 1, conf.type = "log-log")
+  //   summary(fit): S = 0.9, 0.7, 0.6, 0.48, 0.36, 0.24 at 3, 5, 6, 10, 15, 20
+  //   quantile(fit, c(0.25, 0.5, 0.75, 0.9)): 5, 10, 20, NA; median's 3 to NA
+  // Here the stuck runs ended at 4 and 7, at risk for ever after.
+  std::vector<Observation> sample =
+      sample_of({3, 5, 5, 6, 8, 4, 10, 7, 15, 20}, {1, 1, 1, 1, 0, 0, 1, 0, 1, 1});
+  sample[5].never = sample[7].never = true;
+  const Survival survival = product_limit(sample);
+  const double times[] = {3, 5, 6, 10, 15, 20}, s[] = {0.9, 0.7, 0.6, 0.48, 0.36, 0.24};
+  ASSERT_EQ(survival.steps.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(survival.steps[i].time, times[i]) << "step " << i;
+    EXPECT_NEAR(survival.steps[i].survival, s[i], 1e-12) << "step " << i;
+  }
+  expect_statistic(survival_quantile(survival, 0.25), 5, "q1");
+  expect_statistic(survival_quantile(survival, 0.5), 10, "median");
+  expect_statistic(survival_quantile(survival, 0.75), 20, "q3");
+  expect_statistic(survival_quantile(survival, 0.9), NA, "p90");
+  const Interval ci = median_interval(survival);
+  expect_statistic(ci.low, 3, "median low");
+  expect_statistic(ci.high, NA, "median high");
+  // Most runs stuck: t <- c(2, 4, Inf, Inf, Inf, 6, 9, 9),
+  // s <- c(1, 1, 0, 0, 0, 1, 0, 0): quantiles 5, NA, NA, NA.
+  std::vector<Observation> most = sample_of({2, 4, 1, 1, 3, 6, 9, 9}, {1, 1, 0, 0, 0, 1, 0, 0});
+  most[2].never = most[3].never = most[4].never = true;
+  const Summary summary = summarize(most);
+  expect_statistic(summary.q1, 5, "most stuck: q1");
+  EXPECT_TRUE(summary.median.censored);
+  EXPECT_EQ(summary.median.value, 9.0) << "bounded by the largest value observed";
 }
 
 TEST(Summarize, CensoredValuesBoundTheMeanAndTheMax) {
@@ -420,15 +467,20 @@ TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
   EXPECT_NEAR(capped[2], 0.03, 1e-12);
   // mean((b < a) + 0.5 * (b == a)) on the same seeds: 2 shorter, 1 tied, 1
   // longer of 4 is 0.625, inside its bootstrap interval.
-  const Superiority share = shorter_share({10, 20, 30, 40}, {5, 15, 30, 50});
+  const Superiority share = shorter_share(sample_of({10, 20, 30, 40}, {1, 1, 1, 1}),
+                                          sample_of({5, 15, 30, 50}, {1, 1, 1, 1}));
   EXPECT_EQ(share.share, 0.625);
   EXPECT_LE(share.low, share.share);
   EXPECT_GE(share.high, share.share);
   // One pair, shorter: every resample is that pair.
-  const Superiority one = shorter_share({5}, {3});
+  const Superiority one = shorter_share(sample_of({5}, {1}), sample_of({3}, {1}));
   EXPECT_EQ(one.share, 1.0);
   EXPECT_EQ(one.low, 1.0);
   EXPECT_EQ(one.high, 1.0);
+  // At the budget, a run solved there is shorter than one unsolved there;
+  // two unsolved runs tie.
+  EXPECT_EQ(shorter_share(sample_of({9, 9}, {0, 0}), sample_of({9, 9}, {1, 0})).share, 0.75);
+  EXPECT_EQ(shorter_share(sample_of({9}, {1}), sample_of({9}, {0})).share, 0.0);
 }
 
 TEST(LogrankBySeed, AsRsStratifiedSurvdiffGivesIt) {
@@ -458,21 +510,73 @@ TEST(SeedsForRatio, AsRsPowerTTestGivesThem) {
 }
 
 TEST(ComparePaired, AsRComputesIt) {
-  // R: wilcox.test(b, a, paired = TRUE, exact = FALSE, correct = FALSE),
-  // cor(a, b, method = "spearman"), exp(t.test(log(b / a))$conf.int).
+  // R: wilcox.test(log(b / a), exact = FALSE, correct = FALSE) (the scale
+  // of the ratios printed beside it), cor(a, b, method = "spearman"),
+  // exp(t.test(log(b / a))$conf.int), t.test(b - a)$conf.int.
   const std::vector<double> a = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
   const std::vector<double> b = {5, 25, 15, 40, 20, 90, 35, 40, 60, 50, 55, 30};
-  const Paired p = compare_paired(a, b);
+  const std::vector<int> all(a.size(), 1);
+  const Paired p = compare_paired(sample_of(a, all), sample_of(b, all));
   EXPECT_EQ(p.longer, 2u);
   EXPECT_EQ(p.shorter, 9u);
   EXPECT_EQ(p.tied, 1u);
-  EXPECT_NEAR(p.wilcoxon_p, 0.0181776451724, 1e-10);
+  EXPECT_EQ(p.censored_ties, 0u);
+  EXPECT_NEAR(p.wilcoxon_p, 0.00663394335087, 1e-10);
   EXPECT_NEAR(p.spearman, 0.602452762771, 1e-10);
   EXPECT_NEAR(p.geometric_ratio, 0.594603557501, 1e-10);
   EXPECT_NEAR(p.geometric_low, 0.432032827276, 1e-10);
   EXPECT_NEAR(p.geometric_high, 0.818348440840, 1e-10);
   EXPECT_DOUBLE_EQ(p.median_ratio, 0.5);
+  EXPECT_EQ(p.median_least, p.median_most);
   EXPECT_TRUE(p.has_median_interval);
+  EXPECT_DOUBLE_EQ(p.restricted_difference, -26.25);
+  EXPECT_NEAR(p.restricted_low, -46.48435045748, 1e-9);
+  EXPECT_NEAR(p.restricted_high, -6.01564954252, 1e-9);
+}
+
+TEST(ComparePaired, PairsUnsolvedAtTheBudgetAreCountedForWhatTheyAre) {
+  // Budget 100. Seeds: b shorter; a solved at the budget and b not (b
+  // longer); b solved at it and a not (b shorter); four unsolved on both
+  // sides (tied, their ratios unknown); b longer.
+  const std::vector<Observation> a =
+      sample_of({40, 100, 100, 100, 100, 100, 100, 30}, {1, 1, 0, 0, 0, 0, 0, 1});
+  const std::vector<Observation> b =
+      sample_of({20, 100, 100, 100, 100, 100, 100, 60}, {1, 0, 1, 0, 0, 0, 0, 1});
+  const Paired p = compare_paired(a, b);
+  EXPECT_EQ(p.longer, 2u);
+  EXPECT_EQ(p.shorter, 2u);
+  EXPECT_EQ(p.tied, 4u);
+  EXPECT_EQ(p.censored_ties, 4u);
+  // The ratios at the budget are 0.5, 1 (x6), 2: their median 1 is one
+  // value of many the pairs allow. Least: 0.5, 1, 0, 0, 0, 0, 0, 2 has
+  // the median 0; most: 0.5, inf, 1, inf x4, 2 has inf.
+  EXPECT_EQ(p.median_ratio, 1.0);
+  EXPECT_EQ(p.median_least, 0.0);
+  EXPECT_TRUE(std::isinf(p.median_most));
+  // Restricted to the budget: mean(b) - mean(a) = (680 - 670) / 8.
+  EXPECT_DOUBLE_EQ(p.restricted_difference, 10.0 / 8);
+}
+
+TEST(ComparePaired, CurvesThatCrossAreFoundWhereTheyCross) {
+  // b solves ten runs at 1 to 10 where a solves none, then a solves
+  // twenty at 21 to 40 where b solves none: b leads by ten, then a by ten,
+  // the order changing at 30 (where a's tenth solved run evens them out and
+  // its eleventh, at 31, puts it ahead).
+  std::vector<double> x, y;
+  std::vector<int> xs, ys;
+  for (int i = 0; i < 20; ++i) {
+    x.push_back(21 + i);
+    xs.push_back(1);
+    y.push_back(i < 10 ? 1 + i : 50);
+    ys.push_back(i < 10 ? 1 : 0);
+  }
+  const Paired p = compare_paired(sample_of(x, xs), sample_of(y, ys));
+  EXPECT_TRUE(p.b_ahead_first);
+  EXPECT_EQ(p.crossing, 31.0);
+  // A lead of one run either way is noise, not a crossing.
+  const Paired close =
+      compare_paired(sample_of({1, 3, 5, 7}, {1, 1, 1, 1}), sample_of({2, 2, 6, 6}, {1, 1, 1, 1}));
+  EXPECT_TRUE(std::isnan(close.crossing));
 }
 
 TEST(MedianIntervalRank, FromTheBinomialLaw) {

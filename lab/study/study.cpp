@@ -124,6 +124,30 @@ void print_compare(std::FILE* out, const Study& study) {
   print_exact(out, grid, study.settings);
 }
 
+// A difference with its sign, to a tenth: "+12.5", "-3.0".
+std::string signed_text(double value) { return (value > 0 ? "+" : "") + fixed(value, 1); }
+
+// The median ratio where it is known, else where it may lie: censored
+// pairs leave a ratio anywhere below (a unsolved) or above (b unsolved).
+std::string median_ratio_text(const Paired& p) {
+  const std::string interval =
+      p.has_median_interval
+          ? " (95% interval " + rounded(p.median_low, 3) + " to " +
+                (std::isfinite(p.median_high) ? rounded(p.median_high, 3) : "infinity") + ")"
+          : "";
+  if (p.median_least == p.median_most) return rounded(p.median_ratio, 3) + interval;
+  if (p.median_least == 0 && !std::isfinite(p.median_most))
+    return "unknown: pairs unsolved on a side reach it";
+  if (!std::isfinite(p.median_most))
+    return "at least " + rounded(p.median_least, 3) + ", pairs unsolved on a side reaching it" +
+           interval;
+  if (p.median_least == 0)
+    return "at most " + rounded(p.median_most, 3) + ", pairs unsolved on a side reaching it" +
+           interval;
+  return "between " + rounded(p.median_least, 3) + " and " + rounded(p.median_most, 3) +
+         ", pairs unsolved on a side reaching it" + interval;
+}
+
 // Each value against the baseline, seed by seed. Values whose unsolved runs
 // end at different evaluations (a restart's fresh start costs evaluations
 // without a generation) are compared at the least of those budgets, every
@@ -137,28 +161,26 @@ void print_pairs(std::FILE* out, const Study& study) {
     largest = std::max(largest, unsolved_evaluations(value.settings));
   }
   // Each value's runs cut at the common budget: their evaluations, censored
-  // where not solved within it.
+  // at it where not solved within it. A stuck run never solves: it counts
+  // at the budget, not at the few evaluations it made.
   std::vector<std::vector<Observation>> cut;
   for (const SweepRuns& value : study.values) {
     std::vector<Observation>& sample = cut.emplace_back();
     for (const SeededRun& run : value.runs)
-      sample.push_back({static_cast<double>(std::min(run.evaluations, common)),
-                        !(run.solved && run.evaluations <= common)});
+      sample.push_back(run.solved && run.evaluations <= common
+                           ? Observation{static_cast<double>(run.evaluations), false}
+                           : Observation{static_cast<double>(common), true});
   }
-  const auto lengths = [&](std::size_t v) {
-    std::vector<double> values;
-    for (const Observation& o : cut[v]) values.push_back(o.value);
-    return values;
-  };
   std::fprintf(out,
                "\nagainst %s %s, seed by seed\n(b/a: a value's evaluations over the "
-               "baseline's on the same seed; unsolved\nruns count at their budget):\n",
+               "baseline's on the same seed; unsolved\nand stuck runs count at the budget, "
+               "below which they did not solve):\n",
                study.vary.c_str(), base.label.c_str());
   if (common < largest)
     std::fprintf(out,
                  "The values' budgets differ (%s to %s evaluations):\nevery run is cut at %s.\n",
                  whole(common).c_str(), whole(largest).c_str(), whole(common).c_str());
-  const std::vector<double> a = lengths(study.baseline);
+  const std::vector<Observation>& a = cut[study.baseline];
   // Every value's tests first, so that their p-values are adjusted for how
   // many values are set against the baseline.
   std::vector<std::size_t> compared;
@@ -168,7 +190,7 @@ void print_pairs(std::FILE* out, const Study& study) {
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     if (v == study.baseline) continue;
     compared.push_back(v);
-    paired.push_back(compare_paired(a, lengths(v)));
+    paired.push_back(compare_paired(a, cut[v]));
     wilcoxon.push_back(paired.back().wilcoxon_p);
     std::size_t only_base = 0, only_value = 0;
     for (std::size_t i = 0; i < cut[study.baseline].size() && i < cut[v].size(); ++i) {
@@ -184,29 +206,51 @@ void print_pairs(std::FILE* out, const Study& study) {
                             logrank_holm = holm(logrank_p);
   for (std::size_t k = 0; k < compared.size(); ++k) {
     const Paired& p = paired[k];
-    std::fprintf(out, "%s: %s longer, %s shorter, %s tied\n",
-                 study.values[compared[k]].label.c_str(), whole(p.longer).c_str(),
-                 whole(p.shorter).c_str(), whole(p.tied).c_str());
-    const std::string median = rounded(p.median_ratio, 3) +
-                               (p.has_median_interval ? " (" + rounded(p.median_low, 3) + " to " +
-                                                            rounded(p.median_high, 3) + ")"
-                                                      : "");
-    std::fprintf(out, "  b/a median %s, geometric mean %s (%s to %s)\n", median.c_str(),
-                 rounded(p.geometric_ratio, 3).c_str(), rounded(p.geometric_low, 3).c_str(),
-                 rounded(p.geometric_high, 3).c_str());
-    std::fprintf(out, "  Wilcoxon signed-rank p = %s (Holm %s); Spearman correlation %s\n",
-                 general(p.wilcoxon_p, 2).c_str(), general(wilcoxon_holm[k], 2).c_str(),
-                 fixed(p.spearman, 2).c_str());
+    const std::size_t n = p.longer + p.shorter + p.tied;
+    std::fprintf(
+        out, "%s: %s longer, %s shorter, %s tied%s\n", study.values[compared[k]].label.c_str(),
+        whole(p.longer).c_str(), whole(p.shorter).c_str(), whole(p.tied).c_str(),
+        p.censored_ties > 0 ? (" (" + whole(p.censored_ties) + " unsolved on both)").c_str() : "");
+    // The restricted means first: they know censoring and stay right where
+    // the two values' solved curves cross.
+    std::fprintf(out, "  restricted means to %s evaluations (the area under each solved curve):\n",
+                 whole(common).c_str());
+    std::fprintf(out, "    b %s, a %s, b - a %s (95%% interval %s to %s)\n",
+                 fixed(p.restricted_b, 1).c_str(), fixed(p.restricted_a, 1).c_str(),
+                 signed_text(p.restricted_difference).c_str(),
+                 signed_text(p.restricted_low).c_str(), signed_text(p.restricted_high).c_str());
+    if (std::isfinite(p.crossing))
+      std::fputs(
+          wrapped("    ", "the solved shares cross near " + grouped(p.crossing) + " evaluations: " +
+                              (p.b_ahead_first ? "b solves more before, a after"
+                                               : "a solves more before, b after") +
+                              "; the tests of ratios below then say little")
+              .c_str(),
+          out);
+    std::fputs(wrapped("  b/a median ", median_ratio_text(p), 4).c_str(), out);
+    std::fprintf(out, "  b/a geometric mean %s (%s to %s)\n", rounded(p.geometric_ratio, 3).c_str(),
+                 rounded(p.geometric_low, 3).c_str(), rounded(p.geometric_high, 3).c_str());
+    std::fprintf(out, "  Wilcoxon signed-rank test of log b/a: p = %s (Holm %s)\n",
+                 general(p.wilcoxon_p, 2).c_str(), general(wilcoxon_holm[k], 2).c_str());
+    std::fprintf(out, "  Spearman correlation %s\n", fixed(p.spearman, 2).c_str());
     // How many seeds would tell a ratio of 1.1 from 1, from these pairs'
-    // spread of log ratios.
+    // spread of log ratios; pairs unsolved on both sides have a log ratio
+    // of 0 that no run measured, so where they are most the spread says
+    // nothing.
     const double seeds = seeds_for_ratio(p.log_spread);
-    if (std::isfinite(seeds))
+    if (2 * p.censored_ties > n)
+      std::fprintf(out,
+                   "  seeds to find a 10%% ratio: not advised, %s of %s pairs unsolved on both\n",
+                   whole(p.censored_ties).c_str(), whole(n).c_str());
+    else if (std::isfinite(seeds))
       std::fprintf(
           out, "  seeds to find a 10%% ratio with 80%% power: %s (log ratios' spread %s)\n",
           whole(static_cast<unsigned long long>(seeds)).c_str(), fixed(p.log_spread, 2).c_str());
-    std::fprintf(out, "  log-rank by seed, censoring kept: p = %s (Holm %s)\n",
+    std::fprintf(out,
+                 "  which solved first, seed by seed (a sign test; the log-rank in strata of\n"
+                 "    one seed): p = %s (Holm %s)\n",
                  general(logrank_p[k], 2).c_str(), general(logrank_holm[k], 2).c_str());
-    const Superiority shorter = shorter_share(a, lengths(compared[k]));
+    const Superiority shorter = shorter_share(a, cut[compared[k]]);
     std::fprintf(out, "  shorter than the baseline on a seed: %s (%s to %s), ties half\n",
                  fixed(shorter.share, 3).c_str(), fixed(shorter.low, 3).c_str(),
                  fixed(shorter.high, 3).c_str());

@@ -208,18 +208,20 @@ TEST(LabStudy, ReportOfSlicesIsTheTableAndPictureOfOneCommand) {
 TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
   // Restarts every 20 and 50 generations end unsolved runs at 1,050 and
   // 1,020 evaluations. Counted at their budgets, 158 pairs unsolved in both
-  // read as "shorter" and Wilcoxon gave p = 2.9e-17; cut at 1,020 an
-  // independent count in R gives 83 shorter, 45 longer, 172 tied and
-  // wilcox.test(paired = TRUE, exact = FALSE) p = 9.6e-4.
+  // read as "shorter"; cut at 1,020 an independent count in R (a run solved
+  // at 1,020 shorter than one unsolved there) gives 85 shorter, 46 longer,
+  // 169 tied, 159 of them unsolved on both sides, and
+  // wilcox.test(log(b / a), exact = FALSE, correct = FALSE) p = 0.0010.
   const Outcome outcome =
       run_lab("sweep --vary restart=20,50 --count 300 --seed 7001 --max-generations 100");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("The values' budgets differ (1020 to 1050 evaluations):\n"
                              "every run is cut at 1020.\n"
-                             "50: 45 longer, 83 shorter, 172 tied\n"),
+                             "50: 46 longer, 85 shorter, 169 tied (159 unsolved on both)\n"),
             std::string::npos)
       << outcome.out;
-  EXPECT_NE(outcome.out.find("Wilcoxon signed-rank p = 0.00096"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("Wilcoxon signed-rank test of log b/a: p = 0.001 "), std::string::npos)
+      << outcome.out;
   // One budget for all: no cut, no line about it. A budget of evaluations
   // ends the runs where the cut did, and the pairs are the same.
   for (const char* command : {"sweep --vary tail=3,5 --count 50 --max-generations 100",
@@ -231,7 +233,8 @@ TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
   }
   const Outcome budget =
       run_lab("sweep --vary restart=20,50 --count 300 --seed 7001 --max-evaluations 1020");
-  EXPECT_NE(budget.out.find("50: 45 longer, 83 shorter, 172 tied\n"), std::string::npos)
+  EXPECT_NE(budget.out.find("50: 46 longer, 85 shorter, 169 tied (159 unsolved on both)\n"),
+            std::string::npos)
       << budget.out;
 }
 
@@ -260,25 +263,39 @@ TEST(LabStudy, ReportReadsFilesWrittenBeforeTheLaterSettings) {
 
 TEST(LabStudy, PairsUnderCensoringGetTestsThatKnowIt) {
   // Tails 0, 2 and 8 against 5 under 400 generations, a quarter or more of
-  // the pairs unsolved on both sides. R on the lab's CSV:
-  //   mean((b < a) + 0.5 * (b == a))         0.434   0.475   0.562
-  //   wilcox.test(paired, exact = FALSE), p.adjust(holm): 0.017 0.22 0.0061
+  // the pairs unsolved on both sides. R on the lab's CSV, every run cut at
+  // B = 4010 (t = evaluations where solved, else B; e = solved):
+  //   shorter: (b$t < a$t) | (b$t == a$t & b$e & !a$e); tied: same t and e
+  //   mean(shorter + 0.5 * tied)             0.434   0.475   0.564
+  //   wilcox.test(log(b$t / a$t), exact = FALSE, correct = FALSE),
+  //     p.adjust(holm): 0.011 (0.022), 0.3 (0.3), 0.001 (0.003)
+  //   t.test(b$t - a$t): +189.8 (+32.3 to +347.2), +97.3 (-70.8 to
+  //     +265.4), -266.2 (-437.8 to -94.5); the areas under survfit's
+  //     curves up to B: 2687.9, 2595.4, 2231.9 against 2498.1
   //   mcnemar.test on solved within the budget: 0.0034 0.037 0.04;
   //   Holm 0.01 0.075 0.075
+  //   survdiff(Surv(t, e) ~ value + strata(seed)): chisq 10.6, 1.48, 8.76
   const Outcome outcome = run_lab(
       "sweep --vary tail=0,2,5,8 --count 400 --seed 7001 --baseline 5 --max-generations 400");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   for (const char* said :
-       {"Wilcoxon signed-rank p = 0.0083 (Holm 0.017)",
+       {"0: 159 longer, 106 shorter, 135 tied (135 unsolved on both)\n"
+        "  restricted means to 4010 evaluations (the area under each solved curve):\n"
+        "    b 2687.9, a 2498.1, b - a +189.8 (95% interval +32.3 to +347.2)\n",
+        "Wilcoxon signed-rank test of log b/a: p = 0.011 (Holm 0.022)",
         "shorter than the baseline on a seed: 0.434",
         "solved only here 43, only by the baseline 76: McNemar p = 0.0034 (Holm 0.01)",
-        "Wilcoxon signed-rank p = 0.22 (Holm 0.22)", "on a seed: 0.475",
-        "McNemar p = 0.037 (Holm 0.075)", "Wilcoxon signed-rank p = 0.002 (Holm 0.0061)",
-        "on a seed: 0.562", "solved only here 75, only by the baseline 51: McNemar p = 0.04",
-        // survdiff(Surv(evaluations, solved) ~ value + strata(seed))
-        "log-rank by seed, censoring kept: p = 0.0011 (Holm 0.0034)",
-        "log-rank by seed, censoring kept: p = 0.22 (Holm 0.22)",
-        "log-rank by seed, censoring kept: p = 0.0031 (Holm 0.0062)"})
+        "b 2595.4, a 2498.1, b - a +97.3 (95% interval -70.8 to +265.4)",
+        "Wilcoxon signed-rank test of log b/a: p = 0.3 (Holm 0.3)", "on a seed: 0.475",
+        "McNemar p = 0.037 (Holm 0.075)",
+        "b 2231.9, a 2498.1, b - a -266.2 (95% interval -437.8 to -94.5)",
+        "Wilcoxon signed-rank test of log b/a: p = 0.001 (Holm 0.003)", "on a seed: 0.564",
+        "solved only here 75, only by the baseline 51: McNemar p = 0.04",
+        "one seed): p = 0.0011 (Holm 0.0034)", "one seed): p = 0.22 (Holm 0.22)",
+        "one seed): p = 0.0031 (Holm 0.0062)",
+        // A third of the pairs unsolved on both sides: the median ratio
+        // is only bounded.
+        "b/a median at least 0.349, pairs unsolved on a side reaching it"})
     EXPECT_NE(outcome.out.find(said), std::string::npos) << said << "\n" << outcome.out;
 }
 
