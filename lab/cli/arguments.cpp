@@ -299,8 +299,8 @@ Status set_shard(std::string_view text, LabOptions& options) {
 // Whether the rule gave the settings a budget, which lets runs end where
 // no pair of genes would stop them.
 bool is_budget(const SettingRule& rule, const LabSettings& settings) {
-  return rule.name == "max-generations" ||
-         (rule.name == "max-evaluations" && settings.max_evaluations > 0);
+  return is_budget_setting(rule.name) &&
+         (rule.name != "max-evaluations" || settings.max_evaluations > 0);
 }
 
 // The items of a comma-separated list, at most kMaxRungs of them.

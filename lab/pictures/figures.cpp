@@ -86,19 +86,6 @@ void colour_curves(std::vector<Curve>& curves, const std::vector<SweepRuns>& val
   }
 }
 
-// The runs as they stand at a budget: a run not solved within it is an
-// unsolved run that ran it all. Searches set side by side whose budgets
-// differ are cut at the least of them, so that the one allowed more does
-// not look better only for that.
-std::vector<SeededRun> cut_at(std::vector<SeededRun> runs, std::uint64_t budget) {
-  for (SeededRun& run : runs) {
-    if (run.solved && run.evaluations <= budget) continue;
-    run.solved = false;
-    run.evaluations = std::min(run.evaluations, budget);
-  }
-  return runs;
-}
-
 bool any_unsolved(const std::vector<SeededRun>& runs) { return solved_count(runs) < runs.size(); }
 
 // The restart curve's band at some 60 of its cut-offs, evenly spread on
@@ -467,7 +454,7 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
   std::vector<Curve> curves;
   std::vector<SweepRow> rows;
   // A sweep of the budget itself shows each value to its own budget.
-  const bool of_budgets = vary == "max-generations" || vary == "max-evaluations";
+  const bool of_budgets = is_budget_setting(vary);
   std::uint64_t common = UINT64_MAX, largest = 0;
   for (const SweepRuns& value : values) {
     common = std::min(common, unsolved_evaluations(value.settings));

@@ -165,14 +165,18 @@ void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,
 }
 
 std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
-                                              const LadderMarks& marks, std::size_t k) {
+                                              const LadderMarks& marks, std::size_t k,
+                                              std::uint64_t budget) {
   std::vector<Observation> sample;
   sample.reserve(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const std::uint64_t at = marks.reached[r * marks.targets + k];
-    sample.push_back(at > 0 ? Observation{static_cast<double>(at), false}
-                            : Observation{static_cast<double>(runs[r].evaluations), true,
-                                          runs[r].stuck});
+    if (at > 0 && at <= budget)
+      sample.push_back({static_cast<double>(at), false});
+    else if (runs[r].evaluations > budget)
+      sample.push_back({static_cast<double>(budget), true});
+    else
+      sample.push_back({static_cast<double>(runs[r].evaluations), true, runs[r].stuck});
   }
   return sample;
 }

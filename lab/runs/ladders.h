@@ -92,9 +92,12 @@ void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
 void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const SeededRun& run);
 
 // The runs' evaluations to target k, censored at the run's end where it
-// never reached it, and never reaching it where the run ended stuck.
+// never reached it, and never reaching it where the run ended stuck; cut at
+// budget as cut_at cuts runs (a run that reached it later is censored
+// there).
 std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
-                                              const LadderMarks& marks, std::size_t k);
+                                              const LadderMarks& marks, std::size_t k,
+                                              std::uint64_t budget = UINT64_MAX);
 // The runs' best so far after budget j; none when some run's is unknown.
 std::optional<std::vector<double>> bests_after(const LadderMarks& marks, std::size_t j);
 // How many runs had reached the stop after budget j.

@@ -1,5 +1,7 @@
 #include "lab/runs/measures.h"
 
+#include <algorithm>
+
 namespace ga_ik::lab {
 
 std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure) {
@@ -27,6 +29,17 @@ std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measur
     sample.push_back({value, !run.solved, run.stuck});
   }
   return sample;
+}
+
+std::vector<SeededRun> cut_at(const std::vector<SeededRun>& runs, std::uint64_t budget) {
+  std::vector<SeededRun> cut = runs;
+  for (SeededRun& run : cut) {
+    if (run.evaluations <= budget) continue;
+    run.solved = run.stuck = false;
+    run.evaluations = budget;
+    run.distinct = std::min(run.distinct, budget);
+  }
+  return cut;
 }
 
 Summary evaluations_of(const std::vector<SeededRun>& runs) {

@@ -16,6 +16,14 @@ enum class Measure { generations, evaluations, distinct, draws, milliseconds };
 // never solving.
 std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
 
+// The runs as a budget of evaluations would have left them, so that
+// searches with different budgets are set side by side on the least: a run
+// not solved within it ends unsolved there, its distinct evaluations at
+// most the budget (no more than it had made by then, and no more than it
+// needed). Generations, draws and seconds stay as they were: only the
+// evaluation rows read runs cut so.
+std::vector<SeededRun> cut_at(const std::vector<SeededRun>& runs, std::uint64_t budget);
+
 // The summary of the runs' evaluations.
 Summary evaluations_of(const std::vector<SeededRun>& runs);
 

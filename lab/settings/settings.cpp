@@ -226,6 +226,10 @@ const SettingRule* find_setting(std::string_view name) {
   return nullptr;
 }
 
+bool is_budget_setting(std::string_view name) {
+  return name == "max-generations" || name == "max-evaluations";
+}
+
 std::string setting_option(const SettingRule& rule) {
   return (rule.value ? "--" : "--no-") + std::string(rule.name);
 }

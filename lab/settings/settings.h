@@ -76,6 +76,10 @@ std::span<const SettingRule> setting_rules();
 // The rule of the given name, or nullptr.
 const SettingRule* find_setting(std::string_view name);
 
+// Whether the setting of that name is a budget, ending a run unsolved:
+// values of it set side by side differ in what they allow, on purpose.
+bool is_budget_setting(std::string_view name);
+
 // The option that sets a rule: --NAME, or --no-NAME for a flag.
 std::string setting_option(const SettingRule& rule);
 

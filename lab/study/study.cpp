@@ -98,22 +98,40 @@ void print_random_fit(std::FILE* out, const Study& study, const GridResult& grid
                general(chi.p, 2).c_str());
 }
 
+// The line that says searches or values set side by side are cut at the
+// least of their budgets, when those differ.
+void print_cut_note(std::FILE* out, const char* whose, std::uint64_t least, std::uint64_t largest) {
+  if (least < largest)
+    std::fputs(
+        wrapped("", std::string(whose) + " budgets differ (" + whole(least) + " to " +
+                        whole(largest) + " evaluations): every run is cut at " + whole(least) + ".")
+            .c_str(),
+        out);
+}
+
 void print_compare(std::FILE* out, const Study& study) {
   const GridResult grid = exhaustive_grid(study.settings.arm, study.settings.stop);
   std::fprintf(out, "fitness evaluations to a solution, seeds %s\n", seeds_text(study).c_str());
-  std::fprintf(out, "%s\n\n", settings_text(study.settings).c_str());
-  print_summary_header(out);
-  print_summary(out, "genetic algorithm", study.runs, Measure::evaluations);
-  print_summary(out, "  distinct", study.runs, Measure::distinct);
-  print_summary(out, "random search", study.random, Measure::evaluations);
-  print_summary(out, "  distinct", study.random, Measure::distinct);
+  std::fprintf(out, "%s\n", settings_text(study.settings).c_str());
+  // The GA's unsolved runs end at a whole population, random search's at
+  // the budget itself: side by side, both are read at the lesser.
+  const std::uint64_t ga_budget = unsolved_evaluations(study.settings),
+                      random_budget = random_search_budget(study.settings),
+                      least = std::min(ga_budget, random_budget);
+  print_cut_note(out, "The two searches'", least, std::max(ga_budget, random_budget));
+  const std::vector<SeededRun> ga = cut_at(study.runs, least), random = cut_at(study.random, least);
   std::fprintf(out, "\n");
-  print_search(out, "genetic algorithm", study.runs, Search::genetic);
-  print_search(out, "random search", study.random, Search::random);
+  print_summary_header(out);
+  print_summary(out, "genetic algorithm", ga, Measure::evaluations);
+  print_summary(out, "  distinct", ga, Measure::distinct);
+  print_summary(out, "random search", random, Measure::evaluations);
+  print_summary(out, "  distinct", random, Measure::distinct);
+  std::fprintf(out, "\n");
+  print_search(out, "genetic algorithm", ga, Search::genetic);
+  print_search(out, "random search", random, Search::random);
   print_interval_note(out);
-  print_censoring_note(out, any_unsolved(study.runs) || any_unsolved(study.random),
-                       /*any_missing=*/false);
-  print_stuck_note(out, stuck_count(study.runs));
+  print_censoring_note(out, any_unsolved(ga) || any_unsolved(random), /*any_missing=*/false);
+  print_stuck_note(out, stuck_count(ga));
   if (grid.within > 0) {
     std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations under any budget\n",
                  static_cast<unsigned long long>(grid.pairs),
@@ -176,10 +194,7 @@ void print_pairs(std::FILE* out, const Study& study) {
                "baseline's on the same seed; unsolved\nand stuck runs count at the budget, "
                "below which they did not solve):\n",
                study.vary.c_str(), base.label.c_str());
-  if (common < largest)
-    std::fprintf(out,
-                 "The values' budgets differ (%s to %s evaluations):\nevery run is cut at %s.\n",
-                 whole(common).c_str(), whole(largest).c_str(), whole(common).c_str());
+  print_cut_note(out, "The values'", common, largest);
   const std::vector<Observation>& a = cut[study.baseline];
   // Every value's tests first, so that their p-values are adjusted for how
   // many values are set against the baseline.
@@ -274,13 +289,24 @@ void print_sweep(std::FILE* out, const Study& study) {
       out, "%s over %s, seeds %s for each\n", study.vary.c_str(),
       (whole(study.values.size()) + (study.values.size() == 1 ? " value" : " values")).c_str(),
       seeds_text(study).c_str());
-  std::fprintf(out, "%s\n\n", settings_text(study.settings, study.vary).c_str());
+  std::fprintf(out, "%s\n", settings_text(study.settings, study.vary).c_str());
+  // Values set side by side are read at the least of their budgets,
+  // unless the budget is what varies.
+  std::uint64_t least = UINT64_MAX, largest = 0;
+  for (const SweepRuns& value : study.values) {
+    least = std::min(least, unsolved_evaluations(value.settings));
+    largest = std::max(largest, unsolved_evaluations(value.settings));
+  }
+  if (is_budget_setting(study.vary)) least = largest;
+  print_cut_note(out, "The values'", least, largest);
+  std::fprintf(out, "\n");
   std::vector<std::vector<std::string>> rows = {
       {study.vary, "solved", "median", "95% interval", "mean", "p90", "ERT"}};
   bool censored = false, missing = false;
   std::vector<ExpectedTime> erts;  // the bootstrap is dear: once a value
   for (const SweepRuns& value : study.values) {
-    const std::vector<Observation> sample = observations(value.runs, Measure::evaluations);
+    const std::vector<Observation> sample =
+        observations(cut_at(value.runs, least), Measure::evaluations);
     const Summary s = summarize(sample);
     const ExpectedTime& ert = erts.emplace_back(expected_running_time(sample));
     censored = censored || s.censored > 0;
@@ -306,7 +332,7 @@ void print_sweep(std::FILE* out, const Study& study) {
   std::size_t stuck = 0;
   std::string stuck_values;
   for (const SweepRuns& value : study.values) {
-    const std::size_t count = stuck_count(value.runs);
+    const std::size_t count = stuck_count(cut_at(value.runs, least));
     if (count == 0) continue;
     stuck += count;
     stuck_values.append(stuck_values.empty() ? "" : ", ")

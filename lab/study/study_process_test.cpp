@@ -205,7 +205,7 @@ TEST(LabStudy, ReportOfSlicesIsTheTableAndPictureOfOneCommand) {
   }
 }
 
-TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
+TEST(LabStudy, SearchesAndValuesWithDifferentBudgetsAreCutAtTheLeast) {
   // Restarts every 20 and 50 generations end unsolved runs at 1,050 and
   // 1,020 evaluations. Counted at their budgets, 158 pairs unsolved in both
   // read as "shorter"; cut at 1,020 an independent count in R (a run solved
@@ -215,11 +215,16 @@ TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
   const Outcome outcome =
       run_lab("sweep --vary restart=20,50 --count 300 --seed 7001 --max-generations 100");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_NE(outcome.out.find("The values' budgets differ (1020 to 1050 evaluations):\n"
-                             "every run is cut at 1020.\n"
-                             "50: 46 longer, 85 shorter, 169 tied (159 unsolved on both)\n"),
+  const std::string cut =
+      "The values' budgets differ (1020 to 1050 evaluations): every run is cut at\n1020.\n";
+  // Said above the table, whose rows are read at 1,020, and above the pairs.
+  const std::size_t table = outcome.out.find(cut);
+  ASSERT_NE(table, std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find(cut + "\nrestart", table), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find(cut + "50: 46 longer, 85 shorter, 169 tied (159 unsolved on both)\n"),
             std::string::npos)
       << outcome.out;
+  EXPECT_EQ(outcome.out.find("> 1050"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("Wilcoxon signed-rank test of log b/a: p = 0.001 "), std::string::npos)
       << outcome.out;
   // One budget for all: no cut, no line about it. A budget of evaluations
@@ -231,6 +236,20 @@ TEST(LabStudy, PairsOfValuesWithDifferentBudgetsAreCutAtTheLeast) {
     ASSERT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(same.out.find("budgets differ"), std::string::npos) << same.out;
   }
+  // compare: the GA's unsolved runs end at a whole population of forty
+  // (2,480), random search's at 2,500; both are read at 2,480.
+  const Outcome searches = run_lab("compare --count 60 --population 40 --max-evaluations 2500");
+  ASSERT_EQ(searches.status, 0) << searches.err;
+  EXPECT_NE(searches.out.find("The two searches' budgets differ (2480 to 2500 evaluations): "
+                              "every run is cut\nat 2480.\n"),
+            std::string::npos)
+      << searches.out;
+  EXPECT_EQ(searches.out.find("2500.0"), std::string::npos) << searches.out;
+  // A sweep of the budget itself sets different budgets side by side on
+  // purpose: its table reads each value at its own.
+  const Outcome budgets = run_lab("sweep --count 30 --vary max-generations=50,100");
+  ASSERT_EQ(budgets.status, 0) << budgets.err;
+  EXPECT_NE(budgets.out.find("> 1010.0"), std::string::npos) << budgets.out;
   const Outcome budget =
       run_lab("sweep --vary restart=20,50 --count 300 --seed 7001 --max-evaluations 1020");
   EXPECT_NE(budget.out.find("50: 46 longer, 85 shorter, 169 tied (159 unsolved on both)\n"),

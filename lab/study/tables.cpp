@@ -67,7 +67,9 @@ void print_stuck_note(std::FILE* out, std::size_t stuck) {
   std::fputs(wrapped("",
                      "stuck: a run whose generation had fewer than two members owning slots "
                      "of the wheel, so that no two distinct parents could be drawn; it ends "
-                     "there, unsolved, and counts as unsolved at the evaluations it made",
+                     "there, a failure that no budget would have solved: the quantiles count "
+                     "it as never solving, its best so far stands at every later budget, and "
+                     "the expected running time charges the evaluations it made",
                      0)
                  .c_str(),
              out);

@@ -38,13 +38,14 @@ std::string target_text(double target, double stop) {
 // One search's fixed-target rows; random search's exact expected running
 // time beside its measured one.
 void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const LadderMarks& marks,
-                   const Ladders& ladders, const LabSettings& settings, bool exact) {
+                   const Ladders& ladders, const LabSettings& settings, std::uint64_t budget,
+                   bool exact) {
   std::vector<std::vector<std::string>> rows = {
       {"target", "reached", "95% interval", "ERT", "95% interval", "median"}};
   if (exact) rows.front().push_back("exact");
   bool censored = false;
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
-    const std::vector<Observation> sample = reached_observations(runs, marks, k);
+    const std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
     const Summary s = summarize(sample);
     const ExpectedTime ert = expected_running_time(sample);
     const std::size_t reached = s.count - s.censored;
@@ -143,6 +144,14 @@ double area_budget(const Study& study) {
       study.kind == StudyKind::compare ? std::min(ga, random_search_budget(study.settings)) : ga);
 }
 
+// The budget a sweep's tables read its values at: the least, as the
+// areas, unless the budget is what varies.
+std::uint64_t table_budget(const Study& study) {
+  return study.kind == StudyKind::sweep && is_budget_setting(study.vary)
+             ? UINT64_MAX
+             : static_cast<std::uint64_t>(area_budget(study));
+}
+
 void print_area_note(std::FILE* out, double budget) {
   std::fprintf(out, "%s",
                wrapped("",
@@ -170,13 +179,14 @@ void print_target_note(std::FILE* out) {
 void print_search_views(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
                         const LadderMarks& marks, const Study& study, bool exact) {
   std::fprintf(out, "\n%s, fixed target (the evaluations to reach each fitness):\n", label);
-  print_targets(out, runs, marks, study.ladders, study.settings, exact);
+  print_targets(out, runs, marks, study.ladders, study.settings, table_budget(study), exact);
   std::fprintf(out, "%s, fixed budget (the best fitness so far after n evaluations):\n", label);
   print_budgets(out, marks, study.ladders, study.settings, exact);
 }
 
 void print_sweep_views(std::FILE* out, const Study& study) {
   const Ladders& ladders = study.ladders;
+  const std::uint64_t least = table_budget(study);
   std::vector<std::vector<std::string>> targets = {{"target"}}, budgets = {{"evaluations"}};
   for (const SweepRuns& value : study.values) {
     targets.front().push_back(value.label);
@@ -186,7 +196,7 @@ void print_sweep_views(std::FILE* out, const Study& study) {
     targets.push_back({general(ladders.targets[k])});
     for (const SweepRuns& value : study.values)
       targets.back().push_back(
-          ert_text(expected_evaluations(reached_observations(value.runs, value.marks, k))));
+          ert_text(expected_evaluations(reached_observations(value.runs, value.marks, k, least))));
   }
   for (std::size_t j = 0; j < ladders.budgets.size(); ++j) {
     budgets.push_back({whole(ladders.budgets[j])});
@@ -219,9 +229,9 @@ void print_sweep_views(std::FILE* out, const Study& study) {
       {study.vary, "area", "95% interval", "ERT at the stop"}};
   for (const std::size_t v : order) {
     const SweepRuns& value = study.values[v];
-    ranked.push_back(
-        {value.label, fixed(found[v].value, 3), area_interval_text(found[v]),
-         ert_text(expected_evaluations(observations(value.runs, Measure::evaluations)))});
+    ranked.push_back({value.label, fixed(found[v].value, 3), area_interval_text(found[v]),
+                      ert_text(expected_evaluations(
+                          observations(cut_at(value.runs, least), Measure::evaluations)))});
   }
   std::fprintf(out, "the values by their area, the greatest first\n");
   print_table(out, ranked);
