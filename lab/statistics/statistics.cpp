@@ -418,6 +418,10 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   };
   ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
   if (sample.size() < 2 || !std::isfinite(result.value)) return result;
+  // Every run solved: the expected running time is the mean, and gets the
+  // mean's own interval, so that one number has one interval everywhere.
+  if (const std::optional<MeanInterval> mean = mean_interval(sample))
+    return {result.value, mean->low, mean->high, mean->low_error, mean->high_error};
   const std::vector<double> signed_values = solved_signed(sample);
   const MeanInterval band = percentile_interval(sample.size(), [&](auto& draw) {
     double t = 0.0;

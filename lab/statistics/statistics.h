@@ -117,8 +117,9 @@ Proportion success_interval(std::size_t successes, std::size_t trials);
 
 // The expected running time: the evaluations of all runs, solved or not,
 // over the number solved, the cost of a solution with independent restarts
-// at the budget. With a 95% bootstrap interval; infinite when none is
-// solved.
+// at the budget. With a 95% bootstrap interval: the mean's BCa interval
+// (mean_interval's) when every run is solved, the percentile interval
+// otherwise; infinite when none is solved.
 struct ExpectedTime {
   double value, low, high;
   double low_error = 0, high_error = 0;  // as MeanInterval's

@@ -310,6 +310,18 @@ TEST(SuccessInterval, ClopperPearsonAsRsBinomTestGivesIt) {
   }
 }
 
+TEST(ExpectedRunningTime, EveryRunSolvedItIsTheMeanWithTheMeansInterval) {
+  const std::vector<Observation> sample =
+      sample_of({120, 80, 3000, 450, 95, 610, 2200, 75, 130, 9000}, std::vector<int>(10, 1));
+  const ExpectedTime ert = expected_running_time(sample);
+  const std::optional<MeanInterval> mean = mean_interval(sample);
+  ASSERT_TRUE(mean.has_value());
+  EXPECT_DOUBLE_EQ(ert.value, 1576.0);
+  EXPECT_EQ(ert.low, mean->low);
+  EXPECT_EQ(ert.high, mean->high);
+  EXPECT_EQ(run_intervals(sample, HUGE_VAL).mean->high, ert.high);
+}
+
 TEST(ExpectedRunningTime, AllEvaluationsOverTheSolved) {
   // 10 + 20 + 300 + 300 evaluations, two of four solved.
   const ExpectedTime ert = expected_running_time(sample_of({10, 20, 300, 300}, {1, 1, 0, 0}));

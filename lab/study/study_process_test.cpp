@@ -560,13 +560,17 @@ TEST(LabStudy, TheTwoViewsAgreeWithAStudyOfEachStopAndWithRandomSearchsLaw) {
   ASSERT_EQ(rows.size(), 6u) << all.out;
   ASSERT_EQ(stopped.size(), 5u) << tenth.out;
   EXPECT_EQ(rows[4], (std::vector<std::string>{"0.1", "1000", "of", "1000", "99.6%", "to", "100.0%",
-                                               "12360", "10900", "to", "14000", "2155.0"}));
+                                               "12360", "10900", "to", "14100", "2155.0"}));
   std::vector<std::string> at_stop = stopped[4];
   at_stop.erase(at_stop.begin() + 1);  // "stop"
   EXPECT_EQ(at_stop, rows[4]);
-  // The stop's expected running time is the table's.
+  // The stop's expected running time is the table's mean, every run being
+  // solved, with the same interval.
   EXPECT_EQ(rows[5][8], "12800");
-  EXPECT_NE(all.out.find("mean 12802.6 evaluations"), std::string::npos);
+  EXPECT_NE(all.out.find("mean 12802.6 evaluations (95% interval " + rows[5][9] + " to " +
+                         rows[5][11] + ")"),
+            std::string::npos)
+      << all.out;
 
   // Random search's exact expected running time lies in every measured
   // interval, and its measured median in the exact law's 95% range of a
