@@ -309,22 +309,19 @@ Statistic survival_quantile(const Survival& survival, double q) {
 
 std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
                                                            std::initializer_list<double> qs) {
-  std::size_t solved = 0;
-  for (const Observation& o : sample) solved += o.censored ? 0 : 1;
-  const Survival estimate = product_limit(sample);
-  std::optional<Survival> as_observed;  // made only for a quantile past the solved share
+  std::vector<Observation> observed = sample, at_infinity = sample;
+  for (Observation& o : observed) o = {o.value, false};
+  for (Observation& o : at_infinity) o.never = o.censored;
+  const Survival least = product_limit(observed), most = product_limit(at_infinity);
   std::vector<Statistic> quantiles;
   for (const double q : qs) {
-    if (q * static_cast<double>(sample.size()) <= static_cast<double>(solved)) {
-      quantiles.push_back(survival_quantile(estimate, q));
-      continue;
-    }
-    if (!as_observed) {
-      std::vector<Observation> observed = sample;
-      for (Observation& o : observed) o.censored = false;
-      as_observed = product_limit(observed);
-    }
-    quantiles.push_back({survival_quantile(*as_observed, q).value, true});
+    const Statistic low = survival_quantile(least, q), high = survival_quantile(most, q);
+    if (high.censored)
+      quantiles.push_back({low.value, true});
+    else if (high.value == low.value)
+      quantiles.push_back(low);
+    else
+      quantiles.push_back({low.value, false, true, high.value});
   }
   return quantiles;
 }

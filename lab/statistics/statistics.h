@@ -18,10 +18,13 @@
 
 namespace ga_ik::lab {
 
-// A value of a summary; when censored the true value lies above it.
+// A value of a summary; when censored the true value lies above it, when
+// bounded somewhere from it to high.
 struct Statistic {
   double value;
   bool censored;
+  bool bounded = false;
+  double high = 0;
 };
 
 // One run length, censored when the run ended unsolved. A run that ended
@@ -59,10 +62,12 @@ Statistic survival_quantile(const Survival& survival, double q);
 
 // The q-quantiles of a sample whose censoring depends on the run itself: a
 // budget on another scale (generations) cuts a run off wherever it stands
-// on this one (draws, time), so the product-limit estimate holds only as far
-// as the solved share. Up to it, the estimate's q-quantile; above it the
-// quantile is unknown, and bounded below by the q-quantile of the values as
-// observed, censored ("> x").
+// on this one (draws, time), so the product-limit estimate does not hold.
+// A censored run's value lies anywhere above the one observed: the
+// quantile lies from that of the values as observed to that of the sample
+// with its censored runs at infinity. Known where the two agree; bounded
+// between them where censored values lie below it; and only above the
+// first ("> x") past the solved share.
 std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
                                                            std::initializer_list<double> qs);
 

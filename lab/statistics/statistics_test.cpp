@@ -257,39 +257,52 @@ TEST(Summarize, BootstrapIntervalIsRepeatableAndAsWideAs196StandardErrors) {
   EXPECT_FALSE(mean_interval({}));
 }
 
-TEST(DependentCensoring, QuantilesPastTheSolvedShareAreOnlyBounded) {
-  // Three of ten solved; the seven unsolved cut off early on this scale, as
-  // time is when a budget of generations ends the fast-running runs first.
-  const std::vector<Observation> sample =
-      sample_of({10, 20, 30, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
-  // Up to the solved share, the product-limit estimate (R: quantile of
-  // survfit(Surv(t, solved) ~ 1) at 0.25 is 10, at 0.3 is 10).
-  const Statistic q25 = quantiles_under_dependent_censoring(sample, {0.25})[0];
-  EXPECT_EQ(q25.value, 10);
-  EXPECT_FALSE(q25.censored);
-  EXPECT_FALSE(quantiles_under_dependent_censoring(sample, {0.3})[0].censored);
-  // Past it, only a bound: the median of the values as observed, 5.5; the
-  // product-limit median (20) would say more than the runs show.
-  const Statistic median = quantiles_under_dependent_censoring(sample, {0.5})[0];
-  EXPECT_EQ(median.value, 5.5);
-  EXPECT_TRUE(median.censored);
-  EXPECT_EQ(survival_quantile(product_limit(sample), 0.5).value, 20);
-  // Two solved tied at 5 and one cut off at 7: R's quantile of survfit is 5
-  // at 0.5 and NA at 0.9, past the solved share of 2/3, which prints "> 7".
-  const std::vector<Statistic> tied =
-      quantiles_under_dependent_censoring(sample_of({5, 5, 7}, {1, 1, 0}), {0.5, 0.9});
-  EXPECT_EQ(tied[0].value, 5);
-  EXPECT_FALSE(tied[0].censored);
-  EXPECT_EQ(tied[1].value, 7);
-  EXPECT_TRUE(tied[1].censored);
-  // One value: its own, solved (R: 5), or a bound when cut off.
-  EXPECT_EQ(quantiles_under_dependent_censoring(sample_of({5}, {1}), {0.5})[0].value, 5);
-  EXPECT_TRUE(quantiles_under_dependent_censoring(sample_of({5}, {0}), {0.5})[0].censored);
-  // All solved: the plain quantile.
-  const Statistic all =
-      quantiles_under_dependent_censoring(sample_of({1, 2, 3, 4}, {1, 1, 1, 1}), {0.5})[0];
-  EXPECT_EQ(all.value, 2.5);
-  EXPECT_FALSE(all.censored);
+TEST(DependentCensoring, QuantilesWithCensoredRunsBelowThemAreOnlyBounded) {
+  // A censored run's length lies anywhere above its value: the quantile
+  // lies from that of the values as observed to that of the sample with
+  // the censored at infinity (R: quantile(survfit(Surv(t, s) ~ 1)) on each,
+  // t[s == 0] <- Inf for the second).
+  struct Row {
+    const char* name;
+    std::vector<double> values;
+    std::vector<int> solved;
+    double q;
+    double low;
+    bool censored, bounded;
+    double high;
+  };
+  // clang-format off
+  const Row rows[] = {
+      // name            values                             solved                          q     low  ">"    bounded high
+      // Three of ten solved; the seven cut off early on this scale, as time
+      // is when a budget of generations ends the fast runs first. The
+      // product-limit estimate would say 10 and 20: more than the runs show.
+      {"q25_early_cuts", {10, 20, 30, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, 0.25, 3,   false, true,  30},
+      {"median_past",    {10, 20, 30, 1, 2, 3, 4, 5, 6, 7}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, 0.5,  5.5, true,  false, 0},
+      // Censored runs below the median: 3.5 as observed, 5.5 (the midpoint
+      // of 5 and 6) with them at infinity.
+      {"cut_below",      {1, 2, 3, 4, 5, 6},                {0, 1, 1, 0, 1, 1},             0.5,  3.5, false, true,  5.5},
+      // Two solved tied at 5 and one cut off at 7: known up to 2/3, "> 7"
+      // past it.
+      {"tied_median",    {5, 5, 7},                         {1, 1, 0},                      0.5,  5,   false, false, 0},
+      {"tied_p90",       {5, 5, 7},                         {1, 1, 0},                      0.9,  7,   true,  false, 0},
+      // Every censored run above the quantile: it is known.
+      {"cut_above",      {1, 2, 3, 4, 9, 9},                {1, 1, 1, 1, 0, 0},             0.5,  3.5, false, false, 0},
+      {"one_solved",     {5},                               {1},                            0.5,  5,   false, false, 0},
+      {"one_cut",        {5},                               {0},                            0.5,  5,   true,  false, 0},
+      {"all_solved",     {1, 2, 3, 4},                      {1, 1, 1, 1},                   0.5,  2.5, false, false, 0},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    const Statistic s =
+        quantiles_under_dependent_censoring(sample_of(row.values, row.solved), {row.q})[0];
+    EXPECT_EQ(s.value, row.low) << row.name;
+    EXPECT_EQ(s.censored, row.censored) << row.name;
+    EXPECT_EQ(s.bounded, row.bounded) << row.name;
+    if (row.bounded) {
+      EXPECT_EQ(s.high, row.high) << row.name;
+    }
+  }
 }
 
 TEST(SuccessInterval, ClopperPearsonAsRsBinomTestGivesIt) {

@@ -121,11 +121,13 @@ void print_compare(std::FILE* out, const Study& study) {
   print_cut_note(out, "The two searches'", least, std::max(ga_budget, random_budget));
   const std::vector<SeededRun> ga = cut_at(study.runs, least), random = cut_at(study.random, least);
   std::fprintf(out, "\n");
+  std::vector<std::string> bounds;
   print_summary_header(out);
   print_summary(out, "genetic algorithm", ga, Measure::evaluations);
-  print_summary(out, "  distinct", ga, Measure::distinct);
+  print_summary(out, "  distinct", ga, Measure::distinct, &bounds);
   print_summary(out, "random search", random, Measure::evaluations);
-  print_summary(out, "  distinct", random, Measure::distinct);
+  print_summary(out, "  distinct", random, Measure::distinct, &bounds);
+  print_bounds_note(out, bounds);
   std::fprintf(out, "\n");
   print_search(out, "genetic algorithm", ga, Search::genetic);
   print_search(out, "random search", random, Search::random);

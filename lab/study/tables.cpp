@@ -13,9 +13,16 @@ constexpr int kCounts = 0;  // decimals of whole counts
 constexpr int kHalves = 1;  // medians and means of counts
 constexpr int kTimes = 3;   // milliseconds
 
+// A label without the blanks that indent it.
+std::string trimmed(const char* label) {
+  std::string text(label);
+  return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+}
+
 }  // namespace
 
 std::string shown(const Statistic& s, int digits) {
+  if (s.bounded) return "unknown";
   const std::string value = fixed(s.value, digits);
   return s.censored ? "> " + value : value;
 }
@@ -29,7 +36,7 @@ void print_summary_header(std::FILE* out) {
 }
 
 void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                   Measure measure) {
+                   Measure measure, std::vector<std::string>* bounds) {
   const std::vector<Observation> sample = observations(runs, measure);
   Summary s = summarize(sample);
   // Only generations and evaluations are where the budget cuts every
@@ -43,18 +50,37 @@ void print_summary(std::FILE* out, const char* label, const std::vector<SeededRu
   const bool times = measure == Measure::milliseconds;
   const int whole_digits = times ? kTimes : kCounts;
   const int half_digits = times ? kTimes : kHalves;
+  for (const auto& [name, q] : {std::pair{"median", &s.median}, std::pair{"p90", &s.p90}})
+    if (q->bounded && bounds)
+      bounds->push_back(trimmed(label) + ": " + name + " between " + fixed(q->value, half_digits) +
+                        " and " + fixed(q->high, half_digits));
   std::fprintf(out, "%-20s %10s %11s %11s %10s %11s\n", label, shown(s.min, whole_digits).c_str(),
                shown(s.median, half_digits).c_str(), shown(s.mean, half_digits).c_str(),
                shown(s.p90, half_digits).c_str(), shown(s.max, whole_digits).c_str());
 }
 
+void print_bounds_note(std::FILE* out, const std::vector<std::string>& bounds) {
+  if (bounds.empty()) return;
+  std::string text;
+  for (const std::string& bound : bounds) text += (text.empty() ? "" : "; ") + bound;
+  std::fputs(wrapped("",
+                     "unknown: unsolved runs cut off below it, each anywhere above where it "
+                     "stopped, leave the value between bounds: " +
+                         text,
+                     2)
+                 .c_str(),
+             out);
+}
+
 void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Search search) {
+  std::vector<std::string> bounds;
   print_summary_header(out);
   if (search == Search::genetic) print_summary(out, "generations", runs, Measure::generations);
   print_summary(out, "fitness evaluations", runs, Measure::evaluations);
-  print_summary(out, "distinct evaluations", runs, Measure::distinct);
-  print_summary(out, "rand draws", runs, Measure::draws);
-  print_summary(out, "time per run (ms)", runs, Measure::milliseconds);
+  print_summary(out, "distinct evaluations", runs, Measure::distinct, &bounds);
+  print_summary(out, "rand draws", runs, Measure::draws, &bounds);
+  print_summary(out, "time per run (ms)", runs, Measure::milliseconds, &bounds);
+  print_bounds_note(out, bounds);
 }
 
 std::size_t stuck_count(const std::vector<SeededRun>& runs) {

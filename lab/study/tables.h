@@ -12,7 +12,7 @@
 namespace ga_ik::lab {
 
 // A statistic as a table shows it, with digits decimals: "> value" when
-// censored.
+// censored, "unknown" when only bounded.
 std::string shown(const Statistic& s, int digits);
 
 // "N of M solved".
@@ -21,9 +21,13 @@ std::string solved_text(const std::vector<SeededRun>& runs);
 // The head of a summary table, and one row: the min, median, mean, p90 and
 // max of the runs' measure. Counts print whole with halves for medians and
 // means; times to the millisecond's thousandth.
+// A quantile only bounded prints "unknown", and appends to bounds (when
+// given) the line that says between what.
 void print_summary_header(std::FILE* out);
 void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                   Measure measure);
+                   Measure measure, std::vector<std::string>* bounds = nullptr);
+// The bounds of the quantiles a table printed as "unknown", once below it.
+void print_bounds_note(std::FILE* out, const std::vector<std::string>& bounds);
 
 // The rows of the runs' measures: generations (for the genetic algorithm),
 // evaluations, distinct evaluations, rand draws and time per run.

@@ -470,8 +470,21 @@ const tests = {
 
     // Play at the last generation starts again.
     await b.key("End", "End", 35);
-    const box = async (id) => b.evaluate(`(() => { const r = document.getElementById("${id}").getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
+    // An element's place once the page has stopped moving it: the same over
+    // two frames drawn one after the other (playing, pausing and the text
+    // they change reflow the page a frame or more later on a loaded machine).
+    const box = async (id) => b.evaluate(`(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const place = () => { const r = document.getElementById("${id}").getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height }; };
+      let last = place();
+      for (let i = 0; i < 100; ++i) {
+        await frame(); await frame();
+        const now = place();
+        if (JSON.stringify(now) === JSON.stringify(last)) return now;
+        last = now;
+      }
+      return last; })()`);
     const play = await box("play");
     await b.click(play.x + play.width / 2, play.y + play.height / 2);
     const afterPlay = await shown();
@@ -485,23 +498,29 @@ const tests = {
     await b.click(slider.x + slider.width / 2, slider.y + slider.height / 2);
     const bySlider = await shown();
     // The curves' place read once the slider's click has been drawn (it
-    // may move the page's lines), and the click's generation waited for:
-    // a loaded machine may draw it a frame later.
-    await b.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))");
+    // may move the page's lines), and the click's generation waited for.
     const curves = await box("curves");
     const plot = await b.evaluate("({ left: plot.left, right: plot.right, width: curvesCanvas.width })");
     const scale = curves.width / plot.width;
-    const middle = await b.evaluate("run.generation[Math.max(0, Math.min(run.last, Math.round(generationAt(0.5))))]");
+    // The generations within two of the canvas's pixels of the middle: a
+    // click lands on a whole pixel of the screen, which the canvas may
+    // scale.
+    const near = await b.evaluate(`(() => {
+      const at = (x) => run.generation[Math.max(0, Math.min(run.last, Math.round(generationAt(x))))];
+      const pixel = 2 / (plot.right - plot.left);
+      return [at(0.5 - pixel), at(0.5), at(0.5 + pixel)]; })()`);
     await b.click(curves.x + scale * (plot.left + plot.right) / 2, curves.y + curves.height / 2);
-    const onMiddle = `Number(document.getElementById("generation").textContent) === ${middle}`;
+    const onMiddle = `(() => { const g = Number(document.getElementById("generation").textContent);
+      return g >= ${near[0]} && g <= ${near[2]}; })()`;
     await b.waitFor(onMiddle, 5).catch(() => {});
     const byCurves = await shown();
     const position = (g) => Math.log10(g + 1) / Math.log10(last + 1);
     check(Math.abs(position(bySlider) - 0.5) < 0.03,
           `halfway along the slider: expected a generation within 3% of the log axis' middle ` +
-          `(${middle}), the slider shows ${bySlider}`);
-    check(Math.abs(byCurves - middle) <= 1,
-          `halfway along the curves: expected generation ${middle} (the axis' middle), the page shows ${byCurves}`);
+          `(${near[1]}), the slider shows ${bySlider}`);
+    check(byCurves >= near[0] && byCurves <= near[2],
+          `halfway along the curves: expected generation ${near[1]} (the axis' middle; ${near[0]} to ` +
+          `${near[2]} within two pixels), the page shows ${byCurves} (the slider's click showed ${bySlider})`);
     check(Math.abs(Number(await b.evaluate("slider.value")) / 10000 - position(byCurves)) < 0.001,
           "the slider follows a click on the curves");
 
