@@ -360,7 +360,8 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
     draw_ecdf_panel(svg, panels.at("solved").x, panels.at("solved").y, panels.at("solved").width,
                     panels.at("solved").height, "runs solved by n evaluations", {curve});
   const std::vector<Observation> sample = observations(runs, Measure::evaluations);
-  const std::vector<RestartPoint> restarts = restart_curve(sample);
+  const std::vector<RestartPoint> restarts =
+      restart_curve(sample, first_attempt_evaluations(settings));
   if (panels.draws("restarts"))
     draw_restart_panel(svg, panels.at("restarts").x, panels.at("restarts").y,
                        panels.at("restarts").width, panels.at("restarts").height, restarts,

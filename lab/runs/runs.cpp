@@ -229,6 +229,12 @@ SeededRun trace_ga(unsigned seed, std::vector<TraceRow>& rows, const LabSettings
                   });
 }
 
+double first_attempt_evaluations(const LabSettings& settings) {
+  return settings.restart > 0
+             ? static_cast<double>(evaluations_after(settings.restart, 0, settings.population))
+             : HUGE_VAL;
+}
+
 std::uint64_t unsolved_evaluations(const LabSettings& settings) {
   const std::uint64_t generations =
       evaluations_after(settings.max_generations, settings.restart, settings.population);

@@ -132,6 +132,10 @@ std::uint64_t random_search_budget(const LabSettings& settings);
 std::uint64_t evaluations_after(int generations, int restart = 0,
                                 std::uint64_t population = POPULATION_SIZE);
 
+// The evaluations a run has made when its first attempt ends, before its
+// first fresh start; infinite for settings without restarts.
+double first_attempt_evaluations(const LabSettings& settings);
+
 // The evaluations at which the genetic algorithm's unsolved runs end under
 // the settings: evaluations_after their budget of generations and restarts,
 // or the whole populations within max_evaluations where that is fewer.

@@ -481,7 +481,7 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
   return intervals;
 }
 
-std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample) {
+std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample, double cap) {
   std::vector<double> solved, all;
   // A cut-off past an unsolved run's length is not known, but one that can
   // never solve is known unsolved within any: an attempt that ends so costs
@@ -507,7 +507,7 @@ std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample) 
   double below = 0.0;
   std::size_t at = 0, hit = 0;
   for (const double c : solved) {
-    if (c > limit) break;
+    if (c > limit || c > cap) break;
     while (at < all.size() && all[at] <= c) below += all[at++];
     while (hit < hits_at.size() && hits_at[hit] <= c) ++hit;
     const double spent = below + c * static_cast<double>(all.size() - at);
@@ -521,6 +521,73 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve, std::size_t mi
   for (const RestartPoint& point : curve)
     if (point.solved >= min_solved && point.ert < best.ert) best = point;
   return best;
+}
+
+RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
+                             std::size_t min_solved) {
+  RestartChoice choice;
+  const std::size_t n = sample.size();
+  const RestartPoint best = best_restart(restart_curve(sample, cap), min_solved);
+  if (n < 2 || !std::isfinite(best.ert)) return choice;
+  // The runs in order of length, so that a resample, as how often each run
+  // is drawn, gives its whole curve in one walk up.
+  std::vector<std::size_t> runs(n);
+  std::iota(runs.begin(), runs.end(), std::size_t{0});
+  std::sort(runs.begin(), runs.end(),
+            [&](std::size_t i, std::size_t j) { return sample[i].value < sample[j].value; });
+  // The cost a cut-off c chosen by a resample has on the runs themselves.
+  const auto cost = [&](double c) {
+    double spent = 0.0;
+    std::size_t within = 0;
+    for (const Observation& o : sample) {
+      spent += std::min(o.value, c);
+      within += !o.censored && o.value <= c ? 1 : 0;
+    }
+    return within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
+  };
+  Picker draw(n);
+  const std::size_t resamples = resamples_for(n);
+  std::vector<std::uint32_t> times(n);
+  std::vector<double> cutoffs;
+  double optimism = 0.0;
+  for (std::size_t b = 0; b < resamples; ++b) {
+    std::fill(times.begin(), times.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) ++times[draw()];
+    double below = 0.0, least = HUGE_VAL, at = 0;
+    std::size_t drawn_below = 0, solved = 0;
+    for (std::size_t i = 0; i < n;) {
+      const double c = sample[runs[i]].value;
+      bool solves = false, cut_off = false;
+      for (; i < n && sample[runs[i]].value == c; ++i) {
+        const Observation& o = sample[runs[i]];
+        const std::uint32_t m = times[runs[i]];
+        if (m == 0) continue;
+        below += static_cast<double>(m) * o.value;
+        drawn_below += m;
+        solved += o.censored ? 0 : m;
+        solves = solves || !o.censored;
+        cut_off = cut_off || (o.censored && !o.never);
+      }
+      if (c > cap) break;
+      if (solves && solved >= min_solved) {
+        const double ert =
+            (below + c * static_cast<double>(n - drawn_below)) / static_cast<double>(solved);
+        if (ert < least) least = ert, at = c;
+      }
+      if (cut_off) break;  // past an unsolved run's length nothing is known
+    }
+    if (!std::isfinite(least)) continue;
+    cutoffs.push_back(at);
+    optimism += cost(at) - least;
+  }
+  if (cutoffs.empty()) return choice;
+  const MeanInterval ends = percentile_ends(cutoffs);
+  choice.cutoff_low = ends.low;
+  choice.cutoff_high = ends.high;
+  choice.optimism = optimism / static_cast<double>(cutoffs.size());
+  choice.corrected = best.ert + choice.optimism;
+  choice.chosen = static_cast<double>(cutoffs.size()) / static_cast<double>(resamples);
+  return choice;
 }
 
 std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,

@@ -9,6 +9,7 @@
 // seeded generator, never from std::rand.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <limits>
@@ -144,9 +145,28 @@ struct RestartPoint {
   double cutoff, ert;
   std::size_t solved;
 };
-std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample);
+// The curve stops at cap where runs restart of their own: past a run's
+// first fresh start its length is no longer a plain run's, and a cut-off
+// there would cut runs that already restart.
+std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample,
+                                        double cap = HUGE_VAL);
 RestartPoint best_restart(const std::vector<RestartPoint>& curve,
                           std::size_t min_solved = kMinRestartSolved);
+
+// How far the chosen cut-off can be trusted, from a bootstrap that chooses
+// it anew in every resample of the runs (on the lab's own seeded
+// generator): the 95% interval of the cut-off chosen, and the least of a
+// noisy curve corrected for its optimism (Efron's: the resamples' own
+// least is lower than what their cut-off costs on the runs themselves, by
+// optimism on average). chosen is the share of resamples in which some
+// cut-off qualified; the rest are not counted.
+struct RestartChoice {
+  double cutoff_low = HUGE_VAL, cutoff_high = HUGE_VAL;
+  double optimism = 0, corrected = HUGE_VAL;
+  double chosen = 0;
+};
+RestartChoice restart_choice(const std::vector<Observation>& sample, double cap = HUGE_VAL,
+                             std::size_t min_solved = kMinRestartSolved);
 
 // The 95% interval of the expected running time with a restart every
 // cutoff evaluations: a percentile bootstrap of the runs on the lab's own

@@ -27,7 +27,8 @@ void print_runs(std::FILE* out, const Study& study) {
   std::fprintf(out, "%s\n\n", settings_text(study.settings).c_str());
   print_run_lengths(out, study.runs, Search::genetic);
   std::fprintf(out, "\n");
-  print_search(out, "genetic algorithm", study.runs, Search::genetic);
+  print_search(out, "genetic algorithm", study.runs, Search::genetic,
+               first_attempt_evaluations(study.settings));
   print_interval_note(out);
   print_censoring_note(out, any_unsolved(study.runs), /*any_missing=*/false);
   print_stuck_note(out, stuck_count(study.runs));
@@ -129,7 +130,8 @@ void print_compare(std::FILE* out, const Study& study) {
   print_summary(out, "  distinct", random, Measure::distinct, &bounds);
   print_bounds_note(out, bounds);
   std::fprintf(out, "\n");
-  print_search(out, "genetic algorithm", ga, Search::genetic);
+  print_search(out, "genetic algorithm", ga, Search::genetic,
+               first_attempt_evaluations(study.settings));
   print_search(out, "random search", random, Search::random);
   print_interval_note(out);
   print_censoring_note(out, any_unsolved(ga) || any_unsolved(random), /*any_missing=*/false);

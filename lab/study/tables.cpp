@@ -111,7 +111,7 @@ std::string share_interval_text(const Proportion& share) {
 }
 
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                  Search search) {
+                  Search search, double restart_cap) {
   const std::size_t solved = solved_count(runs);
   const Proportion share = success_interval(solved, runs.size());
   const std::size_t stuck = stuck_count(runs);
@@ -130,7 +130,7 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
   // The restart estimate's cut-off first, so that every interval comes
   // from one set of resamples.
   const std::vector<RestartPoint> curve =
-      search == Search::genetic ? restart_curve(sample) : std::vector<RestartPoint>{};
+      search == Search::genetic ? restart_curve(sample, restart_cap) : std::vector<RestartPoint>{};
   const RestartPoint best = best_restart(curve);
   const RunIntervals intervals =
       run_intervals(sample, std::isfinite(best.ert) ? best.cutoff : HUGE_VAL);
@@ -165,6 +165,25 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
                std::isfinite(band.low) ? stable(band.low, band.low_error).c_str() : "-",
                std::isfinite(band.high) ? stable(band.high, band.high_error).c_str() : "-",
                whole(best.solved).c_str());
+  // The cut-off is itself an estimate, and the least of a noisy curve lies
+  // below what its cut-off costs: a bootstrap that chooses it anew says by
+  // how much.
+  const RestartChoice choice = restart_choice(sample, restart_cap);
+  if (std::isfinite(choice.corrected))
+    std::fputs(
+        wrapped("    ", "the cut-off chosen anew in resamples of the runs: " +
+                            fixed(choice.cutoff_low, 0) + " to " + fixed(choice.cutoff_high, 0) +
+                            " evaluations (95%); the least of a noisy curve is optimistic, "
+                            "corrected for it " +
+                            rounded(choice.corrected, 4))
+            .c_str(),
+        out);
+  if (std::isfinite(restart_cap))
+    std::fputs(wrapped("    ", "these runs restart of their own after " + grouped(restart_cap) +
+                                   " evaluations: cut-offs are offered within a run's first "
+                                   "attempt only, for a run started afresh")
+                   .c_str(),
+               out);
 }
 
 void print_interval_note(std::FILE* out) {

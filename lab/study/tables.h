@@ -1,6 +1,7 @@
 // The tables a command prints and the rows of its CSV files.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Searc
 // exact interval, the median and mean of the evaluations with theirs, the
 // expected running time, and, for the genetic algorithm, the cut-off at
 // which restarts would cost least.
+// restart_cap: where the runs' first fresh start comes, when they restart
+// of their own (restart_cap_of), past which no cut-off is offered.
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                  Search search);
+                  Search search, double restart_cap = HUGE_VAL);
 
 // Which interval each line gives.
 void print_interval_note(std::FILE* out);
