@@ -224,7 +224,7 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       }
     }
     if (law_arm) {
-      LadderSeries law{"random search's exact 1 / p", kLawColour, "5 3", {}, true};
+      LadderSeries law{"uniform-pairs law 1 / p", kLawColour, "5 3", {}, true};
       for (const double target : ladders.targets)
         law.points.push_back({target, 1.0 / reaching_share(*law_arm, target), kNone, kNone});
       series.push_back(law);
@@ -289,7 +289,7 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
     if (law_arm) {
       // Below the stop the law is of a search that goes on, which these
       // do not.
-      LadderSeries law{"random search's exact median", kLawColour, "5 3", {}, true};
+      LadderSeries law{"uniform-pairs law median", kLawColour, "5 3", {}, true};
       for (const std::uint64_t budget : ladders.budgets) {
         const float median = random_best_quantile(*law_arm, budget, 0.5);
         if (reaches_target(median, stop)) break;

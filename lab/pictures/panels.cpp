@@ -897,9 +897,9 @@ std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const Ecd
                       {curve.color, curve.dash}});
   }
   if (law.chances.size() == 1)
-    legend.push_back({"random search's exact law 1 - (1 - p)^n", {kLaw, "5 3"}});
+    legend.push_back({"uniform-pairs law 1 - (1 - p)^n", {kLaw, "5 3"}});
   else if (!law.chances.empty())
-    legend.push_back({"random search's exact law, over the targets", {kLaw, "5 3"}});
+    legend.push_back({"uniform-pairs law, over the targets", {kLaw, "5 3"}});
   if (!law.text.empty()) legend.push_back({law.text, {nullptr, ""}});
   const bool banded =
       std::any_of(curves.begin(), curves.end(), [](const Curve& c) { return c.band; });

@@ -24,6 +24,22 @@
 
 namespace {
 
+// The rows of a table under its heading, as words, up to the next heading.
+std::vector<std::vector<std::string>> rows_under(const std::string& out, const std::string& head) {
+  std::vector<std::vector<std::string>> rows;
+  const std::size_t at = out.find(head);
+  if (at == std::string::npos) return rows;
+  std::istringstream lines(out.substr(out.find('\n', at) + 1));
+  std::string line;
+  std::getline(lines, line);  // the columns' names
+  while (std::getline(lines, line) && !line.empty() && line.find(':') == std::string::npos) {
+    std::istringstream words(line);
+    rows.emplace_back(std::istream_iterator<std::string>(words),
+                      std::istream_iterator<std::string>());
+  }
+  return rows;
+}
+
 TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
   struct Case {
     const char* command;
@@ -318,6 +334,55 @@ TEST(LabStudy, PairsUnderCensoringGetTestsThatKnowIt) {
     EXPECT_NE(outcome.out.find(said), std::string::npos) << said << "\n" << outcome.out;
 }
 
+TEST(LabStudy, StuckRunsAreFailuresInEveryRow) {
+  // Population 2: 68 of 200 solved, 131 stuck, one unsolved at the budget.
+  // R: survfit(Surv(t, s) ~ 1) with the stuck runs' t at Inf never falls
+  // to 1/2 (S stays above 131/200): the median is NA, known only to lie
+  // past the budget; taken as censored where they stopped, the stuck runs
+  // made it 469,546.
+  const Outcome pair = run_lab("runs --count 200 --population 2");
+  ASSERT_EQ(pair.status, 0) << pair.err;
+  EXPECT_NE(pair.out.find("68 of 200 solved, 131 stuck"), std::string::npos) << pair.out;
+  EXPECT_NE(pair.out.find("  median > 2000002.0 evaluations"), std::string::npos) << pair.out;
+  // A stuck run's best stands at every later budget: no row of the fixed
+  // budget is blank for want of it.
+  const Outcome slots =
+      run_lab("runs --count 10 --seed 190 --slots 10 --max-generations 5000 --jobs 1");
+  ASSERT_EQ(slots.status, 0) << slots.err;
+  ASSERT_NE(slots.out.find("6 of 10 solved, 1 stuck"), std::string::npos) << slots.out;
+  const auto budgets = rows_under(slots.out, "genetic algorithm, fixed budget");
+  ASSERT_EQ(budgets.size(), 13u) << slots.out;
+  for (const std::vector<std::string>& row : budgets)
+    EXPECT_EQ(std::count(row.begin(), row.end(), "-"), 0) << row[0] << "\n" << slots.out;
+  EXPECT_EQ(budgets.back()[4], "60.0%") << slots.out;
+}
+
+TEST(LabStudy, RestartAdviceHoldsForTheRunsOneWouldStart) {
+  // Runs that restart every 25 generations once had the advice "every 500
+  // evaluations: 5901 (5100 to 6900)", cutting runs that restart already;
+  // --restart 49 measured 4161 on the same seeds. Cut-offs are now offered
+  // within the first attempt (260 evaluations), and what the runs measure
+  // on other seeds lies inside the estimate's interval: R on the CSV of
+  // seeds 32001-34000, mean(evaluations) = 6323.9.
+  const Outcome advice = run_lab("runs --count 2000 --seed 30001 --target 1,6 --restart 25");
+  ASSERT_EQ(advice.status, 0) << advice.err;
+  EXPECT_NE(advice.out.find("with a restart every 260 evaluations: 6257 (estimated)\n"
+                            "    95% interval 5100 to 8000"),
+            std::string::npos)
+      << advice.out;
+  EXPECT_NE(advice.out.find("cut-offs are offered\n    within a run's first attempt only"),
+            std::string::npos)
+      << advice.out;
+  const Outcome measured = run_lab("runs --count 2000 --seed 32001 --target 1,6 --restart 25");
+  ASSERT_EQ(measured.status, 0) << measured.err;
+  EXPECT_NE(measured.out.find("mean 6323.9 evaluations"), std::string::npos) << measured.out;
+  // The cut-off itself comes with its interval, from a bootstrap that
+  // chooses it anew.
+  EXPECT_NE(advice.out.find("the cut-off chosen anew in resamples of the runs: 250 to 260"),
+            std::string::npos)
+      << advice.out;
+}
+
 TEST(LabStudy, OneRunIsARunNotRuns) {
   const Outcome outcome = run_lab("runs --count 1 --seed 7");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -524,26 +589,6 @@ TEST(LabStudy, TablesOfAHundredThousandRunsFitEightyColumns) {
     for (const std::string& line : lines_of(outcome.out))
       EXPECT_LE(line.size(), 80u) << command << ": " << line;
   }
-}
-
-}  // namespace
-
-namespace {
-
-// The rows of a table under its heading, as words, up to the next heading.
-std::vector<std::vector<std::string>> rows_under(const std::string& out, const std::string& head) {
-  std::vector<std::vector<std::string>> rows;
-  const std::size_t at = out.find(head);
-  if (at == std::string::npos) return rows;
-  std::istringstream lines(out.substr(out.find('\n', at) + 1));
-  std::string line;
-  std::getline(lines, line);  // the columns' names
-  while (std::getline(lines, line) && !line.empty() && line.find(':') == std::string::npos) {
-    std::istringstream words(line);
-    rows.emplace_back(std::istream_iterator<std::string>(words),
-                      std::istream_iterator<std::string>());
-  }
-  return rows;
 }
 
 }  // namespace

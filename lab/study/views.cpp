@@ -35,14 +35,14 @@ std::string target_text(double target, double stop) {
   return general(target) + (target == stop ? " stop" : "");
 }
 
-// One search's fixed-target rows; random search's exact expected running
-// time beside its measured one.
+// One search's fixed-target rows; beside random search's measured expected
+// running time, the one its law would give were its pairs uniform draws.
 void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const LadderMarks& marks,
                    const Ladders& ladders, const LabSettings& settings, std::uint64_t budget,
                    bool exact) {
   std::vector<std::vector<std::string>> rows = {
       {"target", "reached", "95% interval", "ERT", "95% interval", "median"}};
-  if (exact) rows.front().push_back("exact");
+  if (exact) rows.front().push_back("law");
   bool censored = false;
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
     const std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
@@ -61,13 +61,13 @@ void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const Lad
 }
 
 // One search's fixed-budget rows, up to the first budget every run had
-// solved by; random search's exact median and the 95% range of a median
+// solved by; random search's median under uniform pairs and the 95% range of a median
 // of this many searches beside its measured ones.
 void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladders,
                    const LabSettings& settings, bool exact) {
   std::vector<std::vector<std::string>> rows = {{"evaluations", "25%", "median", "75%", "solved"}};
   if (exact) {
-    rows.front().push_back("exact median");
+    rows.front().push_back("law median");
     rows.front().push_back("95% range");
   }
   std::size_t j = 0;
@@ -249,15 +249,30 @@ void print_views(std::FILE* out, const Study& study) {
   if (study.kind == StudyKind::compare)
     print_search_views(out, "random search", study.random, study.random_marks, study, true);
   print_target_note(out);
-  if (study.kind == StudyKind::compare)
+  if (study.kind == StudyKind::compare) {
+    // The law holds were the pairs uniform draws; the genes are made of
+    // rand() % 2 bits, whose low-bit correlations make some pairs come a
+    // few percent more often: what the runs measured says by how much.
+    const ExpectedTime measured = expected_running_time(
+        observations(cut_at(study.random, table_budget(study)), Measure::evaluations));
+    const double law = 1.0 / reaching_share(study.settings.arm, study.settings.stop);
+    const std::string deviation =
+        std::isfinite(measured.value) && std::isfinite(measured.low) && std::isfinite(measured.high)
+            ? "; at the stop random search's measured ERT is " + fixed(measured.value / law, 3) +
+                  " times the law's (95% interval " + fixed(measured.low / law, 3) + " to " +
+                  fixed(measured.high / law, 3) + ")"
+            : "";
     std::fprintf(out, "%s",
                  wrapped("",
-                         "exact: random search's own law, from the grid's share of pairs "
-                         "reaching each target; its 95% range is where the median of this "
-                         "many searches falls; below the stop, where searches end, it is "
-                         "not theirs",
+                         "law: random search's law were its pairs of genes uniform draws, "
+                         "from the grid's share of pairs reaching each target; its 95% range "
+                         "is where the median of this many searches falls; below the stop, "
+                         "where searches end, it is not theirs. Its genes are made of "
+                         "rand() % 2 bits, which are not quite uniform" +
+                             deviation,
                          0)
                      .c_str());
+  }
   const double budget = area_budget(study);
   std::vector<std::vector<std::string>> rows = {{"", "area", "95% interval"}};
   const Area ga = area_of(study.marks, budget);
