@@ -675,6 +675,20 @@ Superiority shorter_share(const std::vector<Observation>& a, const std::vector<O
   return {static_cast<double>(total) / (2 * pairs), band.low, band.high};
 }
 
+MeanDifference mean_difference(const std::vector<double>& differences) {
+  const std::size_t n = differences.size();
+  if (n == 0) return {};
+  const double mean =
+      std::accumulate(differences.begin(), differences.end(), 0.0) / static_cast<double>(n);
+  if (n < 2) return {mean, mean, mean};
+  double squares = 0.0;
+  for (const double d : differences) squares += (d - mean) * (d - mean);
+  const double t =
+      boost::math::quantile(boost::math::students_t(static_cast<double>(n - 1)), 0.975);
+  const double half = t * std::sqrt(squares / static_cast<double>(n - 1) / static_cast<double>(n));
+  return {mean, mean - half, mean + half};
+}
+
 std::vector<double> holm(const std::vector<double>& p) {
   const std::size_t m = p.size();
   std::vector<std::size_t> order(m);
@@ -775,36 +789,25 @@ Paired compare_paired(const std::vector<Observation>& a, const std::vector<Obser
     p.median_low = least[l - 1];
     p.median_high = most[n - l];
   }
-  const auto mean_and_squares = [&](const std::vector<double>& values) {
-    const double mean =
-        std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+  const MeanDifference log_ratio = mean_difference(logs);
+  p.geometric_ratio = std::exp(log_ratio.mean);
+  p.geometric_low = std::exp(log_ratio.low);
+  p.geometric_high = std::exp(log_ratio.high);
+  if (n > 1) {
     double squares = 0.0;
-    for (const double v : values) squares += (v - mean) * (v - mean);
-    return std::pair{mean, squares};
-  };
-  const double t =
-      n > 1 ? boost::math::quantile(boost::math::students_t(static_cast<double>(n - 1)), 0.975)
-            : 0.0;
-  // A paired t interval of a mean from the values' sum of squares.
-  const auto half_width = [&](double squares) {
-    return n > 1 ? t * std::sqrt(squares / static_cast<double>(n - 1) / static_cast<double>(n))
-                 : 0.0;
-  };
-  const auto [log_mean, log_squares] = mean_and_squares(logs);
-  p.geometric_ratio = std::exp(log_mean);
-  p.geometric_low = std::exp(log_mean - half_width(log_squares));
-  p.geometric_high = std::exp(log_mean + half_width(log_squares));
-  if (n > 1) p.log_spread = std::sqrt(log_squares / static_cast<double>(n - 1));
+    for (const double x : logs) squares += (x - log_ratio.mean) * (x - log_ratio.mean);
+    p.log_spread = std::sqrt(squares / static_cast<double>(n - 1));
+  }
   p.wilcoxon_p = wilcoxon(logs);
   p.spearman = pearson(ranks(xs), ranks(ys));
   // Every run cut at B: its value is min(T, B), so the restricted mean is
   // the values' mean.
-  const auto [difference, difference_squares] = mean_and_squares(differences);
-  p.restricted_a = mean_and_squares(xs).first;
-  p.restricted_b = mean_and_squares(ys).first;
-  p.restricted_difference = difference;
-  p.restricted_low = difference - half_width(difference_squares);
-  p.restricted_high = difference + half_width(difference_squares);
+  const MeanDifference difference = mean_difference(differences);
+  p.restricted_a = std::accumulate(xs.begin(), xs.end(), 0.0) / static_cast<double>(n);
+  p.restricted_b = std::accumulate(ys.begin(), ys.end(), 0.0) / static_cast<double>(n);
+  p.restricted_difference = difference.mean;
+  p.restricted_low = difference.low;
+  p.restricted_high = difference.high;
   // The shares solved by each value, walked up together: a crossing counts
   // where each side led by at least a twentieth of the runs (two at least),
   // so that the noise of a few runs at the start is not one.

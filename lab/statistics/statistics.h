@@ -255,6 +255,13 @@ struct Superiority {
 };
 Superiority shorter_share(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
+// The mean of paired differences with its 95% t interval, as R's
+// t.test(d) gives it; the interval is the mean itself below two values.
+struct MeanDifference {
+  double mean = 0, low = 0, high = 0;
+};
+MeanDifference mean_difference(const std::vector<double>& differences);
+
 // Holm's step-down adjustment of p-values for their number, in their order,
 // as R's p.adjust(p, "holm") gives it.
 std::vector<double> holm(const std::vector<double>& p);

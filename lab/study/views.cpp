@@ -2,6 +2,7 @@
 // buys.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "lab/base/text.h"
 #include "lab/statistics/statistics.h"
@@ -22,6 +23,11 @@ std::string ert_interval_text(const ExpectedTime& ert) {
 }
 
 std::string fitness_text(double value) { return general(value, 3); }
+
+// A difference with its sign: "+0.012", "-0.003".
+std::string signed_fixed(double value, int digits) {
+  return (value > 0 ? "+" : "") + fixed(value, digits);
+}
 
 // A share to a tenth of a percent, so that 99.96% does not read as all.
 std::string share_text(std::size_t part, std::size_t all) {
@@ -225,17 +231,58 @@ void print_sweep_views(std::FILE* out, const Study& study) {
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return found[a].value > found[b].value; });
+  // Each value's areas seed by seed against the baseline's: whether a
+  // difference of ranks is resolved.
+  const std::vector<Observation> base = areas(study.values[study.baseline].marks, budget);
   std::vector<std::vector<std::string>> ranked = {
-      {study.vary, "area", "95% interval", "ERT at the stop"}};
+      {study.vary, "area", "95% interval", "b - a", "95% interval", "ERT at the stop"}};
   for (const std::size_t v : order) {
     const SweepRuns& value = study.values[v];
-    ranked.push_back({value.label, fixed(found[v].value, 3), area_interval_text(found[v]),
-                      ert_text(expected_evaluations(
-                          observations(cut_at(value.runs, least), Measure::evaluations)))});
+    std::string difference = "baseline", interval = "";
+    if (v != study.baseline) {
+      const std::vector<Observation> these = areas(value.marks, budget);
+      std::vector<double> d;
+      for (std::size_t i = 0; i < these.size() && i < base.size(); ++i)
+        d.push_back(these[i].value - base[i].value);
+      const MeanDifference m = mean_difference(d);
+      difference = signed_fixed(m.mean, 3);
+      interval = signed_fixed(m.low, 3) + " to " + signed_fixed(m.high, 3);
+    }
+    ranked.push_back(
+        {value.label, fixed(found[v].value, 3), area_interval_text(found[v]), difference, interval,
+         ert_text(
+             expected_evaluations(observations(cut_at(value.runs, least), Measure::evaluations)))});
   }
-  std::fprintf(out, "the values by their area, the greatest first\n");
+  std::fputs(wrapped("",
+                     "the values by their area, the greatest first (b - a: against " + study.vary +
+                         " " + study.values[study.baseline].label +
+                         ", seed by seed, with its paired t interval)",
+                     0)
+                 .c_str(),
+             out);
   print_table(out, ranked);
   print_area_note(out, budget);
+  // Nothing is reached before a first population is scored: a population of
+  // N has an area of at most ln(B / N) / ln(B), which ranks sizes as well as
+  // searches.
+  std::vector<unsigned> sizes;
+  for (const SweepRuns& value : study.values) sizes.push_back(value.settings.population);
+  if (std::adjacent_find(sizes.begin(), sizes.end(), std::not_equal_to<>()) != sizes.end()) {
+    std::string caps;
+    for (const SweepRuns& value : study.values) {
+      const double n = value.settings.population;
+      caps += (caps.empty() ? "" : ", ") + whole(value.settings.population) + " at most " +
+              fixed(std::log(budget / n) / std::log(budget), 3);
+    }
+    std::fputs(wrapped("",
+                       "the populations differ: nothing is reached before a first "
+                       "population is scored, so a population of N has an area of at most "
+                       "ln(B / N) / ln(B): " +
+                           caps,
+                       0)
+                   .c_str(),
+               out);
+  }
 }
 
 }  // namespace
