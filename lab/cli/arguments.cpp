@@ -600,11 +600,16 @@ constexpr CommandHelp kCommands[] = {
      "evaluations to a solution, the GA beside random search, with the\n"
      "           exhaustive grid and the closed form",
      "The genetic algorithm beside random search on the same seeds, random\n"
-     "search's fit to its exact law, the exhaustive grid of gene pairs and the\n"
-     "closed-form poses of the arm.\n"},
+     "search's fit to the law it would follow were its pairs uniform draws, the\n"
+     "exhaustive grid of gene pairs and the closed-form poses of the arm.\n"},
     {Command::sweep, "sweep", "N runs for each value of one setting, on the same seeds",
      "N runs for each value of one setting on the same seeds, each value set\n"
-     "against a baseline seed by seed.\n"},
+     "against a baseline seed by seed, every run cut at the least budget: the\n"
+     "difference of restricted means (the mean of min(T, budget)) with its paired\n"
+     "t interval, the median and geometric mean of the ratios b / a, the\n"
+     "Wilcoxon signed-rank test of the log ratios, a sign test of which run\n"
+     "solved first, the chance of being shorter and McNemar's test of solving.\n"
+     "docs/statistics.md says what each means.\n"},
     {Command::report, "report", "the table, CSV and picture of per-run CSV files, from slices",
      "The table, CSV and picture of the per-run CSV files that runs, compare or\n"
      "sweep wrote (- for standard input), from one file or many slices in any\n"

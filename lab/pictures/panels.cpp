@@ -21,7 +21,7 @@ constexpr double kMargin = 48.0;  // room for axis labels inside a panel
 const char* const kAxis = "#555555";
 const char* const kGrid = "#dddddd";
 const char* const kTarget = "#cc0000";
-const char* const kLaw = "#8a5a00";         // random search's exact law
+const char* const kLaw = "#8a5a00";         // random search's law for uniform pairs
 const char* const kSolvedEdge = "#0072b2";  // Okabe and Ito's blue
 const char* const kSolvedFill = "#8fc3e6";
 
@@ -735,8 +735,9 @@ struct EcdfView {
   double sy(double share) const { return bottom - (bottom - top) * share; }
 };
 
-// The exact law of random search, each evaluation succeeding with chance
-// p, dashed up to the budget, and its expectation 1 / p marked.
+// The law of random search were its pairs uniform, each evaluation
+// succeeding with chance p, dashed up to the budget, and its expectation
+// 1 / p marked.
 void draw_random_law(Svg& svg, const EcdfView& view, const std::vector<double>& chances,
                      double budget) {
   const LogAxis& axis = view.axis;

@@ -53,8 +53,9 @@ double reaching_share(const Arm& arm, double target);
 // error of one random chromosome.
 float error_quantile(const Arm& arm, double share);
 
-// Random search's exact law: its evaluations are independent draws of a
-// pair of valid genes, so the grid's errors give everything. The q-quantile
+// Random search's law for uniform pairs: its evaluations as independent
+// draws of a pair of valid genes, so the grid's errors give everything (the
+// draws of rand() % 2 bits are not quite uniform). The q-quantile
 // of the best of n evaluations:
 float random_best_quantile(const Arm& arm, std::uint64_t n, double q);
 // the 95% range of the median (R's quantile's) over runs searches of n

@@ -67,7 +67,7 @@ unsigned pair_key(const BestPair& best) {
   return static_cast<unsigned>(best.first) << GENE_BITS | best.second;
 }
 
-// Random search against its exact law: the KS test of its solved run
+// Random search against the law of uniform pairs: the KS test of its solved run
 // lengths against 1 - (1 - p)^n, truncated at the budget, and a chi-square
 // test of which grid pairs within the stop distance it met.
 void print_random_fit(std::FILE* out, const Study& study, const GridResult& grid) {

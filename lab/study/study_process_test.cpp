@@ -618,7 +618,7 @@ TEST(LabStudy, TheTwoViewsAgreeWithAStudyOfEachStopAndWithRandomSearchsLaw) {
       << all.out;
 
   // Random search's exact expected running time lies in every measured
-  // interval, and its measured median in the exact law's 95% range of a
+  // interval, and its measured median in the uniform law's 95% range of a
   // median of 1,000 searches at every budget the stop does not end.
   const Outcome compared = run_lab("compare --count 1000 --seed 1");
   ASSERT_EQ(compared.status, 0) << compared.err;
