@@ -793,10 +793,15 @@ Paired compare_paired(const std::vector<Observation>& a, const std::vector<Obser
   p.geometric_ratio = std::exp(log_ratio.mean);
   p.geometric_low = std::exp(log_ratio.low);
   p.geometric_high = std::exp(log_ratio.high);
-  if (n > 1) {
+  std::vector<double> solved_logs;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!a[i].censored && !b[i].censored) solved_logs.push_back(logs[i]);
+  p.solved_pairs = solved_logs.size();
+  if (solved_logs.size() > 1) {
+    const double mean = mean_difference(solved_logs).mean;
     double squares = 0.0;
-    for (const double x : logs) squares += (x - log_ratio.mean) * (x - log_ratio.mean);
-    p.log_spread = std::sqrt(squares / static_cast<double>(n - 1));
+    for (const double x : solved_logs) squares += (x - mean) * (x - mean);
+    p.log_spread = std::sqrt(squares / static_cast<double>(solved_logs.size() - 1));
   }
   p.wilcoxon_p = wilcoxon(logs);
   p.spearman = pearson(ranks(xs), ranks(ys));

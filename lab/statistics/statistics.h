@@ -233,7 +233,11 @@ struct Paired {
   bool has_median_interval = false;
   double median_low = 0, median_high = 0;
   double geometric_ratio = 0, geometric_low = 0, geometric_high = 0;
-  double log_spread = 0;  // the standard deviation of the log ratios (n - 1)
+  // The standard deviation (n - 1) of the log ratios of the pairs solved on
+  // both sides, how many they are: a pair cut at the budget has a ratio
+  // the budget made, not the runs, and the spread would follow the budget.
+  double log_spread = 0;
+  std::size_t solved_pairs = 0;
   double wilcoxon_p = 1;
   double spearman = 0;
   double restricted_a = 0, restricted_b = 0;                                  // mean of min(T, B)

@@ -146,6 +146,10 @@ void print_compare(std::FILE* out, const Study& study) {
   print_exact(out, grid, study.settings);
 }
 
+// The fewest pairs solved on both sides whose spread of log ratios the
+// advice on seeds rests on.
+constexpr std::size_t kMinSpreadPairs = 10;
+
 // A difference with its sign, to a tenth: "+12.5", "-3.0".
 std::string signed_text(double value) { return (value > 0 ? "+" : "") + fixed(value, 1); }
 
@@ -252,19 +256,28 @@ void print_pairs(std::FILE* out, const Study& study) {
     std::fprintf(out, "  Wilcoxon signed-rank test of log b/a: p = %s (Holm %s)\n",
                  general(p.wilcoxon_p, 2).c_str(), general(wilcoxon_holm[k], 2).c_str());
     std::fprintf(out, "  Spearman correlation %s\n", fixed(p.spearman, 2).c_str());
-    // How many seeds would tell a ratio of 1.1 from 1, from these pairs'
-    // spread of log ratios; pairs unsolved on both sides have a log ratio
-    // of 0 that no run measured, so where they are most the spread says
-    // nothing.
+    // How many seeds would tell a ratio of 1.1 from 1, from the spread of
+    // the log ratios of pairs solved on both sides: a pair cut at the
+    // budget has the ratio the budget made, and with it the advice would
+    // follow the budget, not the runs. Where most pairs tie (unsolved on
+    // both sides, or the same run until a setting first acts) a test of
+    // ratios finds nothing on a few seeds whatever their spread says.
     const double seeds = seeds_for_ratio(p.log_spread);
-    if (2 * p.censored_ties > n)
+    if (2 * p.tied > n)
+      std::fprintf(out, "  seeds to find a 10%% ratio: not advised, %s of %s pairs tie\n",
+                   whole(p.tied).c_str(), whole(n).c_str());
+    else if (p.solved_pairs < kMinSpreadPairs)
       std::fprintf(out,
-                   "  seeds to find a 10%% ratio: not advised, %s of %s pairs unsolved on both\n",
-                   whole(p.censored_ties).c_str(), whole(n).c_str());
+                   "  seeds to find a 10%% ratio: not advised, %s of %s pairs solved on both\n",
+                   whole(p.solved_pairs).c_str(), whole(n).c_str());
     else if (std::isfinite(seeds))
-      std::fprintf(
-          out, "  seeds to find a 10%% ratio with 80%% power: %s (log ratios' spread %s)\n",
-          whole(static_cast<unsigned long long>(seeds)).c_str(), fixed(p.log_spread, 2).c_str());
+      std::fputs(wrapped("  seeds to find a 10% ratio with 80% power: ",
+                         whole(static_cast<unsigned long long>(seeds)) + " (log ratios' spread " +
+                             fixed(p.log_spread, 2) + ", of the " + whole(p.solved_pairs) +
+                             " pairs solved on both sides)",
+                         4)
+                     .c_str(),
+                 out);
     std::fprintf(out,
                  "  which solved first, seed by seed (a sign test; the log-rank in strata of\n"
                  "    one seed): p = %s (Holm %s)\n",

@@ -383,6 +383,25 @@ TEST(LabStudy, RestartAdviceHoldsForTheRunsOneWouldStart) {
       << advice.out;
 }
 
+TEST(LabStudy, PairsTiedAtTheBudgetAreSaidForWhatTheyAre) {
+  // Population 24 under 900 evaluations ends unsolved runs at 888. R on
+  // the CSV (t = evaluations if solved within 888, else 888): 84 longer,
+  // 48 shorter, 468 tied, 266 of them unsolved on both sides; 11 pairs
+  // solved at 888 on one side only, once counted as ties, are shorter or
+  // longer. With most pairs tied, a paired test of ratios would find
+  // nothing on the few seeds their spread advised (9, from a spread of
+  // 0.08): the advice is withheld.
+  const Outcome outcome = run_lab(
+      "sweep --vary restart=none,25,60 --count 600 --seed 11001 --population 24 "
+      "--max-evaluations 900 --stop 0.2 --target 5,-2");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* said : {"25: 84 longer, 48 shorter, 468 tied (266 unsolved on both)\n",
+                           "  seeds to find a 10% ratio: not advised, 468 of 600 pairs tie\n",
+                           "60: 0 longer, 0 shorter, 600 tied (308 unsolved on both)\n"})
+    EXPECT_NE(outcome.out.find(said), std::string::npos) << said << "\n" << outcome.out;
+  EXPECT_EQ(outcome.out.find("seeds to find a 10% ratio with"), std::string::npos) << outcome.out;
+}
+
 TEST(LabStudy, OneRunIsARunNotRuns) {
   const Outcome outcome = run_lab("runs --count 1 --seed 7");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
