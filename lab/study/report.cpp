@@ -138,6 +138,17 @@ bool read_best(const std::vector<std::string>& f, std::size_t first, SeededRun& 
   return f[first + 10] == branch;
 }
 
+// Whether a generation of these settings can be left with fewer than two
+// members owning slots, and so stick. With N >= 3 members every selection
+// probability is at most 1 / (N - 1), so the N - 1 members other than any
+// one hold at least (N - 2) / (N - 1) of the probability; were none of them
+// an owner, each would hold less than 1 / W, together less than (N - 1) /
+// W. Fewer than two owners so needs W < (N - 1)^2 / (N - 2).
+bool can_stick(const LabSettings& settings) {
+  const std::uint64_t n = settings.population, w = settings.slots;
+  return n < 3 || w * (n - 2) < (n - 1) * (n - 1);
+}
+
 // The longest time a row may give for one run: some thirty years.
 constexpr double kMostSeconds = 1e9;
 
@@ -162,9 +173,14 @@ std::optional<std::string> impossible_run(const SeededRun& run, Search search,
     if (!run.solved && run.evaluations != budget) return "unsolved before its budget";
     return std::nullopt;
   }
+  if (run.best.fitness !=
+      reach_error(angle_of(run.best.first), angle_of(run.best.second), settings.arm))
+    return "a fitness that its angles do not give for its arm and target";
   const std::uint64_t budget = unsolved_evaluations(settings);
   if (run.generations > settings.max_generations || run.evaluations > budget)
     return "generations or evaluations past the budget";
+  if (run.stuck && !can_stick(settings))
+    return "unsolved before its budget, under settings whose wheel always has two owners";
   // A run unsolved before its budget ended stuck: a generation in which
   // fewer than two members owned slots of the wheel.
   if (run.stuck && run.generations >= settings.max_generations) return "unsolved before its budget";
@@ -463,9 +479,44 @@ Status read_file(Reading& reading, const std::string& path) {
 struct Climb {
   const std::vector<SeededRun>* runs;
   LadderMarks* marks;
+  const LabSettings* settings;
+  Search search;
+  float most;                        // the largest reach error of any pair of genes
   std::vector<std::size_t> records;  // each run's improvements read
-  std::vector<float> least;          // the least best among them
+  std::vector<float> least;          // the least best among them, the last read
+  std::vector<std::uint64_t> last;   // the evaluations of the last read
 };
+
+// Why an improvement is one no run of the climb makes after those read
+// before it, if it is: a run's records come in the order it made them,
+// the first at its first population (its first evaluation for random
+// search), each at whole populations, each lower than the one before, and
+// one at or below the stop only where the run ended on it.
+std::optional<std::string> impossible_improvement(const Climb& climb, std::size_t r,
+                                                  const Improvement& improvement) {
+  const SeededRun& run = (*climb.runs)[r];
+  const std::uint64_t first = climb.search == Search::genetic ? climb.settings->population : 1;
+  if (improvement.evaluations < 1 || improvement.evaluations > run.evaluations)
+    return "an improvement past the evaluations of its run";
+  if (climb.records[r] == 0 && improvement.evaluations != first)
+    return "a first improvement after " + whole(improvement.evaluations) +
+           " evaluations, not at the run's first " + (first == 1 ? "evaluation" : "population") +
+           " (" + whole(first) + ")";
+  if (climb.records[r] > 0 && improvement.evaluations == first)
+    return "a second first improvement of its run: is a file given twice?";
+  if (improvement.evaluations % first != 0)
+    return "evaluations that are not whole populations of " + whole(first);
+  if (climb.records[r] > 0 &&
+      (improvement.evaluations <= climb.last[r] || !(improvement.best < climb.least[r])))
+    return "an improvement that does not follow the one before it (the evaluations rise and the "
+           "best so far falls)";
+  if (improvement.best > climb.most)
+    return "a best above every pair's reach error (at most " + exact(climb.most) + ")";
+  if (reaches_target(improvement.best, climb.settings->stop) &&
+      !(run.solved && improvement.evaluations == run.evaluations))
+    return "a best at or below the stop distance before its run ended";
+  return std::nullopt;
+}
 
 Status read_improvement(const std::string& line, const ImprovementsHead& head, const Study& study,
                         std::map<std::string, Climb>& climbs, const Place& place) {
@@ -484,14 +535,13 @@ Status read_improvement(const std::string& line, const ImprovementsHead& head, c
     return Failure{place.at() + ": an improvement of seed " + whole(seed) + of +
                    ", which no per-run row holds"};
   const std::size_t r = seed - study.first_seed;
-  const SeededRun& run = (*climb->second.runs)[r];
   const Improvement improvement{evaluations, static_cast<float>(best)};
-  if (evaluations < 1 || evaluations > run.evaluations)
-    return Failure{place.at() + ": an improvement past the evaluations of seed " + whole(seed) +
-                   of};
+  if (const std::optional<std::string> why = impossible_improvement(climb->second, r, improvement))
+    return Failure{place.at() + ": seed " + whole(seed) + of + ": " + *why};
   mark_improvement(*climb->second.marks, study.ladders, r, improvement);
   ++climb->second.records[r];
-  climb->second.least[r] = std::min(climb->second.least[r], improvement.best);
+  climb->second.least[r] = improvement.best;
+  climb->second.last[r] = improvement.evaluations;
   return done();
 }
 
@@ -574,17 +624,27 @@ Status climb(const Reading& reading, Study& study, const std::vector<double>& ta
   study.ladders = study_ladders(plan);
   std::map<std::string, Climb> climbs;
   const auto add = [&](const std::string& key, const std::vector<SeededRun>& runs,
-                       LadderMarks& marks) {
+                       LadderMarks& marks, const LabSettings& settings, Search search) {
     marks = no_marks(study.ladders);
     for (std::size_t r = 0; r < runs.size(); ++r) start_run(marks);
-    climbs[key] = {&runs, &marks, std::vector<std::size_t>(runs.size()),
-                   std::vector<float>(runs.size(), INFINITY)};
+    const std::vector<float>& errors = grid_errors(settings.arm);
+    climbs[key] = {&runs,
+                   &marks,
+                   &settings,
+                   search,
+                   *std::max_element(errors.begin(), errors.end()),
+                   std::vector<std::size_t>(runs.size()),
+                   std::vector<float>(runs.size(), INFINITY),
+                   std::vector<std::uint64_t>(runs.size(), 0)};
   };
   if (study.kind == StudyKind::sweep) {
-    for (SweepRuns& value : study.values) add(value.label, value.runs, value.marks);
+    for (SweepRuns& value : study.values)
+      add(value.label, value.runs, value.marks, value.settings, Search::genetic);
   } else {
-    add(study.kind == StudyKind::compare ? "ga" : "", study.runs, study.marks);
-    if (study.kind == StudyKind::compare) add("random", study.random, study.random_marks);
+    add(study.kind == StudyKind::compare ? "ga" : "", study.runs, study.marks, study.settings,
+        Search::genetic);
+    if (study.kind == StudyKind::compare)
+      add("random", study.random, study.random_marks, study.settings, Search::random);
   }
   for (const Reading::Later& later : reading.improvements)
     if (Status read = read_improvements(later, study, climbs); !read) return read;

@@ -500,6 +500,8 @@ TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
       {"too_few_draws_taken", field(6, "100"), "", "fewer rand draws than its evaluations take"},
       {"distinct_over_evaluations_taken", field(5, "3711"), "", "distinct evaluations"},
       {"negative_fitness_taken", field(10, "-0.01"), "", "a negative fitness"},
+      {"fitness_its_angles_do_not_give_taken", field(10, "0.0001"), "",
+       "a fitness that its angles do not give for its arm and target"},
       {"absurd_time_printed_inf", field(7, "1e308"), "", "a time that is negative or over"},
       {"negative_time_taken", field(7, "-1"), "", "a time that is negative or over"},
       {"fitness_beyond_float_read_back_as_inf", field(10, "1e308"), "", "line 2: a broken row"},
@@ -670,23 +672,64 @@ TEST(LabStudy, ReportRefusesImprovementsNoRunOfTheRowsMade) {
                 .status,
             0);
   ASSERT_EQ(run_lab("report '" + csv + "' '" + improved + "'").status, 0);
+  // Seed 3 improves at 10 evaluations (3.1467376), 20 (1.4198376), 40,
+  // ... and solves at 420.
   struct Case {
     std::string edit;  // a sed script on the improvements
-    const char* said;
+    const char* said;  // nullptr: accepted
   };
   const Case cases[] = {
       {"2s/^3,/9,/", "an improvement of seed 9, which no per-run row holds"},
       {"/^4,/d", "no improvement of seed 4 in the files of improvements"},
-      {"2s/^3,10,/3,100000000,/", "line 2: an improvement past the evaluations of seed 3"},
+      {"2s/^3,10,/3,100000000,/", "line 2: seed 3: an improvement past the evaluations of its run"},
       {"2s/,[^,]*$/,x/", "line 2: a broken row"},
       {"1s/^/search,/", "holds improvements of compare beside the rows of runs"},
+      // The first population's record is every run's first.
+      {"2d",
+       "line 2: seed 3: a first improvement after 20 evaluations, not at the run's first "
+       "population (10)"},
+      {"3s/^3,20,/3,25,/", "line 3: seed 3: evaluations that are not whole populations of 10"},
+      {"4s/^3,40,/3,20,/", "line 4: seed 3: an improvement that does not follow the one before"},
+      {"3s/,1.4198376$/,3.5/", "line 3: seed 3: an improvement that does not follow the one"},
+      {"3s/,1.4198376$/,3.1467376/", "line 3: seed 3: an improvement that does not follow"},
+      {"3s/,1.4198376$/,0.01/",
+       "line 3: seed 3: a best at or below the stop distance before its run ended"},
+      {"2s/,3.1467376$/,1e30/", "line 2: seed 3: a best above every pair's reach error"},
+      // A fall the file left out is no fall a run could not make.
+      {"4d", nullptr},
+      {"3s/,1.4198376$/,1.4/", nullptr},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(std::system(("sed '" + c.edit + "' '" + improved + "' >'" + bad + "'").c_str()), 0);
     const Outcome read = run_lab("report '" + csv + "' '" + bad + "'");
+    if (!c.said) {
+      EXPECT_EQ(read.status, 0) << c.edit << ": " << read.err;
+      continue;
+    }
     EXPECT_EQ(read.status, 2) << c.edit;
     EXPECT_NE(read.err.find(c.said), std::string::npos) << c.edit << ": " << read.err;
   }
+  // The same slice of improvements given twice.
+  const Outcome twice = run_lab("report '" + csv + "' '" + improved + "' '" + improved + "'");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.err.find("seed 3: a second first improvement of its run: is a file given twice?"),
+            std::string::npos)
+      << twice.err;
+  // A stuck row: ten members stick only on a wheel of fewer than 81 / 8
+  // slots, so seed 194's row under 10 slots reads and under 11 is refused.
+  const std::string stuck = temp_path("stuck.csv"), forged = temp_path("forged.csv");
+  ASSERT_EQ(
+      run_lab("runs --count 1 --seed 194 --slots 10 --max-generations 5000 --csv '" + stuck + "'")
+          .status,
+      0);
+  ASSERT_EQ(std::system(("sed '2s/,10$/,11/' '" + stuck + "' >'" + forged + "'").c_str()), 0);
+  const Outcome ten = run_lab("report '" + stuck + "'");
+  EXPECT_EQ(ten.status, 0) << ten.err;
+  EXPECT_NE(ten.out.find("0 of 1 solved, 1 stuck"), std::string::npos) << ten.out;
+  const Outcome eleven = run_lab("report '" + forged + "'");
+  EXPECT_EQ(eleven.status, 2);
+  EXPECT_NE(eleven.err.find("under settings whose wheel always has two owners"), std::string::npos)
+      << eleven.err;
   // A run's improvements that end above its solved best.
   ASSERT_EQ(std::system(("awk -F, -v OFS=, 'NR > 1 && $1 == 3 { n = NR } { line[NR] = $0 } "
                          "END { for (i = 1; i <= NR; i++) if (i != n) print line[i] }' '" +
