@@ -219,8 +219,13 @@ Status place_outputs(LabOptions& options) {
                                                         {"--svg", &options.svg},
                                                         {"--html", &options.html},
                                                         {"--improvements", &options.improvements}};
-  for (const auto& [option, path] : files)
+  for (const auto& [option, path] : files) {
     if (names_standard_output(*path)) *path = "-";
+    if (names_standard_error_file(*path))
+      return Failure{std::string(option) + " " + quoted(*path) +
+                     " is standard error's file: written anew it would lose the messages "
+                     "there; give another file"};
+  }
   for (std::size_t a = 0; a < std::size(files); ++a) {
     for (std::size_t b = a + 1; b < std::size(files); ++b) {
       const std::string& one = *files[a].second;

@@ -191,8 +191,26 @@ void keep_attributes(const PendingFile& file) {
 
 }  // namespace
 
-bool names_standard_output(std::string_view path) {
-  return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1";
+namespace {
+
+// Whether the path names the file open as descriptor fd.
+bool names_open_file(const std::string& path, int fd, bool regular_only) {
+  struct stat named {};
+  struct stat open {};
+  if (path.empty() || fstat(fd, &open) != 0 || stat(path.c_str(), &named) != 0) return false;
+  if (regular_only && !S_ISREG(open.st_mode)) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+}  // namespace
+
+bool names_standard_output(const std::string& path) {
+  return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" ||
+         names_open_file(path, STDOUT_FILENO, /*regular_only=*/false);
+}
+
+bool names_standard_error_file(const std::string& path) {
+  return path != "-" && names_open_file(path, STDERR_FILENO, /*regular_only=*/true);
 }
 
 Result<PendingFile> open_pending(const std::string& path) {

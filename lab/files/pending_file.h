@@ -57,7 +57,13 @@ void discard_pending(PendingFile& file);
 // both exist, the same resolved directory and name where neither does.
 bool same_file(const std::string& a, const std::string& b);
 
-// Whether a path names standard output: "-", /dev/stdout or /dev/fd/1.
-bool names_standard_output(std::string_view path);
+// Whether a path names standard output: "-", or any name of the file open
+// as it (the same device and inode: /dev/stdout, /proc/self/fd/1, the file
+// it was redirected to), which must be written through it, not replaced.
+bool names_standard_output(const std::string& path);
+
+// Whether a path names the regular file open as standard error, which a
+// new file put in its place would take from the messages written to it.
+bool names_standard_error_file(const std::string& path);
 
 }  // namespace ga_ik::lab
