@@ -475,6 +475,7 @@ const tests = {
     // they change reflow the page a frame or more later on a loaded machine).
     const box = async (id) => b.evaluate(`(async () => {
       const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      document.getElementById("${id}").scrollIntoView({ block: "nearest", behavior: "instant" });
       const place = () => { const r = document.getElementById("${id}").getBoundingClientRect();
         return { x: r.left, y: r.top, width: r.width, height: r.height }; };
       let last = place();
@@ -518,9 +519,13 @@ const tests = {
     check(Math.abs(position(bySlider) - 0.5) < 0.03,
           `halfway along the slider: expected a generation within 3% of the log axis' middle ` +
           `(${near[1]}), the slider shows ${bySlider}`);
+    const seen = await b.evaluate(`JSON.stringify({ curves: ${JSON.stringify(curves)},
+      now: (() => { const r = curvesCanvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })(),
+      view: [innerWidth, innerHeight, scrollY] })`);
     check(byCurves >= near[0] && byCurves <= near[2],
           `halfway along the curves: expected generation ${near[1]} (the axis' middle; ${near[0]} to ` +
-          `${near[2]} within two pixels), the page shows ${byCurves} (the slider's click showed ${bySlider})`);
+          `${near[2]} within two pixels), the page shows ${byCurves} (the slider's click showed ${bySlider}); ` +
+          `the curves' place and the view: ${seen}`);
     check(Math.abs(Number(await b.evaluate("slider.value")) / 10000 - position(byCurves)) < 0.001,
           "the slider follows a click on the curves");
 
