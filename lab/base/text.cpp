@@ -185,7 +185,10 @@ bool read_real(std::string_view text, double& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtod(whole_text.c_str(), &end);
-  return errno == 0 && end == whole_text.c_str() + whole_text.size() && std::isfinite(value);
+  // strtod says ERANGE for a subnormal result too, which from_chars takes;
+  // only one that underflows to zero or overflows is out of range for both.
+  const bool in_range = errno == 0 || (errno == ERANGE && value != 0);
+  return in_range && end == whole_text.c_str() + whole_text.size() && std::isfinite(value);
 #endif
 }
 

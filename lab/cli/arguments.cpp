@@ -374,6 +374,8 @@ Status apply_option(const Given& given, Reading& reading) {
   } else if (name == "--shard") {
     return set_shard(given.value, options);
   } else if (name == "--panel") {
+    // An empty name would read as no panel at all, the whole picture.
+    if (given.value.empty()) return Failure{"--panel needs a panel's name, not ''"};
     options.panel = std::string(given.value);
   } else if (name == "--figure") {
     const std::string_view value = given.value;

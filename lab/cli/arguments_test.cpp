@@ -235,6 +235,7 @@ TEST(LabArguments, EveryLimitTakesItsEdgeAndRefusesOnePast) {
       {{"runs", "--panel", "fitness", "--svg", "a.svg"},      "--panel needs one of poses, generations, solved, restarts"},
       {{"trace", "--panel", "fitness", "--svg", "a.svg"},     nullptr},
       {{"runs", "--panel", "solved"},                         "--panel needs --svg"},
+      {{"runs", "--panel", "", "--svg", "a.svg"},             "--panel needs a panel's name, not ''"},
       {{"report", "--panel", "medians", "--svg", "a.svg", "x.csv"}, nullptr},
       {{"report", "--panel", "pose", "--svg", "a.svg", "x.csv"}, "--panel needs one of"},
       {{"runs", "--figure", "column", "--svg", "a.svg"},      nullptr},

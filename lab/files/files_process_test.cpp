@@ -236,6 +236,15 @@ TEST(LabFiles, AttacksOnOutputPathsLoseNothing) {
       {"stderr_file_replaced_and_its_messages_lost", "", "",
        "$LAB runs --count 3 --csv /dev/stderr --svg - 2>log >/dev/null", 2,
        "grep -q \"is standard error's file\" log"},
+      // As the kernel's protected_symlinks: another user's link in a sticky,
+      // world-writable directory is not followed; one's own is.
+      {"planted_link_in_a_sticky_directory_followed", "root", "mkdir -m 1777 shared;"
+       " ln -s ../victim shared/l; chown -h nobody shared/l",
+       "$LAB runs --count 3 --csv shared/l 2>\"$E\"", 1,
+       "grep -q \"another user's link in a shared sticky directory\" \"$E\" && ! test -e victim"},
+      {"own_link_in_a_sticky_directory_refused", "root", "mkdir -m 1777 shared;"
+       " ln -s ../mine shared/l",
+       "$LAB runs --count 3 --csv shared/l", 0, "head -n 1 mine | grep -q '^seed,solved'"},
       {"dangling_link_replaced", "", "ln -s new.csv d.csv",
        "$LAB runs --count 3 --csv d.csv", 0,
        "test -L d.csv && head -n 1 new.csv | grep -q '^seed,solved'"},

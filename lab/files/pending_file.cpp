@@ -88,11 +88,26 @@ Failure cannot_write(const std::string& path, int error) {
 }
 
 // The file a path names once every link is followed, a dangling one too.
+// Whether the kernel's protected_symlinks would refuse to follow this link
+// for us: a link in a sticky, world-writable directory (/tmp) that neither
+// we nor the directory's owner own, which another user may have planted
+// there to make us write where they choose.
+bool planted_link(const std::string& link, const struct stat& info) {
+  struct stat directory {};
+  if (stat(directory_of(link).c_str(), &directory) != 0) return false;
+  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return shared && info.st_uid != geteuid() && info.st_uid != directory.st_uid;
+}
+
 Result<std::string> resolve(const std::string& path) {
   std::string at = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
     if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    if (planted_link(at, info))
+      return cannot_write(path, quoted(at) +
+                                    " is another user's link in a shared sticky directory, which "
+                                    "the system would not follow either");
     char link[PATH_MAX];
     const ssize_t length = readlink(at.c_str(), link, sizeof link - 1);
     if (length < 0) return cannot_write(path, errno);

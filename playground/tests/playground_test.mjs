@@ -362,7 +362,9 @@ const tests = {
     const cases = [
       ["tail", "11"], ["tail", "-1"], ["mutation", "3/2"], ["mutation", "1/0"], ["mutation", "2"],
       ["stop", "0"], ["stop", "abc"], ["stop", "1e400"], ["stop", "-1"], ["stop", "+0.05"],
-      ["stop", "0x1p-4"], ["stop", "inf"], ["stop", "0.001"],
+      ["stop", "0x1p-4"], ["stop", "inf"], ["stop", "0.001"], ["stop", "1e-400"],
+      // A subnormal stop reads as the lab reads it (and asks for a budget).
+      ["stop", "2e-308"],
       ["target", "20,0"], ["target", "2"], ["target", "9.05,0"], ["target", "2,3,4"],
       ["links", "0,4"], ["links", "5"], ["max-generations", "0"], ["max-generations", "2.5"],
       ["restart", "0"], ["seed", "-1"], ["seed", "4294967296"], ["seed", "x"],
@@ -393,6 +395,15 @@ const tests = {
               `${name}=${value}: the field no longer holds what was given`);
       }
     }
+    // A flag is on or off; a NUL character is in no command line. Both are
+    // refused in the lab's words, and the run goes on without them.
+    await openPlayground(b, "elitism=maybe");
+    check((await text(b, "notice")).includes("--elitism needs on or off, not 'maybe'") &&
+          await b.evaluate("document.querySelector('[name=elitism]').checked"),
+          "elitism=maybe: " + await text(b, "notice"));
+    await openPlayground(b, "seed=%00");
+    check((await text(b, "settings-message")).includes("not '\\x00'"),
+          "seed=%00: " + await text(b, "settings-message"));
     // The page holds at most as many generations as a replay.
     await openPlayground(b, "max-generations=3000000");
     check((await text(b, "settings-message")).includes("at most 2000000 generations"),
@@ -617,6 +628,47 @@ const tests = {
     check((await text(b, "notice")).includes('"%" is no valid escape') &&
           await text(b, "generation") === "0",
           "the replay says an address it cannot decode and shows generation 0");
+  },
+
+  // An address of a megabyte, of unknown names or of broken escapes, is read
+  // within a second on both pages, with a bounded notice; a run played "at
+  // once" ends even when the frame clock stands still.
+  async long_addresses_and_a_still_clock(b) {
+    const replay = join(scratch, "replay.html");
+    check(lab(["trace", "--seed", "2", "--html", replay]).status === 0, "the lab made a replay");
+    for (const [page, ready] of [[pageUrl, "run !== null"], ["file://" + replay, "true"]]) {
+      // The seconds the page's scripts ran until it was ready, with a short
+      // address and with a long one (the browser's own handling of a
+      // megabyte's address takes a second or two of its own, the same for
+      // an empty page).
+      const opened = async (hash) => {
+        await b.open("about:blank");
+        await b.page("Performance.enable");
+        await b.open(page + "#" + hash);
+        await b.waitFor(`document.body.dataset.ready === 'yes' && typeof run !== 'undefined' && ${ready}`);
+        const { metrics } = await b.page("Performance.getMetrics");
+        await b.page("Performance.disable");
+        return metrics.find((m) => m.name === "ScriptDuration").value;
+      };
+      const short = await opened("x&");
+      for (const filler of ["x&", "%&"]) {
+        const seconds = await opened(filler.repeat(1 << 19)) - short;
+        const notice = await text(b, "notice");
+        check(seconds < 1 && notice.length < 2000 && notice.includes("not read"),
+              `${page.slice(-30)} with a megabyte of ${filler}: its scripts ran ${seconds} s more ` +
+              `than with a short address, a notice of ${notice.length} characters: ${notice.slice(0, 300)}`);
+      }
+    }
+    await openPlayground(b, "seed=2");
+    await b.evaluate(`(() => {
+      performance.now = () => 1000;
+      window.requestAnimationFrame = (f) => setTimeout(() => f(1000), 0);
+      document.getElementById("speed").value = "all";
+      document.getElementById("play").click();
+    })()`);
+    await b.waitFor("document.getElementById('play').textContent === 'play'", 5).catch(() => {});
+    check(await text(b, "generation") === "12685" && await text(b, "play") === "play",
+          `at once with the clock still: generation ${await text(b, "generation")}, button ${await text(b, "play")}`);
   },
 
   // At 400 pixels wide nothing scrolls sideways, in the playground and in a
