@@ -194,6 +194,52 @@ TEST(LabFiles, SignalRemovesThePendingFileAndKeepsTheOldOne) {
   }
 }
 
+// On a file system without O_TMPFILE (NFS) a lab's new file is named from
+// its start to its end; a lab in another PID namespace over the same
+// directory (another node of a cluster, another container), whose process
+// IDs mean other processes, once took it for a dead process's and removed
+// it, and the first lab lost its output. Now each keeps the other's.
+TEST(LabFiles, ANamedNewFileOfAnotherPidNamespaceIsKept) {
+#ifdef GA_IK_SANITIZED
+  GTEST_SKIP() << "the shim cannot be preloaded before the sanitizers' runtime";
+#else
+  if (geteuid() != 0 || std::system("unshare --pid --fork --mount-proc true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs root and PID namespaces (unshare --pid)";
+  const std::string d = temp_path("shared");
+  ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+  const std::string shim = "LD_PRELOAD='" NO_TMPFILE_SHIM "' ";
+  // A long trace in a namespace of its own, its CSV pending all along.
+  const std::string long_run = "cd '" + d + "' && " + shim +
+                               "exec unshare --pid --fork --mount-proc '" GA_IK_LAB_PATH
+                               "' trace --seed 1 --stop 1e-9 --max-generations 100000000 "
+                               "--csv long.csv >/dev/null 2>&1";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setpgid(0, 0);
+    execl("/bin/sh", "sh", "-c", long_run.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto pending = [&] {
+    return run_process("/bin/sh", "-c 'ls -A \"" + d + "\" | grep \"^.ga_ik_lab\\.\"'", "").out;
+  };
+  for (int i = 0; i < 200 && pending().empty(); ++i) usleep(20000);
+  const std::string theirs = pending();
+  ASSERT_FALSE(theirs.empty()) << "the long trace named no new file";
+  // A lab here, over the same directory: its own file is written, theirs kept.
+  const Outcome here = run_process(
+      "/bin/sh",
+      "-c \"cd '" + d + "' && " + shim + "'" GA_IK_LAB_PATH "' runs --count 3 --csv mine.csv\"",
+      "");
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(pending(), theirs);
+  kill(-pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_NE(slurp(d + "/mine.csv").find("seed,solved"), std::string::npos);
+#endif
+}
+
 // Attacks on the lab's output paths, each named after the fault it found.
 // Every case runs in a fresh directory: the setup makes what the attack
 // needs, the command runs the lab ($LAB) there, and the check is a shell
@@ -296,10 +342,19 @@ TEST(LabFiles, AttacksOnOutputPathsLoseNothing) {
        "$LAB runs --count 3 --csv ok.csv --svg /dev/full 2>\"$E\"", 1,
        "grep -q 'No space left on device' \"$E\" && test \"$(cat ok.csv)\" = old && "
        "test \"$(ls -A)\" = ok.csv"},
+      // Named by this boot of this machine (its boot id) and this PID
+      // namespace (its inode): only this machine's, of a process gone here,
+      // is removed; another machine's, another namespace's or an older
+      // lab's name says nothing of whether its process is gone.
       {"killed_lab_left_its_named_file_behind", "",
-       "touch .ga_ik_lab.999999999.0 .ga_ik_lab.1.0 .ga_ik_lab.x.0",
+       "me=$(tr -d - </proc/sys/kernel/random/boot_id)-$(stat -Lc %i /proc/self/ns/pid);"
+       " other=0123456789abcdef0123456789abcdef-$(stat -Lc %i /proc/self/ns/pid);"
+       " touch .ga_ik_lab.$me.999999999.0 .ga_ik_lab.$me.1.0 .ga_ik_lab.$other.999999999.0"
+       " .ga_ik_lab.999999999.0 .ga_ik_lab.x.0",
        "$LAB runs --count 3 --csv f.csv", 0,
-       "test \"$(ls -A | tr '\\n' ' ')\" = '.ga_ik_lab.1.0 .ga_ik_lab.x.0 f.csv '"},
+       "me=$(tr -d - </proc/sys/kernel/random/boot_id)-$(stat -Lc %i /proc/self/ns/pid);"
+       " test ! -e .ga_ik_lab.$me.999999999.0 && test -e .ga_ik_lab.$me.1.0 &&"
+       " test \"$(ls -A | wc -l)\" = 5"},
       {"hard_link_keeps_the_old_contents", "", "echo old >a; ln a b",
        "$LAB runs --count 3 --csv a", 0,
        "test \"$(cat b)\" = old && head -n 1 a | grep -q '^seed' && "

@@ -6,9 +6,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -127,10 +129,32 @@ Failure cannot_create(const PendingFile& file, int error) {
                                      std::strerror(error) + ")");
 }
 
+// Who a named new file belongs to, beyond doubt where a directory is shared
+// by machines (NFS) or by containers of one machine: this boot of this
+// machine (the kernel's boot id, new at every boot) and this process's PID
+// namespace (its inode), in which alone its process ID means this process.
+// Empty where either cannot be read: then no other lab can tell whether
+// the file's process is gone, and none removes it.
+const std::string& owner_tag() {
+  static const std::string tag = [] {
+    std::string boot;
+    if (std::FILE* in = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
+      for (int c; (c = std::fgetc(in)) != EOF;)
+        if (std::isxdigit(c)) boot += static_cast<char>(c);
+      std::fclose(in);
+    }
+    struct stat pid_namespace {};
+    if (boot.size() != 32 || stat("/proc/self/ns/pid", &pid_namespace) != 0) return std::string();
+    return boot + "-" + whole(static_cast<unsigned long long>(pid_namespace.st_ino));
+  }();
+  return tag;
+}
+
 // A name for the new file beside the target, short whatever the target's
-// name, so that it keeps within NAME_MAX.
+// name, so that it keeps within NAME_MAX: .ga_ik_lab.OWNER.PID.N.
 std::string temp_name(const std::string& directory, int attempt) {
-  return directory + "/.ga_ik_lab." + whole(static_cast<unsigned long long>(getpid())) + "." +
+  return directory + "/.ga_ik_lab." + (owner_tag().empty() ? "unknown" : owner_tag()) + "." +
+         whole(static_cast<unsigned long long>(getpid())) + "." +
          whole(static_cast<unsigned long long>(attempt));
 }
 
@@ -300,13 +324,16 @@ Status commit_pending(PendingFile& file, std::string_view text) {
 }
 
 void remove_stale_pending(const std::string& directory) {
+  // Only files this boot of this machine, in this PID namespace, named: of
+  // any other, no process ID says whether its process is gone.
+  if (owner_tag().empty()) return;
   DIR* listing = opendir(directory.c_str());
   if (!listing) return;
-  const std::string prefix = ".ga_ik_lab.";
+  const std::string prefix = ".ga_ik_lab." + owner_tag() + ".";
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     if (name.rfind(prefix, 0) != 0) continue;
-    // .ga_ik_lab.PID.N, digits only, of a process that is gone.
+    // .ga_ik_lab.OWNER.PID.N, digits only, of a process that is gone.
     const std::size_t dot = name.find('.', prefix.size());
     if (dot == std::string::npos || dot == prefix.size() || dot + 1 == name.size() ||
         name.find_first_not_of("0123456789", prefix.size()) != dot ||
