@@ -45,7 +45,8 @@ std::uint64_t cgroup_limit(const std::string& path) {
 
 // The memory limit of this process's cgroup, as a batch scheduler or a
 // container sets it: version 2's memory.max, or version 1's
-// memory.limit_in_bytes, at the process's own cgroup or the mount's root.
+// memory.limit_in_bytes, the tightest of the process's own cgroup, those
+// above it and the mount's root.
 std::uint64_t cgroup_memory() {
   std::uint64_t least = std::min(cgroup_limit("/sys/fs/cgroup/memory.max"),
                                  cgroup_limit("/sys/fs/cgroup/memory/memory.limit_in_bytes"));
@@ -55,11 +56,13 @@ std::uint64_t cgroup_memory() {
     std::string text = line;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (text.rfind("0::", 0) == 0)
-      least = std::min(least, cgroup_limit("/sys/fs/cgroup" + text.substr(3) + "/memory.max"));
+      least =
+          std::min(least, tightest_cgroup_limit("/sys/fs/cgroup", text.substr(3), "memory.max"));
     const std::size_t memory = text.find(":memory:");
     if (memory != std::string::npos)
-      least = std::min(least, cgroup_limit("/sys/fs/cgroup/memory" + text.substr(memory + 8) +
-                                           "/memory.limit_in_bytes"));
+      least =
+          std::min(least, tightest_cgroup_limit("/sys/fs/cgroup/memory", text.substr(memory + 8),
+                                                "memory.limit_in_bytes"));
   }
   std::fclose(in);
   return least;
@@ -87,6 +90,18 @@ std::uint64_t usable_memory() {
 }
 
 }  // namespace
+
+#ifndef __wasi__
+std::uint64_t tightest_cgroup_limit(const std::string& root, std::string path, const char* file) {
+  std::uint64_t least = UINT64_MAX;
+  for (;;) {
+    least = std::min(least, cgroup_limit(root + path + "/" + file));
+    if (path.empty() || path == "/") return least;
+    const std::size_t slash = path.rfind('/');
+    path = slash == std::string::npos ? "" : path.substr(0, slash);
+  }
+}
+#endif
 
 unsigned long max_runs() {
   const std::uint64_t memory = usable_memory();

@@ -2,6 +2,9 @@
 // memory that bounds how many runs it holds.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace ga_ik::lab {
 
 // The most worker processes a command may ask for.
@@ -18,5 +21,12 @@ unsigned online_cores();
 // process's address space and data (ulimit -v, -d) and its cgroup's
 // (what a batch scheduler or a container allows).
 unsigned long max_runs();
+
+// The least of the limits in the files named file of the cgroup at path
+// (as /proc/self/cgroup names it) under root and of every cgroup above it,
+// up to root itself: a batch scheduler sets its job's limit on a cgroup
+// above the one its task runs in (Slurm's job_N above step_M above
+// task_K). A file that is missing or says "max" is no limit.
+std::uint64_t tightest_cgroup_limit(const std::string& root, std::string path, const char* file);
 
 }  // namespace ga_ik::lab

@@ -474,13 +474,19 @@ Status check_count(LabOptions& options) {
     const unsigned long values = options.command == Command::sweep     ? options.study.values.size()
                                  : options.command == Command::compare ? 2
                                                                        : 1;
-    const unsigned long limit = max_runs();
-    if (options.study.count == 0 || options.study.count > limit / values)
+    // The memory holds the runs of this process: of its part alone, with
+    // --shard K/N (the largest part has count / N seeds, rounded up).
+    const std::uint64_t limit = max_runs(), values_held = limit / values;
+    const std::uint64_t shards = std::max<std::uint64_t>(1, options.shards);
+    const std::uint64_t held = options.study.count / shards + (options.study.count % shards != 0);
+    const std::string part = shards > 1 ? " over " + whole(shards) + " parts (--shard)" : "";
+    const std::uint64_t most = std::min<std::uint64_t>(limit * shards, UINT32_MAX);
+    if (options.study.count == 0 || held > values_held)
       return Failure{values > 1
                          ? "--count times the " + whole(values) +
                                (options.command == Command::compare ? " searches" : " values") +
-                               " must be from 1 to " + whole(limit)
-                         : "--count must be from 1 to " + whole(limit)};
+                               part + " must be from 1 to " + whole(most)
+                         : "--count" + part + " must be from 1 to " + whole(most)};
   }
   // In 64 bits, which hold the sum where an unsigned long has 32.
   const std::uint64_t last_seed = std::uint64_t{options.study.first_seed} + options.study.count - 1;

@@ -313,6 +313,25 @@ TEST(LabArguments, EveryLimitTakesItsEdgeAndRefusesOnePast) {
   }
 }
 
+TEST(LabArguments, TheCgroupLimitIsTheTightestUpTheTree) {
+  // A tree as Slurm makes it: the job's limit two cgroups above the task's,
+  // a looser one at the step, none ("max") at the task.
+  const std::string root = temp_path("cgroups");
+  const std::string task = "/job_7/step_0/task_0";
+  ASSERT_EQ(std::system(("mkdir -p '" + root + task + "' && echo 268435456 >'" + root +
+                         "/job_7/memory.max' && echo 1073741824 >'" + root +
+                         "/job_7/step_0/memory.max' && echo max >'" + root + task + "/memory.max'")
+                            .c_str()),
+            0);
+  EXPECT_EQ(tightest_cgroup_limit(root, task, "memory.max"), 268435456u);
+  EXPECT_EQ(tightest_cgroup_limit(root, "/job_7/step_0", "memory.max"), 268435456u);
+  // At the root and where no file says a number, no limit.
+  EXPECT_EQ(tightest_cgroup_limit(root, "/", "memory.max"), UINT64_MAX);
+  EXPECT_EQ(tightest_cgroup_limit(root, "/elsewhere", "memory.max"), UINT64_MAX);
+  ASSERT_EQ(std::system(("echo 65536 >'" + root + "/memory.max'").c_str()), 0);
+  EXPECT_EQ(tightest_cgroup_limit(root, task, "memory.max"), 65536u);
+}
+
 TEST(LabArguments, TheCountsCapIsAQuarterOfTheMemoryAt224BytesARun) {
   // The memory as the kernel reports it, read apart from the lab's sysconf.
   std::FILE* info = std::fopen("/proc/meminfo", "r");

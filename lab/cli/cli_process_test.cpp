@@ -132,6 +132,27 @@ TEST(LabCommandLine, TheCountsCapFollowsTheProcesssMemoryLimit) {
   if (kilobytes > 4000000) {
     EXPECT_EQ(cap, 1142857u) << outcome.err;
   }
+  // The cap is for the runs the process holds: a part of ten holds a
+  // tenth, so a study ten times the cap runs in ten parts. A study one
+  // part of which is past the cap is refused, saying the parts.
+  // Under ulimit -v 200000 the cap is 228,571 runs.
+  const auto under_limit = [](const std::string& words) {
+    return run_process("bash",
+                       std::string("-c \"ulimit -v 200000; exec '") + GA_IK_LAB_PATH + "' " +
+                           words + "\"",
+                       "</dev/null >/dev/null", false);
+  };
+  if (kilobytes > 4000000) {
+    const Outcome part = under_limit("runs --count 1000000 --shard 10/10 --max-generations 1");
+    EXPECT_EQ(part.status, 0) << part.err;
+    const Outcome whole = under_limit("runs --count 1000000 --max-generations 1");
+    EXPECT_EQ(whole.status, 2) << whole.err;
+    const Outcome large = under_limit("runs --count 2300000 --shard 10/10 --max-generations 1");
+    EXPECT_EQ(large.status, 2);
+    EXPECT_NE(large.err.find("--count over 10 parts (--shard) must be from 1 to 2285710"),
+              std::string::npos)
+        << large.err;
+  }
 }
 
 TEST(LabCommandLine, RunningOutOfMemoryIsOneLineAndStatusOne) {
