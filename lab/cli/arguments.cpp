@@ -502,6 +502,7 @@ Status check_count(LabOptions& options) {
     if (from == to)
       return Failure{"--shard " + whole(options.shard) + "/" + whole(options.shards) +
                      " holds no seed of " + whole(options.study.count)};
+    options.study.whole = {options.study.first_seed, options.study.count, options.shards};
     options.study.first_seed += from;
     options.study.count = to - from;
   }

@@ -77,7 +77,12 @@ struct Reading {
   bool marks_baseline = false;                 // a sweep's rows say which value is the baseline
   std::map<std::string, bool> baseline_marks;  // each value's, as its rows say
   std::string header, vary;
-  std::size_t earlier = 0;    // the later settings the header lacks, the last ones
+  std::size_t earlier = 0;          // the later settings the header lacks, the last ones
+  bool studied = false;             // the rows end with the whole study's columns
+  std::optional<StudyWhole> whole;  // as the first such row says it
+  // The rows are of whole studies of seeds one after another (commands run
+  // on ranges of seeds, as GNU parallel's), not parts of one.
+  bool ranges = false;
   std::vector<Group> groups;  // in order of first appearance
   // Files of improvements, read once the runs are: by name, or standard
   // input held open after its head.
@@ -304,11 +309,17 @@ std::string unknown_columns(const std::string& line, const Place& place) {
 }
 
 // Whether a line is a head's line as this version writes it, or as
-// earlier ones did, without the later column.
-bool heads(const Head& head, const std::string& line, std::size_t& earlier) {
+// earlier ones did, without the later columns or the whole study's.
+bool heads(const Head& head, const std::string& line, std::size_t& earlier, bool& studied) {
+  const std::size_t study = std::strlen(kStudyColumns);
   std::string full = head_line(head);
+  full.resize(full.size() - study);
+  std::string given = line;
+  studied = given.ends_with(kStudyColumns);
+  if (studied) given.resize(given.size() - study);
   for (earlier = 0; earlier <= std::size(kLaterColumns); ++earlier) {
-    if (line == full) return true;
+    // The whole study's columns came after every later setting's.
+    if (given == full) return !studied || earlier == 0;
     if (earlier == std::size(kLaterColumns)) break;
     const std::string_view column = kLaterColumns[std::size(kLaterColumns) - 1 - earlier];
     if (!full.ends_with(column)) break;
@@ -321,7 +332,8 @@ bool heads(const Head& head, const std::string& line, std::size_t& earlier) {
 Status read_header(Reading& reading, const std::string& line, const Place& place) {
   for (const Head& head : kHeads) {
     std::size_t earlier = 0;
-    if (!heads(head, line, earlier)) continue;
+    bool studied = false;
+    if (!heads(head, line, earlier, studied)) continue;
     if (reading.kind && reading.kind != head.kind)
       return Failure{place.at() + ": the rows of " + head.command + " after those of " +
                      command_of(*reading.kind) + ": the files hold one command's rows"};
@@ -331,6 +343,7 @@ Status read_header(Reading& reading, const std::string& line, const Place& place
     reading.marks_baseline = head.marks_baseline;
     reading.header = line;
     reading.earlier = earlier;
+    reading.studied = studied;
     return done();
   }
   return Failure{unknown_columns(line, place)};
@@ -361,12 +374,49 @@ Status file_run(Reading& reading, const std::string& key, const LabSettings& set
   return done();
 }
 
+// "seeds 1 to 14000 in 10 parts".
+std::string whole_study_text(const StudyWhole& study) {
+  return "seeds " + whole(study.first_seed) + " to " + whole(study.first_seed + study.count - 1) +
+         " in " + whole(study.parts) + (study.parts == 1 ? " part" : " parts");
+}
+
+// The seeds of part k (1-based) of a whole study, as --shard cuts them:
+// from first + (k - 1) count / N to first + k count / N, the last not in it.
+std::pair<std::uint64_t, std::uint64_t> part_seeds(const StudyWhole& study, std::uint64_t k) {
+  return {study.first_seed + (k - 1) * study.count / study.parts,
+          study.first_seed + k * study.count / study.parts};
+}
+
+// The whole study of a row's last three columns.
+bool read_whole_study(const std::vector<std::string>& f, StudyWhole& whole) {
+  const std::size_t n = f.size();
+  std::uint64_t first = 0, count = 0, parts = 0;
+  if (n < 3 || !read_whole(f[n - 3], first) || !read_whole(f[n - 2], count) ||
+      !read_whole(f[n - 1], parts) || first > UINT32_MAX || count < 1 ||
+      first + count - 1 > UINT32_MAX || parts < 1 || parts > count)
+    return false;
+  whole = {static_cast<unsigned long>(first), static_cast<unsigned long>(count), parts};
+  return true;
+}
+
 Status read_row(Reading& reading, const std::string& line, const Place& place) {
-  const std::vector<std::string> f = fields_of(line);
+  std::vector<std::string> f = fields_of(line);
+  StudyWhole study;
+  if (reading.studied && f.size() == fields_of(reading.header).size()) {
+    if (!read_whole_study(f, study)) return Failure{place.at() + ": a broken row"};
+    f.resize(f.size() - 3);
+    if (reading.whole && !(*reading.whole == study)) {
+      if (study.parts > 1 || reading.whole->parts > 1)
+        return Failure{place.at() + ": a row of another study (" + whole_study_text(study) +
+                       ") beside those of " + whole_study_text(*reading.whole)};
+      reading.ranges = true;
+    }
+    reading.whole = study;
+  }
   const std::size_t lead = reading.kind == StudyKind::sweep     ? (reading.marks_baseline ? 3 : 2)
                            : reading.kind == StudyKind::compare ? 1
                                                                 : 0;
-  const std::size_t expected = fields_of(reading.header).size();
+  const std::size_t expected = fields_of(reading.header).size() - (reading.studied ? 3 : 0);
   SeededRun run{};
   LabSettings settings;
   const Search search =
@@ -402,8 +452,9 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
 // Whether a line is the head of some command's rows.
 bool is_header(const std::string& line) {
   std::size_t earlier = 0;
+  bool studied = false;
   for (const Head& head : kHeads)
-    if (heads(head, line, earlier)) return true;
+    if (heads(head, line, earlier, studied)) return true;
   return false;
 }
 
@@ -582,6 +633,40 @@ Status check_seeds(Reading& reading, Study& study) {
   const std::vector<SeededRun>& first = reading.groups.front().runs;
   study.first_seed = first.front().seed;
   study.count = first.size();
+  if (reading.whole && !reading.ranges) {
+    // Slices say which study they are parts of: every part must be here,
+    // or the table would be of fewer seeds than the study's, silently.
+    const StudyWhole& whole_study = *reading.whole;
+    std::vector<std::uint64_t> missing;
+    std::string seeds;
+    for (std::uint64_t k = 1; k <= whole_study.parts; ++k) {
+      const auto [from, to] = part_seeds(whole_study, k);
+      if (from == to) continue;
+      const auto at = std::lower_bound(
+          first.begin(), first.end(), from,
+          [](const SeededRun& run, std::uint64_t seed) { return run.seed < seed; });
+      if (at != first.end() && at->seed < to) continue;
+      missing.push_back(k);
+      seeds += (seeds.empty() ? "" : ", ") + whole(from) + "-" + whole(to - 1);
+    }
+    if (!missing.empty()) {
+      std::string parts;
+      for (std::size_t i = 0; i < missing.size(); ++i)
+        parts += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + whole(missing[i]);
+      return Failure{std::string(missing.size() == 1 ? "part " : "parts ") + parts + " of " +
+                     whole(whole_study.parts) + " missing: seeds " + seeds +
+                     "; report joins a study only when it is whole"};
+    }
+    if (first.front().seed < whole_study.first_seed ||
+        first.back().seed >= whole_study.first_seed + whole_study.count)
+      return Failure{"seed " +
+                     whole(first.front().seed < whole_study.first_seed ? first.front().seed
+                                                                       : first.back().seed) +
+                     " lies outside its study's " + whole_study_text(whole_study)};
+    study.first_seed = whole_study.first_seed;
+    study.count = whole_study.count;
+  }
+  study.whole = {study.first_seed, study.count, 1};
   for (const Group& group : reading.groups) {
     const std::string name = group.key.empty() ? std::string("the study")
                              : reading.kind == StudyKind::sweep
@@ -590,11 +675,13 @@ Status check_seeds(Reading& reading, Study& study) {
     for (std::size_t i = 1; i < group.runs.size(); ++i)
       if (group.runs[i].seed == group.runs[i - 1].seed)
         return Failure{"seed " + whole(group.runs[i].seed) + " twice in " + name};
-    for (std::size_t i = 0; i < group.runs.size(); ++i)
-      if (group.runs.size() != study.count || group.runs[i].seed != study.first_seed + i)
-        return Failure{name + " lacks seed " +
-                       whole(study.first_seed + std::min(i, group.runs.size())) +
+    for (std::size_t i = 0; i < study.count; ++i)
+      if (i >= group.runs.size() || group.runs[i].seed != study.first_seed + i)
+        return Failure{name + " lacks seed " + whole(study.first_seed + i) +
                        ": the rows are not the seeds of one command"};
+    if (group.runs.size() > study.count)
+      return Failure{name + " holds seed " + whole(group.runs[study.count].seed) +
+                     ", past the study's seeds: the rows are not the seeds of one command"};
   }
   return done();
 }

@@ -379,14 +379,16 @@ void print_study(std::FILE* out, const Study& study) {
 }
 
 std::string study_csv(const Study& study) {
+  const std::string whole =
+      study_csv_values(study.whole.first_seed, study.whole.count, study.whole.parts);
   std::string csv;
   switch (study.kind) {
     case StudyKind::compare:
       csv = run_csv_header("search,");
       for (const SeededRun& run : study.runs)
-        append_run_row(csv, "ga,", run, Search::genetic, study.settings);
+        append_run_row(csv, "ga,", run, Search::genetic, study.settings, whole);
       for (const SeededRun& run : study.random)
-        append_run_row(csv, "random,", run, Search::random, study.settings);
+        append_run_row(csv, "random,", run, Search::random, study.settings, whole);
       break;
     case StudyKind::sweep:
       csv = run_csv_header(kSweepLead);
@@ -395,13 +397,13 @@ std::string study_csv(const Study& study) {
         const std::string lead =
             study.vary + "," + csv_field(value.label) + "," + (baseline ? "1," : "0,");
         for (const SeededRun& run : value.runs)
-          append_run_row(csv, lead, run, Search::genetic, value.settings);
+          append_run_row(csv, lead, run, Search::genetic, value.settings, whole);
       }
       break;
     default:
       csv = run_csv_header("");
       for (const SeededRun& run : study.runs)
-        append_run_row(csv, "", run, Search::genetic, study.settings);
+        append_run_row(csv, "", run, Search::genetic, study.settings, whole);
   }
   return csv;
 }
@@ -464,6 +466,7 @@ Study study_of(const StudyPlan& plan, const std::vector<SeededRun>& all, const L
   study.kind = plan.kind;
   study.first_seed = plan.first_seed;
   study.count = plan.count;
+  study.whole = plan.whole.count > 0 ? plan.whole : StudyWhole{plan.first_seed, plan.count, 1};
   study.settings = plan.settings;
   study.vary = plan.vary;
   study.baseline = plan.baseline;

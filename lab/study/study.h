@@ -3,6 +3,7 @@
 // runs were just made or read back from CSV files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -25,6 +26,16 @@ struct SweepValue {
   LabSettings settings;
 };
 
+// The whole study a study's runs are a part of: its seeds and how many
+// parts --shard cut them into (1: the study is whole). A slice's rows carry
+// it, so that report knows which parts it lacks.
+struct StudyWhole {
+  unsigned long first_seed = 1, count = 0;
+  std::uint64_t parts = 1;
+
+  friend bool operator==(const StudyWhole&, const StudyWhole&) = default;
+};
+
 // What a study is, before it runs: whoever asks for one (the command line,
 // the playground's page) describes it by this value alone.
 struct StudyPlan {
@@ -35,6 +46,7 @@ struct StudyPlan {
   std::string vary;      // sweep: the setting varied
   std::vector<SweepValue> values;
   std::size_t baseline = 0;  // sweep: the value the others are compared with, seed by seed
+  StudyWhole whole;          // of which the seeds above are a part; count 0: they are all
   // The ladders' rungs as given; empty: the defaults (study_ladders).
   std::vector<double> targets;
   std::vector<std::uint64_t> budgets;
@@ -49,6 +61,7 @@ struct Study {
   std::string vary;               // sweep: the setting varied
   std::vector<SweepRuns> values;  // sweep: each value's runs, on the same seeds
   std::size_t baseline = 0;       // sweep: the value the others are set against
+  StudyWhole whole;               // of which these runs are a part
   // Where the runs stand on the ladders (a sweep's values hold their own),
   // when their improvements are known: report knows them from files of
   // improvements only.

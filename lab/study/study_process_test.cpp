@@ -49,7 +49,7 @@ TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
   const char* run =
       "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch,"
       "target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,max_generations,max_"
-      "evaluations,population,slots";
+      "evaluations,population,slots,study_first_seed,study_count,study_parts";
   const Case cases[] = {
       {"runs --count 7 --seed 4", "", 7},
       {"compare --count 4 --seed 4", "search,", 8},
@@ -274,14 +274,22 @@ TEST(LabStudy, SearchesAndValuesWithDifferentBudgetsAreCutAtTheLeast) {
 }
 
 TEST(LabStudy, ReportReadsFilesWrittenBeforeTheLaterSettings) {
-  // Files of earlier versions end before the population and slots columns,
-  // or before max_evaluations too.
+  // Files of earlier versions end before the whole study's columns, and
+  // before the population and slots columns, or before max_evaluations too.
   const std::string now = temp_path("now.csv"), before = temp_path("before.csv");
   const std::string improvements = temp_path("improvements.csv");
   const Outcome made = run_lab("compare --count 6 --seed 9 --max-generations 400 --csv '" + now +
                                "' --improvements '" + improvements + "'");
   ASSERT_EQ(made.status, 0) << made.err;
-  for (const char* cut : {"s/,[^,]*,[^,]*$//", "s/,[^,]*,[^,]*,[^,]*$//"}) {
+  const std::string study = "\\(,[^,]*\\)\\{3\\}$";
+  const std::string strip_study = "sed 's/" + study + "//' '" + now + "' >'" + before + "'";
+  ASSERT_EQ(std::system(strip_study.c_str()), 0);
+  ASSERT_EQ(slurp(before).find("study"), std::string::npos);
+  const Outcome unstudied = run_lab("report '" + before + "' '" + improvements + "'");
+  ASSERT_EQ(unstudied.status, 0) << unstudied.err;
+  EXPECT_EQ(without_times(unstudied.out), without_times(made.out));
+  for (const std::string& cut :
+       {"s/,[^,]*,[^,]*" + study + "//", "s/,[^,]*,[^,]*,[^,]*" + study + "//"}) {
     const std::string strip = "sed '" + std::string(cut) + "' '" + now + "' >'" + before + "'";
     ASSERT_EQ(std::system(strip.c_str()), 0);
     ASSERT_EQ(slurp(before).find("population"), std::string::npos);
@@ -291,7 +299,7 @@ TEST(LabStudy, ReportReadsFilesWrittenBeforeTheLaterSettings) {
   }
   // A file that lacks a column in the middle of them is no version's.
   const std::string middle =
-      "sed 's/,[^,]*\\(,[^,]*,[^,]*\\)$/\\1/' '" + now + "' >'" + before + "'";
+      "sed 's/,[^,]*\\(,[^,]*,[^,]*\\)" + study + "/\\1/' '" + now + "' >'" + before + "'";
   ASSERT_EQ(std::system(middle.c_str()), 0);
   EXPECT_EQ(run_lab("report '" + before + "'").status, 2);
 }
@@ -556,7 +564,9 @@ TEST(LabStudy, ReportRefusesSlicesWhoseSettingsDifferInAnyColumn) {
   const auto branch = std::find(columns.begin(), columns.end(), "branch");
   ASSERT_NE(branch, columns.end());
   std::size_t checked = 0;
-  for (auto column = branch + 1; column != columns.end(); ++column) {
+  // The settings' columns, up to the whole study's.
+  for (auto column = branch + 1; column != columns.end() && !column->starts_with("study_");
+       ++column) {
     const auto value = other.find(*column);
     if (value == other.end()) {
       ADD_FAILURE() << "no other value for the column " << *column;
@@ -580,6 +590,65 @@ TEST(LabStudy, ReportRefusesSlicesWhoseSettingsDifferInAnyColumn) {
     ++checked;
   }
   EXPECT_EQ(checked, other.size());
+}
+
+TEST(LabStudy, ReportNamesEveryMissingPartOfASlicedStudy) {
+  // Four parts of 400 seeds: each slice's rows say they are part of seeds
+  // 1 to 400 in 4 parts, so a missing first, middle or last part is named
+  // with its seeds, and nothing is joined.
+  std::string slice[5];
+  for (int k = 1; k <= 4; ++k) {
+    slice[k] = temp_path("part" + std::to_string(k) + ".csv");
+    ASSERT_EQ(run_lab("runs --count 400 --max-generations 30 --shard " + std::to_string(k) +
+                      "/4 --csv '" + slice[k] + "'")
+                  .status,
+              0);
+  }
+  const auto quoted_all = [&](std::initializer_list<int> parts) {
+    std::string words;
+    for (const int k : parts) words += " '" + slice[k] + "'";
+    return words;
+  };
+  struct Case {
+    std::initializer_list<int> given;
+    const char* said;  // nullptr: joined
+  };
+  const Case cases[] = {
+      {{2, 3, 4}, "part 1 of 4 missing: seeds 1-100"},
+      {{1, 2, 3}, "part 4 of 4 missing: seeds 301-400"},
+      {{2, 3}, "parts 1 and 4 of 4 missing: seeds 1-100, 301-400"},
+      {{1, 3}, "parts 2 and 4 of 4 missing: seeds 101-200, 301-400"},
+      {{4, 2, 3, 1}, nullptr},
+  };
+  // The one command's table, but its views, which need the improvements.
+  const Outcome one = run_lab("runs --count 400 --max-generations 30");
+  const std::string whole = one.out.substr(0, one.out.find("\ngenetic algorithm, fixed target"));
+  for (const Case& c : cases) {
+    const Outcome joined = run_lab("report" + quoted_all(c.given));
+    if (!c.said) {
+      EXPECT_EQ(joined.status, 0) << joined.err;
+      EXPECT_EQ(without_times(joined.out), without_times(whole));
+      continue;
+    }
+    EXPECT_EQ(joined.status, 2);
+    EXPECT_NE(joined.err.find(c.said), std::string::npos) << joined.err;
+  }
+  // A slice of another study beside them is refused; whole studies of seed
+  // ranges one after another (as GNU parallel runs them) still join.
+  const std::string other = temp_path("other.csv"), next = temp_path("next.csv");
+  ASSERT_EQ(
+      run_lab("runs --count 800 --max-generations 30 --shard 2/8 --csv '" + other + "'").status, 0);
+  const Outcome mixed = run_lab("report" + quoted_all({1, 3, 4}) + " '" + other + "'");
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.err.find("a row of another study (seeds 1 to 800 in 8 parts)"), std::string::npos)
+      << mixed.err;
+  const std::string first = temp_path("first.csv");
+  ASSERT_EQ(run_lab("runs --count 200 --max-generations 30 --csv '" + first + "'").status, 0);
+  ASSERT_EQ(run_lab("runs --count 200 --seed 201 --max-generations 30 --csv '" + next + "'").status,
+            0);
+  const Outcome ranges = run_lab("report '" + first + "' '" + next + "'");
+  EXPECT_EQ(ranges.status, 0) << ranges.err;
+  EXPECT_EQ(without_times(ranges.out), without_times(whole));
 }
 
 TEST(LabStudy, RandomSearchUnderABudgetIsFittedToItsLawTruncatedAtTheBudget) {
@@ -722,7 +791,9 @@ TEST(LabStudy, ReportRefusesImprovementsNoRunOfTheRowsMade) {
       run_lab("runs --count 1 --seed 194 --slots 10 --max-generations 5000 --csv '" + stuck + "'")
           .status,
       0);
-  ASSERT_EQ(std::system(("sed '2s/,10$/,11/' '" + stuck + "' >'" + forged + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("sed '2s/,10,194,1,1$/,11,194,1,1/' '" + stuck + "' >'" + forged + "'").c_str()),
+      0);
   const Outcome ten = run_lab("report '" + stuck + "'");
   EXPECT_EQ(ten.status, 0) << ten.err;
   EXPECT_NE(ten.out.find("0 of 1 solved, 1 stuck"), std::string::npos) << ten.out;

@@ -207,12 +207,16 @@ std::string csv_field(const std::string& text) {
   return out + "\"";
 }
 
+std::string study_csv_values(unsigned long first_seed, unsigned long count, std::uint64_t parts) {
+  return "," + whole(first_seed) + "," + whole(count) + "," + whole(parts);
+}
+
 std::string run_csv_header(const std::string& lead) {
-  return lead + kRunColumns + settings_csv_header() + "\n";
+  return lead + kRunColumns + settings_csv_header() + kStudyColumns + "\n";
 }
 
 void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, Search search,
-                    const LabSettings& settings) {
+                    const LabSettings& settings, const std::string& study) {
   const double theta1 = static_cast<double>(angle_of(run.best.first));
   const double theta2 = static_cast<double>(angle_of(run.best.second));
   csv += lead;
@@ -221,7 +225,8 @@ void append_run_row(std::string& csv, const std::string& lead, const SeededRun& 
          whole(run.evaluations) + "," + whole(run.distinct) + "," + whole(run.draws) + "," +
          fixed(run.seconds, 6) + "," + general(theta1, 9) + "," + general(theta2, 9) + "," +
          general(static_cast<double>(run.best.fitness), 9) + "," +
-         (elbow_branch(theta2) == 0 ? "plus" : "minus") + settings_csv_values(settings) + "\n";
+         (elbow_branch(theta2) == 0 ? "plus" : "minus") + settings_csv_values(settings) + study +
+         "\n";
 }
 
 std::string trace_csv_header() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ inline constexpr const char* kRunColumns =
 // the value the others are compared with (0 for the others).
 inline constexpr const char* kSweepLead = "setting,value,baseline,";
 
+// The per-run CSV's last columns: the whole study its rows are a part of,
+// its first seed, its count and how many parts its seeds were cut into
+// (--shard), the same in every row; and their values.
+inline constexpr const char* kStudyColumns = ",study_first_seed,study_count,study_parts";
+std::string study_csv_values(unsigned long first_seed, unsigned long count, std::uint64_t parts);
+
 // The whole head of a per-run CSV with the given leading columns ("" for
 // none, "search," or kSweepLead).
 std::string run_csv_header(const std::string& lead);
@@ -82,10 +89,10 @@ std::string run_csv_header(const std::string& lead);
 // A field quoted for CSV when it holds a comma or a quote.
 std::string csv_field(const std::string& text);
 
-// Appends lead, the run's row and the settings it ran with; random search
-// leaves generations empty.
+// Appends lead, the run's row, the settings it ran with and the study's
+// values (study_csv_values); random search leaves generations empty.
 void append_run_row(std::string& csv, const std::string& lead, const SeededRun& run, Search search,
-                    const LabSettings& settings);
+                    const LabSettings& settings, const std::string& study);
 
 // The trace CSV, one row per generation, made as the run goes: its head,
 // the end every row shares (the seed and settings, so that traces of
