@@ -175,6 +175,31 @@ if ! cmp -s <(cut -d, -f1-9,11- whole.csv) <(cut -d, -f1-9,11- joined.csv); then
 fi
 echo "report over the slices: the same table and $(($(wc -l <joined.csv) - 1)) rows as one command"
 
+# A part lost, as when its task died with its node: report names it with
+# its seeds and joins nothing. Computed again in place, under the study's
+# name and its number of parts, the study is whole once more.
+rm "slice_${job}_2.csv" "improvements_${job}_2.csv"
+if "$lab" report slice_"${job}"_*.csv improvements_"${job}"_*.csv >lost.txt 2>lost.err; then
+  echo "report joined a study that lacks its part 2"
+  exit 1
+fi
+if ! grep -q "part 2 of 4 missing: seeds 126-250" lost.err; then
+  echo "report without part 2 said: $(cat lost.err)"
+  exit 1
+fi
+again=$(GA_IK_LAB="$lab" GA_IK_COUNT=$count GA_IK_STUDY=$job GA_IK_PARTS=4 timeout 10 sbatch \
+  --parsable --array=2 --cpus-per-task=1 -D "$work/job" "$array_script")
+again=${again%%;*}
+while [ -n "$(timeout 5 squeue -h -j "$again" -o %i 2>/dev/null)" ]; do in_time; sleep 0.5; done
+"$lab" report --csv rejoined.csv slice_"${job}"_*.csv improvements_"${job}"_*.csv >rejoined.txt
+if ! cmp -s whole.txt rejoined.txt ||
+  ! cmp -s <(cut -d, -f1-9,11- whole.csv) <(cut -d, -f1-9,11- rejoined.csv); then
+  echo "part 2 computed again does not give the one command's table and rows"
+  cat "slice_${job}_2.log" 2>/dev/null || true
+  exit 1
+fi
+echo "part 2 lost: report named it; computed again, the study is whole"
+
 # Stopped by their PIDs; none of them, nor a job step, is left.
 stop_daemons
 for _ in $(seq 20); do pgrep -f "$work" >/dev/null || break; sleep 0.1; done
