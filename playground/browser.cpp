@@ -1,25 +1,13 @@
 // What the browser build of the core takes from its host in place of the
-// C library's own: the GNU C library's rand and the native C library's
-// cosines and sines on the gene grid.
+// C library's own: the native C library's cosines and sines on the gene
+// grid. (Its rand and srand are the lab's, lab/runs/rand_calls.cpp.)
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 
-#include "playground/glibc_rand.h"
 #include "playground/turns.h"
 
-// rand and srand as the GNU C library draws them, so that a seed breeds the
-// same run here as in a native build; before any srand, as after srand(1).
 namespace {
-
-ga_ik::playground::GlibcRand& generator() {
-  static ga_ik::playground::GlibcRand state = [] {
-    ga_ik::playground::GlibcRand seeded{};
-    ga_ik::playground::glibc_srand(seeded, 1);
-    return seeded;
-  }();
-  return state;
-}
 
 // The turns of an angle n / 128 for n from 0 to kTurnSteps - 1: every angle
 // the gene grid gives, and every sum of two.
@@ -33,9 +21,6 @@ const double* turn_on_grid(double angle, const double* table) {
 }  // namespace
 
 extern "C" {
-
-int rand(void) { return ga_ik::playground::glibc_rand(generator()); }
-void srand(unsigned seed) { ga_ik::playground::glibc_srand(generator(), seed); }
 
 // The linker sends every call of cos and sin here (--wrap): on the grid the
 // native C library's values, elsewhere this C library's own.

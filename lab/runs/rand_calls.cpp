@@ -1,17 +1,24 @@
 #include "lab/runs/rand_calls.h"
 
+#include "draw/glibc_rand.h"
+
 namespace {
 
-// One generator per process, so one count; workers are processes.
+// One generator per process, so one count; workers are processes. Before
+// any srand it stands as after srand(1), as the C library's does, made so
+// when compiled.
+constinit ga_ik::GlibcRand generator = ga_ik::glibc_seeded(1);
 std::uint64_t calls = 0;
 
 }  // namespace
 
-extern "C" int __real_rand();
+// Every rand and srand of a program that links the runs goes here (the
+// linker's --wrap): the GNU C library's sequence, drawn without its lock.
 extern "C" int __wrap_rand() {
   ++calls;
-  return __real_rand();
+  return ga_ik::glibc_rand(generator);
 }
+extern "C" void __wrap_srand(unsigned seed) { ga_ik::glibc_srand(generator, seed); }
 
 namespace ga_ik::lab {
 

@@ -1,4 +1,4 @@
-#include "playground/glibc_rand.h"
+#include "draw/glibc_rand.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace ga_ik::playground;
+using namespace ga_ik;
 
 // The C library here is the GNU one: its rand is the reference.
 TEST(GlibcRand, EqualsTheCLibrarysRand) {
