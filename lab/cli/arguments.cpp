@@ -701,8 +701,8 @@ std::string lab_manual() {
       ".SH DESCRIPTION\n"
       "The genetic algorithm of ga_ik from given seeds, beside random search, the exhaustive "
       "grid of gene pairs and the closed-form solution of the arm. N runs take the seeds S, "
-      "S+1, ..., S+N-1. The population is always ten chromosomes of two ten-bit genes, as in "
-      "ga_ik.\n";
+      "S+1, ..., S+N-1. A chromosome has two ten-bit genes, as in ga_ik; the population is "
+      "ga_ik's ten unless --population gives another even size.\n";
   page += ".SH COMMANDS\n";
   for (const CommandHelp& help : kCommands) {
     std::string options;
