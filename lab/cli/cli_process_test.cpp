@@ -137,10 +137,9 @@ TEST(LabCommandLine, TheCountsCapFollowsTheProcesssMemoryLimit) {
   // part of which is past the cap is refused, saying the parts.
   // Under ulimit -v 200000 the cap is 228,571 runs.
   const auto under_limit = [](const std::string& words) {
-    return run_process("bash",
-                       std::string("-c \"ulimit -v 200000; exec '") + GA_IK_LAB_PATH + "' " +
-                           words + "\"",
-                       "</dev/null >/dev/null", false);
+    return run_process(
+        "bash", std::string("-c \"ulimit -v 200000; exec '") + GA_IK_LAB_PATH + "' " + words + "\"",
+        "</dev/null >/dev/null", false);
   };
   if (kilobytes > 4000000) {
     const Outcome part = under_limit("runs --count 1000000 --shard 10/10 --max-generations 1");
