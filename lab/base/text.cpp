@@ -72,8 +72,10 @@ std::string wrapped(std::string_view head, std::string_view text,
 
 std::string stable(double value, double error) {
   if (value == 0 || !std::isfinite(value) || !(error > 0)) return rounded(value, 3);
+  // The last digit's unit at or below the error, so that rounding never
+  // moves the value further than another set of resamples would.
   const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
-  const double unit = std::ceil(std::log10(error));
+  const double unit = std::floor(std::log10(error));
   const double digits = std::isfinite(unit) ? magnitude - unit + 1 : 1;
   return rounded(value, static_cast<int>(std::clamp(digits, 1.0, 3.0)));
 }

@@ -29,9 +29,10 @@ std::string wrapped(std::string_view head, std::string_view text,
                     std::optional<std::size_t> indent = std::nullopt);
 
 // A resampled value with the significant digits its resampling error
-// leaves standing, at most three and at least one: the last digit's unit
-// is the power of ten at or above the error. stable(9222.8, 55) is
-// "9200", stable(3440.2, 6) "3440".
+// leaves, at most three and at least one: the last digit's unit is the
+// power of ten at or below the error, so that rounding moves the value no
+// further than another set of resamples would. stable(9222.8, 55) is
+// "9220", stable(23456, 149) "23500", stable(3440.2, 6) "3440".
 std::string stable(double value, double error);
 
 // The shortest decimal that reads back as exactly this double: general()

@@ -192,12 +192,13 @@ TEST(Summarize, BcaEndsComeWithTheirResamplingErrorAsRSeesIt) {
   EXPECT_LT(mean->low_error, 53.5 * 2);
   EXPECT_GT(mean->high_error, 148.9 / 2);
   EXPECT_LT(mean->high_error, 148.9 * 2);
-  // Printed with the digits that hold: never the 3 of a 2,000-resample day.
+  // Printed with the digits the error leaves, rounded no further than it:
+  // 23,456 with an error of 149 is 23,500 (R's end is 23,584), not 23,000.
   struct Row {
     double value, error;
     const char* text;
   };
-  const Row rows[] = {{9222.8, 55, "9200"},      {3440.2, 6, "3440"}, {23456, 149, "23000"},
+  const Row rows[] = {{9222.8, 55, "9220"},      {3440.2, 6, "3440"}, {23456, 149, "23500"},
                       {0.35217, 0, "0.352"},     {123, 1e9, "100"},   {5, 0.001, "5.00"},
                       {9222.8, HUGE_VAL, "9000"}};
   for (const Row& row : rows) EXPECT_EQ(stable(row.value, row.error), row.text) << row.value;

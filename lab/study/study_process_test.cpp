@@ -375,7 +375,7 @@ TEST(LabStudy, RestartAdviceHoldsForTheRunsOneWouldStart) {
   const Outcome advice = run_lab("runs --count 2000 --seed 30001 --target 1,6 --restart 25");
   ASSERT_EQ(advice.status, 0) << advice.err;
   EXPECT_NE(advice.out.find("with a restart every 260 evaluations: 6257 (estimated)\n"
-                            "    95% interval 5100 to 8000"),
+                            "    95% interval 5120 to 8020"),
             std::string::npos)
       << advice.out;
   EXPECT_NE(advice.out.find("cut-offs are offered\n    within a run's first attempt only"),
