@@ -363,6 +363,13 @@ TEST(LabStudy, StuckRunsAreFailuresInEveryRow) {
   for (const std::vector<std::string>& row : budgets)
     EXPECT_EQ(std::count(row.begin(), row.end(), "-"), 0) << row[0] << "\n" << slots.out;
   EXPECT_EQ(budgets.back()[4], "60.0%") << slots.out;
+  // Seed by seed, a stuck run counts at the budget: a wheel of one slot,
+  // which sticks at once, is never the shorter (it was "50 shorter").
+  const Outcome one_slot = run_lab("sweep --vary slots=100,1 --count 50 --max-generations 2000");
+  ASSERT_EQ(one_slot.status, 0) << one_slot.err;
+  EXPECT_NE(one_slot.out.find("1: 37 longer, 0 shorter, 13 tied (13 unsolved on both)\n"),
+            std::string::npos)
+      << one_slot.out;
 }
 
 TEST(LabStudy, RestartAdviceHoldsForTheRunsOneWouldStart) {
