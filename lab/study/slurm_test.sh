@@ -29,9 +29,18 @@ if [ -z "${GA_IK_SLURM_NAMESPACE:-}" ]; then
   [ "$(id -u)" = 0 ] || skip "the daemons run as root here"
   unshare --net --pid --fork --mount-proc true 2>/dev/null ||
     skip "no network and process namespaces (unshare --net --pid)"
+  # The temporary directory is made out here, with a watcher in a session
+  # of its own that removes it once this process (unshare, after the exec)
+  # is gone: a test killed outright (a ctest timeout) kills every process
+  # in its namespace, its cleanup among them, but leaves no munge key behind.
+  work=$(mktemp -d)
+  chmod 0711 "$work"
+  setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; rm -rf "$2"' watcher $$ "$work" \
+    </dev/null >/dev/null 2>&1 &
   # The same script again, in a network namespace with only its loopback
   # and a process namespace whose every process ends when the script does.
-  GA_IK_SLURM_NAMESPACE=1 exec unshare --net --pid --fork --mount-proc bash "$0" "$@"
+  GA_IK_SLURM_NAMESPACE=1 GA_IK_SLURM_WORK=$work exec unshare --net --pid --fork --mount-proc \
+    bash "$0" "$@"
 fi
 
 lab=$(realpath "$1")
@@ -40,8 +49,7 @@ ip link set lo up
 # slurmctld and slurmd look up an address beside 127.0.0.1.
 ip addr add 127.0.0.2/8 dev lo 2>/dev/null || true
 
-work=$(mktemp -d)
-chmod 0711 "$work"
+work=$GA_IK_SLURM_WORK
 pids=()
 # Whether a process has ended: gone, or a zombie its parent (this script)
 # has not reaped yet.
