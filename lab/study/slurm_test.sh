@@ -100,7 +100,9 @@ free_port() {
 }
 ctld_port=$(free_port)
 slurmd_port=$(free_port)
-cpus=4
+# Two tasks at once with the script's own request of 8 cores each, however
+# many this machine has (slurmd takes the configuration's word).
+cpus=16
 cat >"$work/slurm.conf" <<CONFIG
 ClusterName=ga_ik_test
 SlurmctldHost=localhost(127.0.0.1)
@@ -153,7 +155,7 @@ cd "$work/job"
 "$lab" "${study[@]}" --csv whole.csv >whole.txt
 submitted=$SECONDS
 job=$(GA_IK_LAB="$lab" GA_IK_COUNT=$count timeout 10 sbatch --parsable --array=0-3 \
-  --cpus-per-task=1 -D "$work/job" "$array_script")
+  -D "$work/job" "$array_script")
 job=${job%%;*}
 while [ -n "$(timeout 5 squeue -h -j "$job" -o %i 2>/dev/null)" ]; do in_time; sleep 0.5; done
 echo "array job $job ended in $((SECONDS - submitted)) s"
@@ -196,7 +198,7 @@ if ! grep -q "part 2 of 4 missing: seeds 126-250" lost.err; then
   exit 1
 fi
 again=$(GA_IK_LAB="$lab" GA_IK_COUNT=$count GA_IK_STUDY=$job GA_IK_PARTS=4 timeout 10 sbatch \
-  --parsable --array=2 --cpus-per-task=1 -D "$work/job" "$array_script")
+  --parsable --array=2 -D "$work/job" "$array_script")
 again=${again%%;*}
 while [ -n "$(timeout 5 squeue -h -j "$again" -o %i 2>/dev/null)" ]; do in_time; sleep 0.5; done
 "$lab" report --csv rejoined.csv slice_"${job}"_*.csv improvements_"${job}"_*.csv >rejoined.txt
