@@ -165,21 +165,41 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-// The options a mistyped one was likely meant to be: within two edits, or
+// The names a mistyped one was likely meant to be: within two edits, or
 // holding it whole (--elitism in --no-elitism); "" when none is.
+std::string nearest_names(std::string_view name, const std::vector<std::string>& names) {
+  std::string near;
+  const std::size_t letters = name.find_first_not_of('-');
+  if (letters == std::string_view::npos || name.size() - letters <= 1)
+    return near;  // "--x" is near too much
+  const std::string_view bare = name.substr(letters);
+  for (const std::string& known : names) {
+    if (edit_distance(name, known) > 2 && known.find(bare) == std::string::npos) continue;
+    near += (near.empty() ? "" : " or ") + known;
+  }
+  return near;
+}
+
+// " (did you mean NAME?)" for a mistyped name, or "".
+std::string did_you_mean(std::string_view name, const std::vector<std::string>& names) {
+  const std::string near = nearest_names(name, names);
+  return near.empty() ? "" : " (did you mean " + near + "?)";
+}
+
+// The options a mistyped one was likely meant to be.
 std::string nearest_options(std::string_view name) {
   std::vector<std::string> names;
   for (const OptionRule& rule : kOptions) names.emplace_back(rule.name);
   for (const SettingRule& rule : setting_rules()) names.push_back(setting_option(rule));
-  std::string near;
-  if (name.size() <= 3 || name.find_first_not_of('-') == std::string_view::npos)
-    return near;  // "--x" is near too much
-  for (const std::string& option : names) {
-    const std::string_view bare = name.substr(name.find_first_not_of('-'));
-    if (edit_distance(name, option) > 2 && option.find(bare) == std::string::npos) continue;
-    near += (near.empty() ? "" : " or ") + option;
-  }
-  return near;
+  if (name.size() <= 3) return "";
+  return nearest_names(name, names);
+}
+
+// The commands by their names, for a mistyped one.
+const std::vector<std::string>& command_names() {
+  static const std::vector<std::string> names = {"runs",  "trace",  "compare",
+                                                 "sweep", "report", "help"};
+  return names;
 }
 
 // Every setting is an option of every command.
@@ -219,7 +239,8 @@ Result<Command> parse_command(std::string_view word) {
       {"--help", Command::help}, {"-h", Command::help},       {"--version", Command::version}};
   for (const auto& [name, command] : commands)
     if (word == name) return command;
-  return Failure{"unknown command " + quoted(word) + "; see --help"};
+  return Failure{"unknown command " + quoted(word) + did_you_mean(word, command_names()) +
+                 "; see --help"};
 }
 
 // One option of the command line and its value.
@@ -421,8 +442,10 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
       if (!names.empty()) names += ", ";
       names += setting.name;
     }
+    std::vector<std::string> settings;
+    for (const SettingRule& setting : setting_rules()) settings.emplace_back(setting.name);
     return Failure{"--vary needs NAME=V1,V2,... with NAME one of " + names + ", not " +
-                   quoted(text)};
+                   quoted(text) + did_you_mean(text.substr(0, equals), settings)};
   }
   const std::string name(rule->name);
   const std::string option = setting_option(*rule);
@@ -781,7 +804,8 @@ Status read_help(int argc, const char* const* argv, LabOptions& options) {
   if (options.command == Command::help && std::string_view(argv[1]) == "help" && argc == 3) {
     Result<Command> topic = parse_command(argv[2]);
     if (!topic || topic.value() == Command::version)
-      return Failure{"help knows runs, trace, compare, sweep and report, not " + quoted(argv[2])};
+      return Failure{"help knows runs, trace, compare, sweep and report, not " + quoted(argv[2]) +
+                     did_you_mean(argv[2], command_names())};
     options.topic = topic.value();
     return done();
   }

@@ -371,6 +371,10 @@ TEST(LabArguments, MistypedOptionsGetTheNearestAndEveryCommandTakesVersion) {
       {{"runs", "--max-generation", "5"},   "did you mean --max-generations?"},
       {{"runs", "--elitism"},               "did you mean --no-elitism?"},
       {{"runs", "--sed", "5"},              "did you mean --seed or --svg?"},
+      {{"runz"},                            "unknown command 'runz' (did you mean runs?); see --help"},
+      {{"help", "runz"},                    "not 'runz' (did you mean runs?)"},
+      {{"sweep", "--vary", "mutaton=1/100"}, "not 'mutaton=1/100' (did you mean mutation?)"},
+      {{"xyzzy"},                           "unknown command 'xyzzy'; see --help"},
       {{"runs", "--frobnicate"},            "unknown option '--frobnicate'; see --help"},
   };
   // clang-format on
