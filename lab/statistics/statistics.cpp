@@ -584,9 +584,7 @@ RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
   const MeanInterval ends = percentile_ends(cutoffs);
   choice.cutoff_low = ends.low;
   choice.cutoff_high = ends.high;
-  choice.optimism = optimism / static_cast<double>(cutoffs.size());
-  choice.corrected = best.ert + choice.optimism;
-  choice.chosen = static_cast<double>(cutoffs.size()) / static_cast<double>(resamples);
+  choice.corrected = best.ert + optimism / static_cast<double>(cutoffs.size());
   return choice;
 }
 
@@ -654,6 +652,50 @@ double middle_of(std::vector<double> values) {
   return std::isinf(values[m]) ? values[m] : (values[m - 1] + values[m]) / 2;
 }
 
+// Where the shares solved by each of two samples of n pairs last change
+// order, walked up together: a crossing counts where each side led by at
+// least a twentieth of the runs (two at least), so that the noise of a few
+// runs at the start is not one. NaN where they never cross so.
+struct Crossing {
+  double at = std::numeric_limits<double>::quiet_NaN();
+  bool b_ahead_first = false;
+};
+Crossing crossing_of(const std::vector<Observation>& a, const std::vector<Observation>& b,
+                     std::size_t n) {
+  std::vector<std::pair<double, int>> solved;  // value, +1 for b, -1 for a
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!a[i].censored) solved.push_back({a[i].value, -1});
+    if (!b[i].censored) solved.push_back({b[i].value, 1});
+  }
+  std::sort(solved.begin(), solved.end());
+  const long lead = std::max<long>(2, static_cast<long>(std::ceil(0.05 * static_cast<double>(n))));
+  long ahead = 0, largest = 0, smallest = 0;  // b's solved less a's
+  Crossing crossing;
+  double changed = crossing.at;
+  int last_sign = 0, first_lead = 0;
+  for (std::size_t i = 0; i < solved.size();) {
+    const double at = solved[i].first;
+    for (; i < solved.size() && solved[i].first == at; ++i) ahead += solved[i].second;
+    const int sign = ahead > 0 ? 1 : ahead < 0 ? -1 : 0;
+    if (sign != 0 && sign != last_sign) {
+      changed = at;
+      last_sign = sign;
+    }
+    if (ahead >= lead && ahead > largest) {
+      largest = ahead;
+      if (first_lead == 0) first_lead = 1;
+      if (first_lead == -1 && std::isnan(crossing.at)) crossing.at = changed;
+    }
+    if (-ahead >= lead && ahead < smallest) {
+      smallest = ahead;
+      if (first_lead == 0) first_lead = -1;
+      if (first_lead == 1 && std::isnan(crossing.at)) crossing.at = changed;
+    }
+  }
+  crossing.b_ahead_first = first_lead == 1;
+  return crossing;
+}
+
 }  // namespace
 
 Superiority shorter_share(const std::vector<Observation>& a, const std::vector<Observation>& b) {
@@ -683,10 +725,11 @@ MeanDifference mean_difference(const std::vector<double>& differences) {
   if (n < 2) return {mean, mean, mean};
   double squares = 0.0;
   for (const double d : differences) squares += (d - mean) * (d - mean);
+  const double spread = std::sqrt(squares / static_cast<double>(n - 1));
   const double t =
       boost::math::quantile(boost::math::students_t(static_cast<double>(n - 1)), 0.975);
-  const double half = t * std::sqrt(squares / static_cast<double>(n - 1) / static_cast<double>(n));
-  return {mean, mean - half, mean + half};
+  const double half = t * spread / std::sqrt(static_cast<double>(n));
+  return {mean, mean - half, mean + half, spread};
 }
 
 std::vector<double> holm(const std::vector<double>& p) {
@@ -797,12 +840,7 @@ Paired compare_paired(const std::vector<Observation>& a, const std::vector<Obser
   for (std::size_t i = 0; i < n; ++i)
     if (!a[i].censored && !b[i].censored) solved_logs.push_back(logs[i]);
   p.solved_pairs = solved_logs.size();
-  if (solved_logs.size() > 1) {
-    const double mean = mean_difference(solved_logs).mean;
-    double squares = 0.0;
-    for (const double x : solved_logs) squares += (x - mean) * (x - mean);
-    p.log_spread = std::sqrt(squares / static_cast<double>(solved_logs.size() - 1));
-  }
+  p.log_spread = mean_difference(solved_logs).spread;
   p.wilcoxon_p = wilcoxon(logs);
   p.spearman = pearson(ranks(xs), ranks(ys));
   // Every run cut at B: its value is min(T, B), so the restricted mean is
@@ -813,40 +851,9 @@ Paired compare_paired(const std::vector<Observation>& a, const std::vector<Obser
   p.restricted_difference = difference.mean;
   p.restricted_low = difference.low;
   p.restricted_high = difference.high;
-  // The shares solved by each value, walked up together: a crossing counts
-  // where each side led by at least a twentieth of the runs (two at least),
-  // so that the noise of a few runs at the start is not one.
-  std::vector<std::pair<double, int>> solved;  // value, +1 for b, -1 for a
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!a[i].censored) solved.push_back({a[i].value, -1});
-    if (!b[i].censored) solved.push_back({b[i].value, 1});
-  }
-  std::sort(solved.begin(), solved.end());
-  const long lead = std::max<long>(2, static_cast<long>(std::ceil(0.05 * static_cast<double>(n))));
-  long ahead = 0, largest = 0, smallest = 0;  // b's solved less a's
-  double changed = p.crossing, crossing = p.crossing;
-  int last_sign = 0, first_lead = 0;
-  for (std::size_t i = 0; i < solved.size();) {
-    const double at = solved[i].first;
-    for (; i < solved.size() && solved[i].first == at; ++i) ahead += solved[i].second;
-    const int sign = ahead > 0 ? 1 : ahead < 0 ? -1 : 0;
-    if (sign != 0 && sign != last_sign) {
-      changed = at;
-      last_sign = sign;
-    }
-    if (ahead >= lead && ahead > largest) {
-      largest = ahead;
-      if (first_lead == 0) first_lead = 1;
-      if (first_lead == -1 && std::isnan(crossing)) crossing = changed;
-    }
-    if (-ahead >= lead && ahead < smallest) {
-      smallest = ahead;
-      if (first_lead == 0) first_lead = -1;
-      if (first_lead == 1 && std::isnan(crossing)) crossing = changed;
-    }
-  }
-  p.crossing = crossing;
-  p.b_ahead_first = first_lead == 1;
+  const Crossing crossing = crossing_of(a, b, n);
+  p.crossing = crossing.at;
+  p.b_ahead_first = crossing.b_ahead_first;
   return p;
 }
 

@@ -158,12 +158,11 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve,
 // generator): the 95% interval of the cut-off chosen, and the least of a
 // noisy curve corrected for its optimism (Efron's: the resamples' own
 // least is lower than what their cut-off costs on the runs themselves, by
-// optimism on average). chosen is the share of resamples in which some
-// cut-off qualified; the rest are not counted.
+// optimism on average). Resamples in which no cut-off qualifies are not
+// counted.
 struct RestartChoice {
   double cutoff_low = HUGE_VAL, cutoff_high = HUGE_VAL;
-  double optimism = 0, corrected = HUGE_VAL;
-  double chosen = 0;
+  double corrected = HUGE_VAL;
 };
 RestartChoice restart_choice(const std::vector<Observation>& sample, double cap = HUGE_VAL,
                              std::size_t min_solved = kMinRestartSolved);
@@ -260,9 +259,11 @@ struct Superiority {
 Superiority shorter_share(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
 // The mean of paired differences with its 95% t interval, as R's
-// t.test(d) gives it; the interval is the mean itself below two values.
+// t.test(d) gives it, and their standard deviation (n - 1); below two
+// values the interval is the mean itself and the deviation 0.
 struct MeanDifference {
   double mean = 0, low = 0, high = 0;
+  double spread = 0;
 };
 MeanDifference mean_difference(const std::vector<double>& differences);
 
