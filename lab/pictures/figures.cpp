@@ -449,6 +449,15 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   return svg_document(svg);
 }
 
+BudgetRange budget_range(const std::vector<SweepRuns>& values) {
+  BudgetRange range{UINT64_MAX, 0};
+  for (const SweepRuns& value : values) {
+    range.least = std::min(range.least, unsolved_evaluations(value.settings));
+    range.largest = std::max(range.largest, unsolved_evaluations(value.settings));
+  }
+  return range;
+}
+
 std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& values,
                          std::string_view panel, FigureSize size, const Ladders* ladders) {
   const Panels panels(drawn(kSweepPanels, ladders != nullptr), panel, size);
@@ -457,11 +466,7 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
   std::vector<SweepRow> rows;
   // A sweep of the budget itself shows each value to its own budget.
   const bool of_budgets = is_budget_setting(vary);
-  std::uint64_t common = UINT64_MAX, largest = 0;
-  for (const SweepRuns& value : values) {
-    common = std::min(common, unsolved_evaluations(value.settings));
-    largest = std::max(largest, unsolved_evaluations(value.settings));
-  }
+  const auto [common, largest] = budget_range(values);
   bool cut = false;
   for (std::size_t v = 0; v < values.size(); ++v) {
     const std::vector<SeededRun>& runs = values[v].runs;

@@ -65,6 +65,12 @@ struct SweepRuns {
   std::vector<SeededRun> runs;
   LadderMarks marks = {};  // where the runs stand on the study's ladders
 };
+// The least and the largest of the values' budgets: the evaluations at
+// which their unsolved runs end.
+struct BudgetRange {
+  std::uint64_t least, largest;
+};
+BudgetRange budget_range(const std::vector<SweepRuns>& values);
 // sweep: the share of runs solved by n evaluations for every value, and the
 // median and quartiles against the value.
 // With ladders, each value's marks are its own.

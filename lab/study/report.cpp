@@ -76,7 +76,8 @@ struct Reading {
   std::optional<StudyKind> kind;               // once a header is read
   bool marks_baseline = false;                 // a sweep's rows say which value is the baseline
   std::map<std::string, bool> baseline_marks;  // each value's, as its rows say
-  std::string header, vary;
+  std::string vary;
+  std::size_t columns = 0;          // of the header read last, split once for its rows
   std::size_t earlier = 0;          // the later settings the header lacks, the last ones
   bool studied = false;             // the rows end with the whole study's columns
   std::optional<StudyWhole> whole;  // as the first such row says it
@@ -341,7 +342,7 @@ Status read_header(Reading& reading, const std::string& line, const Place& place
       return Failure{place.at() + ": sweep's rows with and without their baseline column"};
     reading.kind = head.kind;
     reading.marks_baseline = head.marks_baseline;
-    reading.header = line;
+    reading.columns = fields_of(line).size();
     reading.earlier = earlier;
     reading.studied = studied;
     return done();
@@ -402,7 +403,7 @@ bool read_whole_study(const std::vector<std::string>& f, StudyWhole& whole) {
 Status read_row(Reading& reading, const std::string& line, const Place& place) {
   std::vector<std::string> f = fields_of(line);
   StudyWhole study;
-  if (reading.studied && f.size() == fields_of(reading.header).size()) {
+  if (reading.studied && f.size() == reading.columns) {
     if (!read_whole_study(f, study)) return Failure{place.at() + ": a broken row"};
     f.resize(f.size() - 3);
     if (reading.whole && !(*reading.whole == study)) {
@@ -416,7 +417,7 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
   const std::size_t lead = reading.kind == StudyKind::sweep     ? (reading.marks_baseline ? 3 : 2)
                            : reading.kind == StudyKind::compare ? 1
                                                                 : 0;
-  const std::size_t expected = fields_of(reading.header).size() - (reading.studied ? 3 : 0);
+  const std::size_t expected = reading.columns - (reading.studied ? 3 : 0);
   SeededRun run{};
   LabSettings settings;
   const Search search =

@@ -181,11 +181,7 @@ std::string median_ratio_text(const Paired& p) {
 // look longer only for being allowed more.
 void print_pairs(std::FILE* out, const Study& study) {
   const SweepRuns& base = study.values[study.baseline];
-  std::uint64_t common = UINT64_MAX, largest = 0;
-  for (const SweepRuns& value : study.values) {
-    common = std::min(common, unsolved_evaluations(value.settings));
-    largest = std::max(largest, unsolved_evaluations(value.settings));
-  }
+  const auto [common, largest] = budget_range(study.values);
   // Each value's runs cut at the common budget: their evaluations, censored
   // at it where not solved within it. A stuck run never solves: it counts
   // at the budget, not at the few evaluations it made.
@@ -309,21 +305,19 @@ void print_sweep(std::FILE* out, const Study& study) {
   std::fprintf(out, "%s\n", settings_text(study.settings, study.vary).c_str());
   // Values set side by side are read at the least of their budgets,
   // unless the budget is what varies.
-  std::uint64_t least = UINT64_MAX, largest = 0;
-  for (const SweepRuns& value : study.values) {
-    least = std::min(least, unsolved_evaluations(value.settings));
-    largest = std::max(largest, unsolved_evaluations(value.settings));
-  }
-  if (is_budget_setting(study.vary)) least = largest;
-  print_cut_note(out, "The values'", least, largest);
+  const BudgetRange budgets = budget_range(study.values);
+  const std::uint64_t least = is_budget_setting(study.vary) ? budgets.largest : budgets.least;
+  print_cut_note(out, "The values'", least, budgets.largest);
+  std::vector<std::vector<SeededRun>> cut;  // each value's runs, read at least
+  for (const SweepRuns& value : study.values) cut.push_back(cut_at(value.runs, least));
   std::fprintf(out, "\n");
   std::vector<std::vector<std::string>> rows = {
       {study.vary, "solved", "median", "95% interval", "mean", "p90", "ERT"}};
   bool censored = false, missing = false;
   std::vector<ExpectedTime> erts;  // the bootstrap is dear: once a value
-  for (const SweepRuns& value : study.values) {
-    const std::vector<Observation> sample =
-        observations(cut_at(value.runs, least), Measure::evaluations);
+  for (std::size_t v = 0; v < study.values.size(); ++v) {
+    const SweepRuns& value = study.values[v];
+    const std::vector<Observation> sample = observations(cut[v], Measure::evaluations);
     const Summary s = summarize(sample);
     const ExpectedTime& ert = erts.emplace_back(expected_running_time(sample));
     censored = censored || s.censored > 0;
@@ -348,12 +342,12 @@ void print_sweep(std::FILE* out, const Study& study) {
   print_censoring_note(out, censored, missing);
   std::size_t stuck = 0;
   std::string stuck_values;
-  for (const SweepRuns& value : study.values) {
-    const std::size_t count = stuck_count(cut_at(value.runs, least));
+  for (std::size_t v = 0; v < study.values.size(); ++v) {
+    const std::size_t count = stuck_count(cut[v]);
     if (count == 0) continue;
     stuck += count;
     stuck_values.append(stuck_values.empty() ? "" : ", ")
-        .append(study.vary + " " + value.label + ": " + whole(count));
+        .append(study.vary + " " + study.values[v].label + ": " + whole(count));
   }
   if (stuck > 0) {
     std::fputs(wrapped("", "runs stuck, of each value: " + stuck_values, 2).c_str(), out);

@@ -40,7 +40,8 @@ void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Searc
 // expected running time, and, for the genetic algorithm, the cut-off at
 // which restarts would cost least.
 // restart_cap: where the runs' first fresh start comes, when they restart
-// of their own (restart_cap_of), past which no cut-off is offered.
+// of their own (first_attempt_evaluations), past which no cut-off is
+// offered.
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
                   Search search, double restart_cap = HUGE_VAL);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "lab/base/text.h"
 #include "lab/statistics/statistics.h"
@@ -43,19 +44,21 @@ std::string target_text(double target, double stop) {
 
 // One search's fixed-target rows; beside random search's measured expected
 // running time, the one its law would give were its pairs uniform draws.
-void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const LadderMarks& marks,
-                   const Ladders& ladders, const LabSettings& settings, std::uint64_t budget,
-                   bool exact) {
+// The expected running time at the stop, where the stop is a target.
+std::optional<ExpectedTime> print_targets(std::FILE* out, const std::vector<SeededRun>& runs,
+                                          const LadderMarks& marks, const Ladders& ladders,
+                                          const LabSettings& settings, std::uint64_t budget,
+                                          bool exact) {
   std::vector<std::vector<std::string>> rows = {
       {"target", "reached", "95% interval", "ERT", "95% interval", "median"}};
   if (exact) rows.front().push_back("law");
-  bool censored = false;
+  std::optional<ExpectedTime> at_stop;
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
     const std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
     const Summary s = summarize(sample);
     const ExpectedTime ert = expected_running_time(sample);
+    if (ladders.targets[k] == settings.stop) at_stop = ert;
     const std::size_t reached = s.count - s.censored;
-    censored = censored || s.median.censored;
     rows.push_back({target_text(ladders.targets[k], settings.stop),
                     whole(reached) + " of " + whole(s.count),
                     share_interval_text(success_interval(reached, s.count)), ert_text(ert),
@@ -64,6 +67,7 @@ void print_targets(std::FILE* out, const std::vector<SeededRun>& runs, const Lad
       rows.back().push_back(rounded(1.0 / reaching_share(settings.arm, ladders.targets[k]), 4));
   }
   print_table(out, rows);
+  return at_stop;
 }
 
 // One search's fixed-budget rows, up to the first budget every run had
@@ -139,12 +143,7 @@ std::string area_interval_text(const Area& area) {
 // The budget the areas of a study are taken to: the least of its searches'
 // or values', so that none is measured with more than another had.
 double area_budget(const Study& study) {
-  if (study.kind == StudyKind::sweep) {
-    std::uint64_t least = UINT64_MAX;
-    for (const SweepRuns& value : study.values)
-      least = std::min(least, unsolved_evaluations(value.settings));
-    return static_cast<double>(least);
-  }
+  if (study.kind == StudyKind::sweep) return static_cast<double>(budget_range(study.values).least);
   const std::uint64_t ga = unsolved_evaluations(study.settings);
   return static_cast<double>(
       study.kind == StudyKind::compare ? std::min(ga, random_search_budget(study.settings)) : ga);
@@ -182,12 +181,18 @@ void print_target_note(std::FILE* out) {
                    .c_str());
 }
 
-void print_search_views(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                        const LadderMarks& marks, const Study& study, bool exact) {
+// A search's two views; the expected running time at the stop, where the
+// stop is a target.
+std::optional<ExpectedTime> print_search_views(std::FILE* out, const char* label,
+                                               const std::vector<SeededRun>& runs,
+                                               const LadderMarks& marks, const Study& study,
+                                               bool exact) {
   std::fprintf(out, "\n%s, fixed target (the evaluations to reach each fitness):\n", label);
-  print_targets(out, runs, marks, study.ladders, study.settings, table_budget(study), exact);
+  const std::optional<ExpectedTime> at_stop =
+      print_targets(out, runs, marks, study.ladders, study.settings, table_budget(study), exact);
   std::fprintf(out, "%s, fixed budget (the best fitness so far after n evaluations):\n", label);
   print_budgets(out, marks, study.ladders, study.settings, exact);
+  return at_stop;
 }
 
 void print_sweep_views(std::FILE* out, const Study& study) {
@@ -293,15 +298,20 @@ void print_views(std::FILE* out, const Study& study) {
     return;
   }
   print_search_views(out, "genetic algorithm", study.runs, study.marks, study, false);
+  std::optional<ExpectedTime> random_at_stop;
   if (study.kind == StudyKind::compare)
-    print_search_views(out, "random search", study.random, study.random_marks, study, true);
+    random_at_stop =
+        print_search_views(out, "random search", study.random, study.random_marks, study, true);
   print_target_note(out);
   if (study.kind == StudyKind::compare) {
     // The law holds were the pairs uniform draws; the genes are made of
     // rand() % 2 bits, whose low-bit correlations make some pairs come a
-    // few percent more often: what the runs measured says by how much.
-    const ExpectedTime measured = expected_running_time(
-        observations(cut_at(study.random, table_budget(study)), Measure::evaluations));
+    // few percent more often: what the runs measured says by how much. The
+    // stop's row has it already, where the stop is a target.
+    const ExpectedTime measured =
+        random_at_stop ? *random_at_stop
+                       : expected_running_time(observations(
+                             cut_at(study.random, table_budget(study)), Measure::evaluations));
     const double law = 1.0 / reaching_share(study.settings.arm, study.settings.stop);
     const std::string deviation =
         std::isfinite(measured.value) && std::isfinite(measured.low) && std::isfinite(measured.high)
