@@ -188,10 +188,10 @@ std::string did_you_mean(std::string_view name, const std::vector<std::string>& 
 
 // The options a mistyped one was likely meant to be.
 std::string nearest_options(std::string_view name) {
+  if (name.size() <= 3) return "";  // "--x" is near too much
   std::vector<std::string> names;
   for (const OptionRule& rule : kOptions) names.emplace_back(rule.name);
   for (const SettingRule& rule : setting_rules()) names.push_back(setting_option(rule));
-  if (name.size() <= 3) return "";
   return nearest_names(name, names);
 }
 
@@ -437,13 +437,12 @@ Status read_sweep(std::string_view text, const std::vector<std::string>& given,
   const SettingRule* rule =
       equals == std::string_view::npos ? nullptr : find_setting(text.substr(0, equals));
   if (!rule) {
+    std::vector<std::string> settings;
     std::string names;
     for (const SettingRule& setting : setting_rules()) {
-      if (!names.empty()) names += ", ";
-      names += setting.name;
+      settings.emplace_back(setting.name);
+      names += (names.empty() ? "" : ", ") + settings.back();
     }
-    std::vector<std::string> settings;
-    for (const SettingRule& setting : setting_rules()) settings.emplace_back(setting.name);
     return Failure{"--vary needs NAME=V1,V2,... with NAME one of " + names + ", not " +
                    quoted(text) + did_you_mean(text.substr(0, equals), settings)};
   }
