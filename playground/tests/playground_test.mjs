@@ -396,8 +396,9 @@ const tests = {
       }
     }
     // A flag is on or off; a NUL character is in no command line. Both are
-    // refused in the lab's words, and the run goes on without them.
-    await openPlayground(b, "elitism=maybe");
+    // refused in the lab's words, and the run goes on without them. The
+    // flag's refusal is said whatever else the address holds.
+    await openPlayground(b, "a&b&c&d&elitism=maybe");
     check((await text(b, "notice")).includes("--elitism needs on or off, not 'maybe'") &&
           await b.evaluate("document.querySelector('[name=elitism]').checked"),
           "elitism=maybe: " + await text(b, "notice"));
