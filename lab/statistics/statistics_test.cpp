@@ -390,6 +390,49 @@ TEST(RestartCurve, TheChosenCutOffHasABootstrapInterval) {
   EXPECT_TRUE(std::isinf(restart_interval({{10.0, false}}, 10.0).low));
 }
 
+TEST(RestartCurve, StuckRunsLimitNothingAndTheChoiceHasItsInterval) {
+  // The forty runs above and one stuck after 5 evaluations: it can never
+  // solve, so it bounds no cut-off, and costs its 5 within any:
+  // (390 + 5 + 20 * 29) / 20 = 48.75 at 29. A run cut off at 15 instead
+  // leaves only the cut-offs up to it.
+  std::vector<Observation> sample;
+  for (int i = 0; i < 20; ++i) sample.push_back({10.0 + i, false});
+  for (int i = 0; i < 20; ++i) sample.push_back({1000.0 + i, false});
+  std::vector<Observation> stuck = sample;
+  stuck.push_back({5.0, true, true});
+  const RestartPoint best = best_restart(restart_curve(stuck));
+  EXPECT_EQ(best.cutoff, 29);
+  EXPECT_DOUBLE_EQ(best.ert, 48.75);
+  std::vector<Observation> cut = sample;
+  cut.push_back({15.0, true});
+  EXPECT_EQ(restart_curve(cut).back().cutoff, 15);
+  // The cut-off chosen anew in resamples lies about the one chosen, and
+  // the least corrected for its optimism is an estimate too.
+  const RestartChoice choice = restart_choice(stuck);
+  EXPECT_LE(choice.cutoff_low, best.cutoff);
+  EXPECT_GE(choice.cutoff_high, best.cutoff);
+  EXPECT_TRUE(std::isfinite(choice.corrected));
+  // A cap below every solved run, or one run, leaves nothing to choose.
+  EXPECT_TRUE(restart_curve(stuck, 9).empty());
+  EXPECT_TRUE(std::isinf(restart_choice(stuck, 9).corrected));
+  EXPECT_TRUE(std::isinf(restart_choice({{10.0, false}}).corrected));
+}
+
+TEST(MeanDifference, AsRsTTestGivesIt) {
+  // R: t.test(x)$conf.int and sd(x) for x = c(3, -1, 4, 1, -5, 9, 2, -6).
+  const MeanDifference d = mean_difference({3, -1, 4, 1, -5, 9, 2, -6});
+  EXPECT_DOUBLE_EQ(d.mean, 0.875);
+  EXPECT_NEAR(d.low, -3.20691319852, 1e-10);
+  EXPECT_NEAR(d.high, 4.95691319852, 1e-10);
+  EXPECT_NEAR(d.spread, 4.88254910004, 1e-10);
+  // One value: its own mean, no spread; none: nothing.
+  const MeanDifference one = mean_difference({5});
+  EXPECT_EQ(one.low, 5.0);
+  EXPECT_EQ(one.high, 5.0);
+  EXPECT_EQ(one.spread, 0.0);
+  EXPECT_EQ(mean_difference({}).mean, 0.0);
+}
+
 TEST(RestartCurve, ItsBandLiesWhereRsBootstrapPutsIt) {
   // The forty runs above and one cut off at 2,000. R 4.2 with boot:
   // boot(d, function(d, i) sum(pmin(t[i], c)) / sum(s[i] & t[i] <= c),
@@ -558,6 +601,9 @@ TEST(ComparePaired, AsRComputesIt) {
   EXPECT_DOUBLE_EQ(p.restricted_difference, -26.25);
   EXPECT_NEAR(p.restricted_low, -46.48435045748, 1e-9);
   EXPECT_NEAR(p.restricted_high, -6.01564954252, 1e-9);
+  // sd(log(b / a)), every pair solved on both sides.
+  EXPECT_EQ(p.solved_pairs, 12u);
+  EXPECT_NEAR(p.log_spread, 0.502688947094, 1e-10);
 }
 
 TEST(ComparePaired, PairsUnsolvedAtTheBudgetAreCountedForWhatTheyAre) {
