@@ -68,6 +68,10 @@ std::string baseline_help([[maybe_unused]] bool on_this_machine) {
   return "sweep, report: the value the others are compared with, seed by seed; default "
          "the first";
 }
+std::string partial_help([[maybe_unused]] bool on_this_machine) {
+  return "report: join the slices of a study that lacks some of its parts, saying which in "
+         "the table; without it report refuses them, naming the parts";
+}
 std::string csv_help([[maybe_unused]] bool on_this_machine) {
   return "runs, compare, sweep: one row per run; trace: one row per generation; \"-\" "
          "writes it to standard output";
@@ -129,6 +133,7 @@ constexpr OptionRule kOptions[] = {
     {"--shard", "K/N", kRuns | kCompare | kSweep, shard_help},
     {"--vary", "NAME=V1,V2,...", kSweep, vary_help},
     {"--baseline", "V", kSweep | kReport, baseline_help},
+    {"--partial", nullptr, kReport, partial_help},
     {"--targets", "LIST", kRuns | kCompare | kSweep | kReport, targets_help},
     {"--budgets", "LIST", kRuns | kCompare | kSweep | kReport, budgets_help},
     {"--csv", "FILE", kOutputs, csv_help},
@@ -392,6 +397,8 @@ Status apply_option(const Given& given, Reading& reading) {
     reading.vary = given.value;
   } else if (name == "--baseline") {
     options.baseline = std::string(given.value);
+  } else if (name == "--partial") {
+    options.partial = true;
   } else if (name == "--shard") {
     return set_shard(given.value, options);
   } else if (name == "--panel") {

@@ -6,7 +6,7 @@
 //   ga_ik_lab compare [--count N] [--seed S] [--jobs J] [SETTINGS] [--csv F] [--svg F]
 //   ga_ik_lab sweep   --vary NAME=V1,V2,... [--count N] [--seed S] [--jobs J] [SETTINGS]
 //                     [--csv F] [--svg F]
-//   ga_ik_lab report  [--baseline V] [--csv F] [--svg F] FILE...
+//   ga_ik_lab report  [--baseline V] [--partial] [--csv F] [--svg F] FILE...
 //   ga_ik_lab help [COMMAND] | COMMAND --help | -h | --version
 //
 // An option's value is the next argument or follows an '=' (--count=5); an
@@ -40,6 +40,7 @@ struct LabOptions {
   std::uint64_t shard = 1, shards = 1;
   std::vector<std::string> files;        // report: the CSV files read, "-" for standard input
   std::optional<std::string> baseline;   // sweep, report: --baseline as given
+  bool partial = false;                  // report: --partial, slices with parts missing joined
   std::string panel;                     // --panel: the one panel --svg draws; empty: all
   FigureSize figure = FigureSize::page;  // --figure: where the picture goes
 };

@@ -253,8 +253,8 @@ int run_lab(const LabOptions& given) {
   // are a bad command line, like a bad setting.
   std::optional<Study> reported;
   if (options.command == Command::report) {
-    Result<Study> read =
-        read_study(options.files, options.baseline, options.study.targets, options.study.budgets);
+    Result<Study> read = read_study(options.files, options.baseline, options.study.targets,
+                                    options.study.budgets, options.partial);
     if (!read) return report_failure(read.error(), 2);
     reported = std::move(read.value());
     if (!options.panel.empty() && !has_panel(*reported, options.panel))

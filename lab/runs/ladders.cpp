@@ -125,10 +125,11 @@ LadderMarks no_marks(const Ladders& ladders) {
   return {ladders.targets.size(), ladders.budgets.size(), 0, {}, {}};
 }
 
-void start_run(LadderMarks& marks) {
-  ++marks.count;
-  marks.reached.resize(marks.reached.size() + marks.targets, 0);
-  marks.best.resize(marks.best.size() + marks.budgets, INFINITY);
+void start_runs(LadderMarks& marks, std::size_t runs) {
+  // Marks that start empty take room for these runs alone.
+  marks.count += runs;
+  marks.reached.resize(marks.reached.size() + runs * marks.targets, 0);
+  marks.best.resize(marks.best.size() + runs * marks.budgets, INFINITY);
 }
 
 void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
@@ -158,7 +159,7 @@ void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const Se
 void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,
               std::span<const Improvement> improvements) {
   const std::size_t r = marks.count;
-  start_run(marks);
+  start_runs(marks, 1);
   for (const Improvement& improvement : improvements)
     mark_improvement(marks, ladders, r, improvement);
   end_run(marks, ladders, r, run);

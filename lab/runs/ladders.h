@@ -85,9 +85,9 @@ LadderMarks no_marks(const Ladders& ladders);
 void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,
               std::span<const Improvement> improvements);
 
-// The same a step at a time, for improvements read back from files: a run
+// The same a step at a time, for improvements read back from files: runs
 // with no mark yet, an improvement of run r, and its end.
-void start_run(LadderMarks& marks);
+void start_runs(LadderMarks& marks, std::size_t runs);
 void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
                       const Improvement& improvement);
 void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const SeededRun& run);

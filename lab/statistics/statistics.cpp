@@ -202,11 +202,11 @@ Statistic curve_quantile(const Survival& survival, double p, Curve curve) {
       // value observed, and the next one lies beyond: the midpoint is only
       // bounded, by the one to the largest value observed.
       if (i + 1 < survival.steps.size()) return {(t + survival.steps[i + 1].time) / 2, false};
-      return {(t + std::max(t, survival.times.back())) / 2, true};
+      return {(t + std::max(t, survival.largest)) / 2, true};
     }
     return {t, false};
   }
-  return {survival.times.empty() ? 0.0 : survival.times.back(), true};
+  return {survival.largest, true};
 }
 
 // Average ranks, 1-based, ties sharing the mean of their ranks.
@@ -280,6 +280,10 @@ Survival product_limit(const std::vector<Observation>& sample) {
   });
   Survival survival;
   survival.count = sorted.size();
+  std::size_t solved_values = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i)
+    solved_values += !sorted[i].censored && (i == 0 || sorted[i - 1].value != sorted[i].value);
+  survival.steps.reserve(solved_values);
   double s = 1.0, greenwood = 0.0;
   std::size_t at_risk = sorted.size();
   for (std::size_t i = 0; i < sorted.size();) {
@@ -291,7 +295,7 @@ Survival product_limit(const std::vector<Observation>& sample) {
       if (!sorted[i].never) ++leaving;
       ++i;
     }
-    survival.times.push_back(t);
+    survival.largest = t;
     if (events > 0) {
       const double n = static_cast<double>(at_risk), d = static_cast<double>(events);
       s *= 1 - d / n;
@@ -309,13 +313,20 @@ Statistic survival_quantile(const Survival& survival, double q) {
 
 std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
                                                            std::initializer_list<double> qs) {
-  std::vector<Observation> observed = sample, at_infinity = sample;
-  for (Observation& o : observed) o = {o.value, false};
-  for (Observation& o : at_infinity) o.never = o.censored;
-  const Survival least = product_limit(observed), most = product_limit(at_infinity);
+  // The two curves one after the other: a sample may be large.
+  std::vector<Observation> bound = sample;
+  for (Observation& o : bound) o = {o.value, false};
+  std::vector<Statistic> lows;
+  {
+    const Survival least = product_limit(bound);
+    for (const double q : qs) lows.push_back(survival_quantile(least, q));
+  }
+  for (std::size_t i = 0; i < bound.size(); ++i)
+    bound[i] = {sample[i].value, sample[i].censored, sample[i].censored};
+  const Survival most = product_limit(bound);
   std::vector<Statistic> quantiles;
-  for (const double q : qs) {
-    const Statistic low = survival_quantile(least, q), high = survival_quantile(most, q);
+  for (std::size_t i = 0; const double q : qs) {
+    const Statistic low = lows[i++], high = survival_quantile(most, q);
     if (high.censored)
       quantiles.push_back({low.value, true});
     else if (high.value == low.value)
@@ -482,7 +493,11 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
 }
 
 std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample, double cap) {
-  std::vector<double> solved, all;
+  // Every value, and the solved ones with repeats, so that P(T <= c)
+  // counts every run.
+  std::vector<double> all, hits;
+  all.reserve(sample.size());
+  hits.reserve(sample.size());
   // A cut-off past an unsolved run's length is not known, but one that can
   // never solve is known unsolved within any: an attempt that ends so costs
   // what it made.
@@ -490,26 +505,25 @@ std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample, 
   for (const Observation& o : sample) {
     all.push_back(o.value);
     if (!o.censored)
-      solved.push_back(o.value);
+      hits.push_back(o.value);
     else if (!o.never)
       limit = std::min(limit, o.value);
   }
-  std::sort(solved.begin(), solved.end());
+  std::sort(hits.begin(), hits.end());
   std::sort(all.begin(), all.end());
-  solved.erase(std::unique(solved.begin(), solved.end()), solved.end());
   std::vector<RestartPoint> curve;
-  // E[min(T, c)] sums the values below c and c for the rest, walking up.
-  // The solved values with repeats, so that P(T <= c) counts every run.
-  std::vector<double> hits_at;
-  for (const Observation& o : sample)
-    if (!o.censored) hits_at.push_back(o.value);
-  std::sort(hits_at.begin(), hits_at.end());
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < hits.size(); ++i) distinct += i == 0 || hits[i] != hits[i - 1];
+  curve.reserve(distinct);
+  // E[min(T, c)] sums the values below c and c for the rest, walking up
+  // the solved values.
   double below = 0.0;
   std::size_t at = 0, hit = 0;
-  for (const double c : solved) {
+  while (hit < hits.size()) {
+    const double c = hits[hit];
     if (c > limit || c > cap) break;
     while (at < all.size() && all[at] <= c) below += all[at++];
-    while (hit < hits_at.size() && hits_at[hit] <= c) ++hit;
+    while (hit < hits.size() && hits[hit] <= c) ++hit;
     const double spent = below + c * static_cast<double>(all.size() - at);
     curve.push_back({c, spent / static_cast<double>(hit), hit});
   }

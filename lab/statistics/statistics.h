@@ -50,7 +50,7 @@ struct SurvivalStep {
 };
 struct Survival {
   std::vector<SurvivalStep> steps;
-  std::vector<double> times;  // every distinct observed value, solved or not, in order
+  double largest = 0;  // the largest value observed, solved or not (0: none)
   std::size_t count = 0;
 };
 Survival product_limit(const std::vector<Observation>& sample);

@@ -533,10 +533,11 @@ struct Climb {
   LadderMarks* marks;
   const LabSettings* settings;
   Search search;
-  float most;                        // the largest reach error of any pair of genes
-  std::vector<std::size_t> records;  // each run's improvements read
-  std::vector<float> least;          // the least best among them, the last read
-  std::vector<std::uint64_t> last;   // the evaluations of the last read
+  float most;  // the largest reach error of any pair of genes
+  // Of each run's improvements read, the last: its evaluations (0: none
+  // yet) and its best, the least among them.
+  std::vector<std::uint64_t> last;
+  std::vector<float> least;
 };
 
 // Why an improvement is one no run of the climb makes after those read
@@ -550,15 +551,15 @@ std::optional<std::string> impossible_improvement(const Climb& climb, std::size_
   const std::uint64_t first = climb.search == Search::genetic ? climb.settings->population : 1;
   if (improvement.evaluations < 1 || improvement.evaluations > run.evaluations)
     return "an improvement past the evaluations of its run";
-  if (climb.records[r] == 0 && improvement.evaluations != first)
+  if (climb.last[r] == 0 && improvement.evaluations != first)
     return "a first improvement after " + whole(improvement.evaluations) +
            " evaluations, not at the run's first " + (first == 1 ? "evaluation" : "population") +
            " (" + whole(first) + ")";
-  if (climb.records[r] > 0 && improvement.evaluations == first)
+  if (climb.last[r] > 0 && improvement.evaluations == first)
     return "a second first improvement of its run: is a file given twice?";
   if (improvement.evaluations % first != 0)
     return "evaluations that are not whole populations of " + whole(first);
-  if (climb.records[r] > 0 &&
+  if (climb.last[r] > 0 &&
       (improvement.evaluations <= climb.last[r] || !(improvement.best < climb.least[r])))
     return "an improvement that does not follow the one before it (the evaluations rise and the "
            "best so far falls)";
@@ -568,6 +569,19 @@ std::optional<std::string> impossible_improvement(const Climb& climb, std::size_
       !(run.solved && improvement.evaluations == run.evaluations))
     return "a best at or below the stop distance before its run ended";
   return std::nullopt;
+}
+
+// Where the run of a seed stands among runs in seed order; their count
+// where none has it. A whole study's seeds follow one another.
+std::size_t run_of(const std::vector<SeededRun>& runs, std::uint64_t seed) {
+  const std::uint64_t first = runs.front().seed;
+  if (seed >= first && seed - first < runs.size() && runs[seed - first].seed == seed)
+    return seed - first;
+  const auto at = std::lower_bound(
+      runs.begin(), runs.end(), seed,
+      [](const SeededRun& run, std::uint64_t wanted) { return run.seed < wanted; });
+  return at != runs.end() && at->seed == seed ? static_cast<std::size_t>(at - runs.begin())
+                                              : runs.size();
 }
 
 Status read_improvement(const std::string& line, const ImprovementsHead& head, const Study& study,
@@ -583,15 +597,14 @@ Status read_improvement(const std::string& line, const ImprovementsHead& head, c
   const std::string key = head.kind == StudyKind::runs ? "" : f[lead - 1];
   const auto climb = climbs.find(key);
   const std::string of = key.empty() ? std::string() : " of " + quoted(key);
-  if (climb == climbs.end() || seed < study.first_seed || seed - study.first_seed >= study.count)
+  const std::size_t r = climb == climbs.end() ? 0 : run_of(*climb->second.runs, seed);
+  if (climb == climbs.end() || r == climb->second.runs->size())
     return Failure{place.at() + ": an improvement of seed " + whole(seed) + of +
                    ", which no per-run row holds"};
-  const std::size_t r = seed - study.first_seed;
   const Improvement improvement{evaluations, static_cast<float>(best)};
   if (const std::optional<std::string> why = impossible_improvement(climb->second, r, improvement))
     return Failure{place.at() + ": seed " + whole(seed) + of + ": " + *why};
   mark_improvement(*climb->second.marks, study.ladders, r, improvement);
-  ++climb->second.records[r];
   climb->second.least[r] = improvement.best;
   climb->second.last[r] = improvement.evaluations;
   return done();
@@ -626,27 +639,46 @@ Status read_improvements(const Reading::Later& later, Study& study,
   return status;
 }
 
-// Every group holds the same seeds, each once, from one first seed on.
-Status check_seeds(Reading& reading, Study& study) {
-  for (Group& group : reading.groups)
+// Every group holds the same seeds, each once: those of the whole study, or
+// with `partial`, those of every part present, each part whole.
+Status check_seeds(Reading& reading, Study& study, bool partial) {
+  for (Group& group : reading.groups) {
     std::sort(group.runs.begin(), group.runs.end(),
               [](const SeededRun& a, const SeededRun& b) { return a.seed < b.seed; });
+    // Held until the report ends: no room to spare beyond the rows.
+    group.runs.shrink_to_fit();
+  }
   const std::vector<SeededRun>& first = reading.groups.front().runs;
   study.first_seed = first.front().seed;
   study.count = first.size();
+  // The seeds the study holds, [from, to): from one first seed on, or of a
+  // partial study, those of the parts present.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges{
+      {first.front().seed, std::uint64_t{first.front().seed} + first.size()}};
+  study.whole = {study.first_seed, study.count, 1};
   if (reading.whole && !reading.ranges) {
     // Slices say which study they are parts of: every part must be here,
     // or the table would be of fewer seeds than the study's, silently.
     const StudyWhole& whole_study = *reading.whole;
+    if (first.front().seed < whole_study.first_seed ||
+        first.back().seed >= whole_study.first_seed + whole_study.count)
+      return Failure{"seed " +
+                     whole(first.front().seed < whole_study.first_seed ? first.front().seed
+                                                                       : first.back().seed) +
+                     " lies outside its study's " + whole_study_text(whole_study)};
     std::vector<std::uint64_t> missing;
     std::string seeds;
+    ranges.clear();
     for (std::uint64_t k = 1; k <= whole_study.parts; ++k) {
       const auto [from, to] = part_seeds(whole_study, k);
       if (from == to) continue;
       const auto at = std::lower_bound(
           first.begin(), first.end(), from,
           [](const SeededRun& run, std::uint64_t seed) { return run.seed < seed; });
-      if (at != first.end() && at->seed < to) continue;
+      if (at != first.end() && at->seed < to) {
+        ranges.push_back({from, to});
+        continue;
+      }
       missing.push_back(k);
       seeds += (seeds.empty() ? "" : ", ") + whole(from) + "-" + whole(to - 1);
     }
@@ -654,20 +686,21 @@ Status check_seeds(Reading& reading, Study& study) {
       std::string parts;
       for (std::size_t i = 0; i < missing.size(); ++i)
         parts += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + whole(missing[i]);
-      return Failure{std::string(missing.size() == 1 ? "part " : "parts ") + parts + " of " +
-                     whole(whole_study.parts) + " missing: seeds " + seeds +
-                     "; report joins a study only when it is whole"};
+      const std::string lacking = std::string(missing.size() == 1 ? "part " : "parts ") + parts +
+                                  " of " + whole(whole_study.parts) + " missing: seeds " + seeds;
+      if (!partial)
+        return Failure{lacking + "; report joins a study only when it is whole, or with --partial"};
+      study.partial = lacking;
+      study.count = 0;
+      for (const auto& [from, to] : ranges) study.count += to - from;
+      study.first_seed = static_cast<unsigned long>(ranges.front().first);
+      study.whole = whole_study;  // its rows stay those of a part
+    } else {
+      study.first_seed = whole_study.first_seed;
+      study.count = whole_study.count;
+      study.whole = {study.first_seed, study.count, 1};
     }
-    if (first.front().seed < whole_study.first_seed ||
-        first.back().seed >= whole_study.first_seed + whole_study.count)
-      return Failure{"seed " +
-                     whole(first.front().seed < whole_study.first_seed ? first.front().seed
-                                                                       : first.back().seed) +
-                     " lies outside its study's " + whole_study_text(whole_study)};
-    study.first_seed = whole_study.first_seed;
-    study.count = whole_study.count;
   }
-  study.whole = {study.first_seed, study.count, 1};
   for (const Group& group : reading.groups) {
     const std::string name = group.key.empty() ? std::string("the study")
                              : reading.kind == StudyKind::sweep
@@ -676,12 +709,17 @@ Status check_seeds(Reading& reading, Study& study) {
     for (std::size_t i = 1; i < group.runs.size(); ++i)
       if (group.runs[i].seed == group.runs[i - 1].seed)
         return Failure{"seed " + whole(group.runs[i].seed) + " twice in " + name};
-    for (std::size_t i = 0; i < study.count; ++i)
-      if (i >= group.runs.size() || group.runs[i].seed != study.first_seed + i)
-        return Failure{name + " lacks seed " + whole(study.first_seed + i) +
-                       ": the rows are not the seeds of one command"};
-    if (group.runs.size() > study.count)
-      return Failure{name + " holds seed " + whole(group.runs[study.count].seed) +
+    std::size_t i = 0;
+    for (const auto& [from, to] : ranges)
+      for (std::uint64_t seed = from; seed < to; ++seed, ++i)
+        if (i >= group.runs.size() || group.runs[i].seed > seed)
+          return Failure{name + " lacks seed " + whole(seed) +
+                         ": the rows are not the seeds of one command"};
+        else if (group.runs[i].seed < seed)
+          return Failure{name + " holds seed " + whole(group.runs[i].seed) +
+                         ", which the others lack: the rows are not the seeds of one command"};
+    if (group.runs.size() > i)
+      return Failure{name + " holds seed " + whole(group.runs[i].seed) +
                      ", past the study's seeds: the rows are not the seeds of one command"};
   }
   return done();
@@ -714,16 +752,15 @@ Status climb(const Reading& reading, Study& study, const std::vector<double>& ta
   const auto add = [&](const std::string& key, const std::vector<SeededRun>& runs,
                        LadderMarks& marks, const LabSettings& settings, Search search) {
     marks = no_marks(study.ladders);
-    for (std::size_t r = 0; r < runs.size(); ++r) start_run(marks);
+    start_runs(marks, runs.size());
     const std::vector<float>& errors = grid_errors(settings.arm);
     climbs[key] = {&runs,
                    &marks,
                    &settings,
                    search,
                    *std::max_element(errors.begin(), errors.end()),
-                   std::vector<std::size_t>(runs.size()),
-                   std::vector<float>(runs.size(), INFINITY),
-                   std::vector<std::uint64_t>(runs.size(), 0)};
+                   std::vector<std::uint64_t>(runs.size(), 0),
+                   std::vector<float>(runs.size(), INFINITY)};
   };
   if (study.kind == StudyKind::sweep) {
     for (SweepRuns& value : study.values)
@@ -740,7 +777,7 @@ Status climb(const Reading& reading, Study& study, const std::vector<double>& ta
     const std::string of = key.empty() ? std::string() : " of " + quoted(key);
     for (std::size_t r = 0; r < found.runs->size(); ++r) {
       const SeededRun& run = (*found.runs)[r];
-      if (found.records[r] == 0)
+      if (found.last[r] == 0)
         return Failure{"no improvement of seed " + whole(run.seed) + of +
                        " in the files of improvements"};
       // The row's fitness is the last population's best: the best so far
@@ -758,7 +795,7 @@ Status climb(const Reading& reading, Study& study, const std::vector<double>& ta
 }
 
 Result<Study> read_runs(Reading& reading, const std::vector<std::string>& files,
-                        const std::optional<std::string>& baseline) {
+                        const std::optional<std::string>& baseline, bool partial) {
   if (std::count(files.begin(), files.end(), "-") > 1)
     return Failure{"standard input (-) is given twice: it can be read once"};
   for (const std::string& path : files)
@@ -767,7 +804,7 @@ Result<Study> read_runs(Reading& reading, const std::vector<std::string>& files,
     return Failure{files.size() == 1 ? named(files.front()) + " holds only its header: no runs"
                                      : "the files hold only their headers: no runs"};
   Study study;
-  if (Status seeds = check_seeds(reading, study); !seeds) return Failure{seeds.error()};
+  if (Status seeds = check_seeds(reading, study, partial); !seeds) return Failure{seeds.error()};
   study.kind = *reading.kind;
   study.settings = reading.groups.front().settings;
   if (study.kind == StudyKind::sweep) {
@@ -813,9 +850,9 @@ Result<Study> read_runs(Reading& reading, const std::vector<std::string>& files,
 Result<Study> read_study(const std::vector<std::string>& files,
                          const std::optional<std::string>& baseline,
                          const std::vector<double>& targets,
-                         const std::vector<std::uint64_t>& budgets) {
+                         const std::vector<std::uint64_t>& budgets, bool partial) {
   Reading reading;
-  Result<Study> study = read_runs(reading, files, baseline);
+  Result<Study> study = read_runs(reading, files, baseline, partial);
   Status climbed = study ? done() : Failure{study.error()};
   if (climbed && !reading.improvements.empty())
     climbed = climb(reading, study.value(), targets, budgets);

@@ -20,10 +20,12 @@ namespace ga_ik::lab {
 // sweep's values are set against it. Files of improvements, among the
 // others, mark the runs on the ladders of the targets and budgets given
 // (empty: the defaults); every run must then have its improvements, and
-// they must end at its best.
+// they must end at its best. Slices of a study with parts missing are
+// refused, naming them, unless `partial`: the study then holds the parts
+// present, and says which it lacks.
 Result<Study> read_study(const std::vector<std::string>& files,
                          const std::optional<std::string>& baseline,
                          const std::vector<double>& targets = {},
-                         const std::vector<std::uint64_t>& budgets = {});
+                         const std::vector<std::uint64_t>& budgets = {}, bool partial = false);
 
 }  // namespace ga_ik::lab

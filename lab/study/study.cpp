@@ -13,13 +13,18 @@ namespace ga_ik::lab {
 namespace {
 
 std::string seeds_text(const Study& study) {
-  return whole(study.first_seed) + " to " + whole(study.first_seed + study.count - 1);
+  if (study.partial.empty())
+    return whole(study.first_seed) + " to " + whole(study.first_seed + study.count - 1);
+  const std::vector<SeededRun>& runs =
+      study.kind == StudyKind::sweep ? study.values.front().runs : study.runs;
+  return whole(runs.front().seed) + " to " + whole(runs.back().seed) + " of a partial study (" +
+         study.partial + ")";
 }
 
 bool any_unsolved(const std::vector<SeededRun>& runs) { return solved_count(runs) < runs.size(); }
 
 void print_runs(std::FILE* out, const Study& study) {
-  if (study.count == 1)
+  if (study.count == 1 && study.partial.empty())
     std::fprintf(out, "1 run of the genetic algorithm, seed %s\n", whole(study.first_seed).c_str());
   else
     std::fprintf(out, "%s runs of the genetic algorithm, seeds %s\n", whole(study.count).c_str(),

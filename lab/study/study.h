@@ -62,6 +62,9 @@ struct Study {
   std::vector<SweepRuns> values;  // sweep: each value's runs, on the same seeds
   std::size_t baseline = 0;       // sweep: the value the others are set against
   StudyWhole whole;               // of which these runs are a part
+  // Of a study joined without some of its parts: which, as "part 4 of 10
+  // missing: seeds 3001-4000"; its seeds are then those of the parts held.
+  std::string partial;
   // Where the runs stand on the ladders (a sweep's values hold their own),
   // when their improvements are known: report knows them from files of
   // improvements only.

@@ -640,6 +640,29 @@ TEST(LabStudy, ReportNamesEveryMissingPartOfASlicedStudy) {
     EXPECT_EQ(joined.status, 2);
     EXPECT_NE(joined.err.find(c.said), std::string::npos) << joined.err;
   }
+  // --partial joins the parts present, says which are missing, and keeps
+  // its rows those of parts: joined again, they are refused again. A part
+  // present must still be whole.
+  const std::string partial = temp_path("partial.csv");
+  const Outcome half = run_lab("report --partial --csv '" + partial + "'" + quoted_all({3, 1}));
+  ASSERT_EQ(half.status, 0) << half.err;
+  EXPECT_EQ(half.out.substr(0, half.out.find('\n')),
+            "200 runs of the genetic algorithm, seeds 1 to 300 of a partial study (parts 2 and 4 "
+            "of 4 missing: seeds 101-200, 301-400)");
+  std::vector<std::string> parts = lines_of(slurp(slice[1])), third = lines_of(slurp(slice[3]));
+  parts.insert(parts.end(), third.begin() + 1, third.end());
+  EXPECT_EQ(lines_of(slurp(partial)), parts);
+  const Outcome again = run_lab("report '" + partial + "'");
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("parts 2 and 4 of 4 missing"), std::string::npos) << again.err;
+  const std::string torn = temp_path("torn.csv");
+  third.erase(third.begin() + 49);  // seed 249
+  std::string torn_rows;
+  for (const std::string& line : third) torn_rows += line + "\n";
+  std::ofstream(torn) << torn_rows;
+  const Outcome lacking = run_lab("report --partial '" + slice[1] + "' '" + torn + "'");
+  EXPECT_EQ(lacking.status, 2);
+  EXPECT_NE(lacking.err.find("lacks seed 249"), std::string::npos) << lacking.err;
   // A slice of another study beside them is refused; whole studies of seed
   // ranges one after another (as GNU parallel runs them) still join.
   const std::string other = temp_path("other.csv"), next = temp_path("next.csv");
