@@ -165,6 +165,38 @@ void BM_roulette_select_from_built_wheel(benchmark::State& state) {
 }
 BENCHMARK(BM_roulette_select_from_built_wheel);
 
+// The owner of a slot of a scored population's wheel of 100 slots, by the
+// binary search a wheel of any size takes and by a scan of its members, at
+// population sizes from ga_ik's ten up: the pair shows what the search
+// buys. The slots are drawn beforehand, and both must name the same owners.
+template <bool kSearch>
+void owner_of_slots(benchmark::State& state) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0));
+  std::srand(7);
+  std::vector<Chromosome> members(size);
+  for (Chromosome& member : members) member = random_chromosome();
+  score_population(std::span<Chromosome>(members), kGaIkArm);
+  const auto wheel = build_wheel(std::span<const Chromosome>(members), WHEEL_SLOTS);
+  std::vector<unsigned> slots(4096);
+  for (unsigned& slot : slots) slot = static_cast<unsigned>(std::rand()) % WHEEL_SLOTS;
+  std::size_t total = 0, i = 0;
+  for (auto _ : state) {
+    const unsigned slot = slots[i++ % slots.size()];
+    const std::size_t owner = kSearch ? wheel_owner(wheel, slot) : wheel_owner_by_scan(wheel, slot);
+    benchmark::DoNotOptimize(owner);
+    total += owner;
+  }
+  std::size_t expected = 0;
+  for (std::size_t n = 0; n < i; ++n)
+    expected += wheel_owner_by_scan(wheel, slots[n % slots.size()]);
+  if (total != expected) state.SkipWithError("bug: the search and the scan name other owners");
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_wheel_owner_by_search(benchmark::State& state) { owner_of_slots<true>(state); }
+void BM_wheel_owner_by_scan(benchmark::State& state) { owner_of_slots<false>(state); }
+BENCHMARK(BM_wheel_owner_by_search)->Arg(10)->Arg(50)->Arg(200)->Arg(1000);
+BENCHMARK(BM_wheel_owner_by_scan)->Arg(10)->Arg(50)->Arg(200)->Arg(1000);
+
 bool valid(const Chromosome& c) { return gene_valid(c.first) && gene_valid(c.second); }
 
 void BM_crossover_chromosomes(benchmark::State& state) {

@@ -221,7 +221,7 @@ bool two_owners(const WheelOf<N>& wheel) noexcept {
 namespace internal {
 
 template <std::size_t N>
-std::size_t wheel_owner(const WheelOf<N>& wheel, unsigned slot) noexcept {
+std::size_t wheel_owner_by_scan(const WheelOf<N>& wheel, unsigned slot) noexcept {
   // The truncated counts leave up to N slots unfilled at the end of the
   // wheel, and those have always gone to member 0.
   for (std::size_t j = 0; j < wheel.members(); ++j)
@@ -229,6 +229,21 @@ std::size_t wheel_owner(const WheelOf<N>& wheel, unsigned slot) noexcept {
   return 0;
 }
 
+template <std::size_t N>
+std::size_t wheel_owner(const WheelOf<N>& wheel, unsigned slot) noexcept {
+  // ga_ik's ten are scanned; a larger wheel is searched, its ends never
+  // falling: the owner is the first member whose end lies past the slot.
+  if constexpr (N != std::dynamic_extent) {
+    return wheel_owner_by_scan(wheel, slot);
+  } else {
+    const int* const end = wheel.end + wheel.members();
+    const int* const owner = std::upper_bound(wheel.end, end, static_cast<int>(slot));
+    return owner == end ? 0 : static_cast<std::size_t>(owner - wheel.end);
+  }
+}
+
+template std::size_t wheel_owner_by_scan(const WheelOf<POPULATION_SIZE>&, unsigned) noexcept;
+template std::size_t wheel_owner_by_scan(const WheelOf<std::dynamic_extent>&, unsigned) noexcept;
 template std::size_t wheel_owner(const WheelOf<POPULATION_SIZE>&, unsigned) noexcept;
 template std::size_t wheel_owner(const WheelOf<std::dynamic_extent>&, unsigned) noexcept;
 

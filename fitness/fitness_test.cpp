@@ -457,4 +457,43 @@ TEST(RouletteSelect, AWheelOfAnySizeHasTheCountsWorkedOutByHand) {
   EXPECT_TRUE(two_owners(build_wheel(even)));
 }
 
+TEST(RouletteSelect, EverySlotOfManyWheelsHasTheOwnerOfItsFilledTable) {
+  // Populations of 2 to 1000 on wheels of 1 to 100,000 slots: scored ones,
+  // ones where most members own no slot (probability 0, or below one slot)
+  // and ones never scored whose counts claim more than the wheel. Each
+  // wheel is filled slot by slot from the counts, the slots left over going
+  // to member 0, and every slot's owner must be that of the table.
+  const std::size_t sizes[] = {2, 3, 10, 11, 50, 200, 999, 1000};
+  const unsigned wheel_sizes[] = {1, 2, 7, 100, 1000, 100000};
+  std::srand(4242);
+  int wheels = 0;
+  for (const std::size_t size : sizes)
+    for (const unsigned slots : wheel_sizes)
+      for (int kind = 0; kind < 4; ++kind) {
+        std::vector<Chromosome> members(size);
+        for (Chromosome& member : members) member = random_chromosome();
+        const std::span<Chromosome> span(members);
+        score_population(span, kGaIkArm);
+        if (kind == 1)  // a few owners, the rest with nothing
+          for (std::size_t j = 0; j < size; ++j) members[j].probability = j % 7 ? 0.0f : 0.1f;
+        if (kind == 2)  // every member below one slot of a small wheel
+          for (Chromosome& member : members) member.probability = 0.9f / static_cast<float>(slots);
+        if (kind == 3)  // never scored: the counts overrun the wheel
+          for (Chromosome& member : members) member.probability = 0.5f;
+        std::vector<std::size_t> table;
+        for (std::size_t j = 0; j < size; ++j)
+          for (int n = 0; n < wheel_slots(members[j], slots); ++n) table.push_back(j);
+        table.resize(std::max<std::size_t>(table.size(), slots), 0);
+        const WheelOf<std::dynamic_extent> wheel =
+            build_wheel(std::span<const Chromosome>(span), slots);
+        for (unsigned slot = 0; slot < slots; ++slot) {
+          ASSERT_EQ(wheel_owner(wheel, slot), table[slot])
+              << size << " members, " << slots << " slots, kind " << kind << ": slot " << slot;
+          ASSERT_EQ(wheel_owner_by_scan(wheel, slot), table[slot]);
+        }
+        ++wheels;
+      }
+  EXPECT_EQ(wheels, 8 * 6 * 4);
+}
+
 }  // namespace
