@@ -1,10 +1,12 @@
 """The lab's default genetic algorithm as a DEAP user writes it, for speed
 beside ga_ik_lab: population 10, two 10-bit genes (angles n / 128 radians of
-the two links, 5 and 4 long, toward the target (2, 3)), roulette on
-1 - f / S, a swap of the second gene's tail of 1 to 5 bits, bit-flip
-mutation 2/100, the best carried over, stop at distance 0.05. Prints, for
-seeds FIRST to LAST, the evaluations, the CPU seconds and the median
-evaluations to a solution.
+the two links, 5 and 4 long, toward the target (2, 3); a gene is valid up to
+804), a roulette wheel of 100 slots on 1 - f / S (the slots that truncation
+leaves over go to the first member), two distinct parents, each gene's tail
+of 0 to 5 bits swapped, bit-flip mutation 2/100 (both drawn again until the
+genes are valid), the best carried over in place of the child whose parent
+was worst, stop at distance 0.05. Prints, for seeds FIRST to LAST, the
+evaluations, the CPU seconds and the median evaluations to a solution.
 
     python3 bench/peers/deap_ga.py [FIRST] [LAST]
 """
@@ -16,46 +18,77 @@ import time
 
 from deap import base, creator, tools
 
-BITS, POPULATION, STOP, MAX_GENERATIONS = 10, 10, 0.05, 1_000_000
+BITS, LARGEST, POPULATION, SLOTS, STOP = 10, 804, 10, 100, 0.05
+MAX_GENERATIONS = 1_000_000
 
 creator.create("Distance", base.Fitness, weights=(-1.0,))
 creator.create("Arm", list, fitness=creator.Distance)
 
 
+def number(bits):
+    return int("".join(map(str, bits)), 2)
+
+
+def valid(individual):
+    return number(individual[:BITS]) <= LARGEST and number(individual[BITS:]) <= LARGEST
+
+
 def distance(individual):
-    first = int("".join(map(str, individual[:BITS])), 2) / 128
-    second = int("".join(map(str, individual[BITS:])), 2) / 128
+    first = number(individual[:BITS]) / 128
+    second = number(individual[BITS:]) / 128
     x = 5 * math.cos(first) + 4 * math.cos(first + second)
     y = 5 * math.sin(first) + 4 * math.sin(first + second)
     return (math.hypot(2 - x, 3 - y),)
 
 
-def roulette(population, k):
+def wheel(population):
     # selRoulette is for fitness to maximise: the wheel of 1 - f / S.
     total = sum(member.fitness.values[0] for member in population)
-    weights = [1 - member.fitness.values[0] / total for member in population]
-    return random.choices(population, weights=weights, k=k)
+    owners = []
+    for j, member in enumerate(population):
+        share = (1 - member.fitness.values[0] / total) / (len(population) - 1)
+        owners += [j] * int(SLOTS * share)
+    return owners + [0] * (SLOTS - len(owners))
 
 
 def tail_swap(a, b):
-    tail = random.randint(1, 5)
-    a[-tail:], b[-tail:] = b[-tail:], a[-tail:]
+    for start in (0, BITS):
+        while True:
+            tail = random.randrange(6)
+            end = start + BITS
+            a[end - tail:end], b[end - tail:end] = b[end - tail:end], a[end - tail:end]
+            if valid(a) and valid(b):
+                break
+            a[end - tail:end], b[end - tail:end] = b[end - tail:end], a[end - tail:end]
     return a, b
+
+
+def mutate(individual):
+    while True:
+        tools.mutFlipBit(individual, indpb=0.02)
+        if valid(individual):
+            return (individual,)
+
+
+def random_arm():
+    while True:
+        individual = toolbox.individual()
+        if valid(individual):
+            return individual
 
 
 toolbox = base.Toolbox()
 toolbox.register("bit", random.randint, 0, 1)
 toolbox.register("individual", tools.initRepeat, creator.Arm, toolbox.bit, 2 * BITS)
-toolbox.register("population", tools.initRepeat, list, toolbox.individual)
 toolbox.register("evaluate", distance)
 toolbox.register("mate", tail_swap)
-toolbox.register("mutate", tools.mutFlipBit, indpb=0.02)
+toolbox.register("mutate", mutate)
 
 
 def run(seed):
     """The evaluations the run made and whether it solved."""
     random.seed(seed)
-    population = toolbox.population(n=POPULATION)
+    population = [random_arm() for _ in range(POPULATION)]
     for member in population:
         member.fitness.values = toolbox.evaluate(member)
     evaluations = POPULATION
@@ -63,19 +96,21 @@ def run(seed):
         best = tools.selBest(population, 1)[0]
         if best.fitness.values[0] <= STOP:
             return evaluations, True
+        owners = wheel(population)
         children = []
         while len(children) < POPULATION:
-            a, b = roulette(population, 2)
-            if a is b:
+            a, b = random.choice(owners), random.choice(owners)
+            if a == b:
                 continue
-            a, b = toolbox.mate(toolbox.clone(a), toolbox.clone(b))
-            children += [a, b]
+            children += toolbox.mate(toolbox.clone(population[a]), toolbox.clone(population[b]))
         for child in children:
             toolbox.mutate(child)
-            child.fitness.values = toolbox.evaluate(child)
-        evaluations += POPULATION
+        # The best replaces the child whose parent was worst, as the lab's.
         worst = max(range(POPULATION), key=lambda i: children[i].fitness.values[0])
         children[worst] = toolbox.clone(best)
+        for child in children:
+            child.fitness.values = toolbox.evaluate(child)
+        evaluations += POPULATION
         population = children
     return evaluations, False
 
