@@ -113,6 +113,15 @@ float chromosome_fitness(const Chromosome& member, const Arm& arm) noexcept {
   return reach_error(decode_gene(member.first), decode_gene(member.second), arm);
 }
 
+void grid_fitness(const Arm& arm, std::span<float> errors) noexcept {
+  constexpr unsigned kNumbers = kLargestValidNumber + 1;
+  assert(errors.size() == kNumbers * kNumbers);
+  const TurnTable& table = turn_table();
+  for (unsigned i = 0; i < kNumbers; ++i)
+    for (unsigned j = 0; j < kNumbers; ++j)
+      errors[i * kNumbers + j] = numbers_fitness(i, j, arm, table);
+}
+
 namespace {
 
 // Summed in double without rounding the partial sums, in index order.

@@ -48,6 +48,11 @@ inline float reach_error(float theta1, float theta2) noexcept {
 // genes, the same bits whatever path computes them.
 float chromosome_fitness(const Chromosome& chromosome, const Arm& arm) noexcept;
 
+// The fitness of every pair of valid genes on an arm, first gene high: at
+// i * (kLargestValidNumber + 1) + j, chromosome_fitness's bits for the genes
+// numbered i and j. REQUIRES: errors holds (kLargestValidNumber + 1)^2.
+void grid_fitness(const Arm& arm, std::span<float> errors) noexcept;
+
 // The selection probability of a member with fitness f among the fitness
 // values the population of N holds: (1 - f / S) / (N - 1), S the sum of
 // the N; for ga_ik's ten, (1 - f / S) / 9.

@@ -272,14 +272,18 @@ TEST(ChromosomeFitness, IsTheDefinitionOnEveryValidPairOfAnotherArm) {
     const double dy = arm.target_y - static_cast<double>(y);
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
   };
+  // The whole grid at once too, as the lab scores it.
+  constexpr unsigned kNumbers = kLargestValidNumber + 1;
+  std::vector<float> grid(kNumbers * kNumbers);
+  grid_fitness(arm, grid);
   unsigned wrong = 0;
   for (unsigned i = 0; i <= kLargestValidNumber; ++i)
     for (unsigned j = 0; j <= kLargestValidNumber; ++j) {
       const Chromosome c{gene_of(i), gene_of(j), 0.0f, 0.0f};
-      const float expected =
-          defined(static_cast<float>(i) / 128.0f, static_cast<float>(j) / 128.0f);
-      if (std::bit_cast<std::uint32_t>(chromosome_fitness(c, arm)) !=
-              std::bit_cast<std::uint32_t>(expected) &&
+      const std::uint32_t expected = std::bit_cast<std::uint32_t>(
+          defined(static_cast<float>(i) / 128.0f, static_cast<float>(j) / 128.0f));
+      if ((std::bit_cast<std::uint32_t>(chromosome_fitness(c, arm)) != expected ||
+           std::bit_cast<std::uint32_t>(grid[i * kNumbers + j]) != expected) &&
           ++wrong <= 5)
         ADD_FAILURE() << "genes " << i << ", " << j;
     }
@@ -287,14 +291,19 @@ TEST(ChromosomeFitness, IsTheDefinitionOnEveryValidPairOfAnotherArm) {
 }
 
 TEST(ReachError, IsTheDefinitionOnEveryValidPair) {
-  unsigned wrong = 0;
+  constexpr unsigned kNumbers = kLargestValidNumber + 1;
+  std::vector<float> grid(kNumbers * kNumbers);
+  grid_fitness(kGaIkArm, grid);
+  unsigned wrong = 0, wrong_in_grid = 0;
   for (unsigned i = 0; i <= kLargestValid; ++i)
     for (unsigned j = 0; j <= kLargestValid; ++j) {
       const float t1 = static_cast<float>(i) / 128.0f, t2 = static_cast<float>(j) / 128.0f;
-      wrong += std::bit_cast<std::uint32_t>(reach_error(t1, t2)) !=
-               std::bit_cast<std::uint32_t>(defined_reach_error(t1, t2));
+      const std::uint32_t expected = std::bit_cast<std::uint32_t>(defined_reach_error(t1, t2));
+      wrong += std::bit_cast<std::uint32_t>(reach_error(t1, t2)) != expected;
+      wrong_in_grid += std::bit_cast<std::uint32_t>(grid[i * kNumbers + j]) != expected;
     }
   EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(wrong_in_grid, 0u);
 }
 
 // Genes of other bit values are scored from their decoded angles.

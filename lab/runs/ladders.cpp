@@ -1,13 +1,49 @@
 #include "lab/runs/ladders.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <deque>
+#include <memory>
+#include <utility>
 
 #include "lab/base/text.h"
+#include "lab/runs/internal/sort_floats.h"
 #include "lab/statistics/statistics.h"
 
 namespace ga_ik::lab {
+
+namespace internal {
+
+void sort_floats(std::vector<float>& values) {
+  // Non-negative floats, +0 to +infinity, rise with their bits read as
+  // unsigned numbers; -0, negative values and NaN do not.
+  const bool plain = std::all_of(values.begin(), values.end(),
+                                 [](float v) { return !std::signbit(v) && !std::isnan(v); });
+  if (!plain) {
+    std::sort(values.begin(), values.end());
+    return;
+  }
+  // The low half of the bits, then the high half: each pass keeps the
+  // order of equal digits, so the second leaves the whole keys in order.
+  // Both passes' counts come from one reading.
+  const auto key = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  std::vector<std::size_t> low(1u << 16), high(1u << 16);
+  for (const float v : values) {
+    ++low[key(v) & 0xffffu];
+    ++high[key(v) >> 16];
+  }
+  for (std::size_t sum_low = 0, sum_high = 0, d = 0; d < low.size(); ++d) {
+    sum_low += std::exchange(low[d], sum_low);
+    sum_high += std::exchange(high[d], sum_high);
+  }
+  const std::unique_ptr<std::uint32_t[]> moved(new std::uint32_t[values.size()]);
+  for (const float v : values) moved[low[key(v) & 0xffffu]++] = key(v);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[high[moved[i] >> 16]++] = std::bit_cast<float>(moved[i]);
+}
+
+}  // namespace internal
 
 namespace {
 
@@ -22,7 +58,7 @@ const std::vector<float>& sorted_errors(const Arm& arm) {
   for (const SortedErrors& entry : sorted)
     if (entry.arm == arm) return entry.errors;
   std::vector<float> errors = grid_errors(arm);
-  std::sort(errors.begin(), errors.end());
+  internal::sort_floats(errors);
   sorted.push_back({arm, std::move(errors)});
   return sorted.back().errors;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "lab/runs/internal/sort_floats.h"
+
 namespace {
 
 using namespace ga_ik;
@@ -120,6 +122,30 @@ TEST(Ladders, DefaultsAndRandomSearchsExactLaw) {
   EXPECT_EQ(random_reached_share(kGaIkArm, targets, 0), 0);
   EXPECT_NEAR(random_reached_share(kGaIkArm, targets, 648025.0 / 17),
               (1 + -std::expm1(648025.0 / 17 * std::log1p(-17.0 / 648025))) / 2, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's errors sorted by their bits are those std::sort gives, bit for
+// bit, on ga_ik's arm and another; values it cannot order so (negative
+// ones, -0) go to std::sort and still come out sorted.
+TEST(Ladders, ErrorsSortedByTheirBitsAreThoseOfTheStandardSort) {
+  for (const Arm& arm : {kGaIkArm, Arm{4.0, 3.0, 6.0, -2.0}}) {
+    std::vector<float> bits = grid_errors(arm), standard = bits;
+    internal::sort_floats(bits);
+    std::sort(standard.begin(), standard.end());
+    ASSERT_EQ(bits.size(), 648025u);
+    EXPECT_EQ(std::memcmp(bits.data(), standard.data(), bits.size() * sizeof(float)), 0);
+  }
+  std::vector<float> small = {3.0f, 0.0f, 1e-40f, INFINITY, 2.5f, 1e-40f, 0.0f, 7.0f};
+  internal::sort_floats(small);
+  EXPECT_EQ(small, (std::vector<float>{0.0f, 0.0f, 1e-40f, 1e-40f, 2.5f, 3.0f, 7.0f, INFINITY}));
+  std::vector<float> signed_values = {2.0f, -0.0f, -3.0f, 1.0f, 0.0f};
+  internal::sort_floats(signed_values);
+  EXPECT_TRUE(std::is_sorted(signed_values.begin(), signed_values.end()));
+  EXPECT_EQ(signed_values.front(), -3.0f);
 }
 
 }  // namespace

@@ -384,15 +384,9 @@ const std::vector<float>& grid_errors(const Arm& arm) {
   static std::deque<Scored> scored;  // whose entries stay where they are
   for (const Scored& entry : scored)
     if (entry.arm == arm) return entry.errors;
-  std::vector<Gene> genes;
-  for (unsigned n = 0; n <= kLargestValidNumber; ++n)
-    genes.push_back(encode_angle(angle_of(static_cast<std::uint16_t>(n))));
-  std::vector<float> errors;
-  errors.reserve(genes.size() * genes.size());
   // Scoring's own fitness: reach_error's bits, from the table of turns.
-  for (const Gene& first : genes)
-    for (const Gene& second : genes)
-      errors.push_back(chromosome_fitness({first, second, 0.0f, 0.0f}, arm));
+  std::vector<float> errors((kLargestValidNumber + 1) * (kLargestValidNumber + 1));
+  grid_fitness(arm, errors);
   scored.push_back({arm, std::move(errors)});
   return scored.back().errors;
 }
