@@ -12,6 +12,7 @@
 
 #include "fitness/fitness.h"
 #include "lab/base/machine.h"
+#include "lab/runs/rand_calls.h"
 #include "lab/workers/pool.h"
 #include "solver/solver.h"
 
@@ -326,6 +327,44 @@ TEST(RandomSearch, StopsUnsolvedAtTheBudgetOfTheGeneticAlgorithm) {
     }
   }
   EXPECT_GE(unsolved, 19u);
+}
+
+}  // namespace
+
+// The C library's own, which the linker's --wrap leaves under these names.
+extern "C" int __real_rand();
+extern "C" void __real_srand(unsigned seed);
+
+namespace {
+
+// rand and srand, as every program that links the runs has them, give the
+// C library's sequence: for seeds 0, 1, 2^31 - 1, 2^32 - 1 and others, over
+// many blocks of values made ahead, with srand called again in the middle
+// of one. Each call is counted.
+TEST(RandCalls, DrawTheCLibrarysSequenceAndCountEveryValue) {
+  // Counted across blocks and across an srand in the middle of one.
+  for (const int draws : {1, 511, 512, 513, 3000}) {
+    std::srand(9);
+    const std::uint64_t before = ga_ik::lab::rand_calls();
+    for (int n = 0; n < draws; ++n) std::rand();
+    std::srand(10);
+    EXPECT_EQ(ga_ik::lab::rand_calls() - before, static_cast<std::uint64_t>(draws));
+    std::rand();
+    EXPECT_EQ(ga_ik::lab::rand_calls() - before, static_cast<std::uint64_t>(draws) + 1);
+  }
+  for (const unsigned seed : {0u, 1u, 2u, 12345u, 2147483647u, 2147483648u, 4294967295u}) {
+    __real_srand(seed);
+    std::srand(seed);
+    for (int n = 0; n < 1000000; ++n) {
+      const int real = __real_rand();
+      if (std::rand() != real) FAIL() << "seed " << seed << ", value " << n;
+    }
+    // Seeded again within a block, the sequence starts afresh.
+    for (int n = 0; n < 100; ++n) std::rand();
+    __real_srand(seed + 1);
+    std::srand(seed + 1);
+    for (int n = 0; n < 2000; ++n) ASSERT_EQ(std::rand(), __real_rand()) << "reseeded, " << n;
+  }
 }
 
 }  // namespace
