@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "draw/draw.h"
+#include "fitness/internal/turns.h"
 #include "fitness/internal/wheel.h"
 #include "genome/internal/gene_bits.h"
 
@@ -18,11 +19,9 @@ using internal::gene_number;
 
 namespace {
 
-// The cosine and sine of one angle.
-struct Turn {
-  double cos, sin;
-};
+using internal::Turn;
 
+// The cosine and sine of one angle.
 Turn turn_of(double angle) noexcept { return {std::cos(angle), std::sin(angle)}; }
 
 // The tip from the turns of the first link (theta1) and of the second link
@@ -41,32 +40,15 @@ float error_from(const Arm& arm, const Turn& first, const Turn& second) noexcept
   return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
-// The turns of the angles n / 128 that binary genes can give: theta1 up to
-// 1023 steps and theta1 + theta2 up to 2046. A gene's angle, and the sum of
-// two in double, is exactly n / 128, so an entry holds the very values the
-// library gives for that double. The whole table is filled from the same
-// library calls on its first use, so that no lookup asks whether its entry
-// is there. The process has one thread, so the table needs no lock.
-constexpr unsigned kTurnSteps = 2 * ((1u << GENE_BITS) - 1) + 1;
-struct TurnTable {
-  Turn turn[kTurnSteps];
-};
-
-const TurnTable& turn_table() noexcept {
-  static TurnTable table;
-  static bool filled = false;
-  if (!filled) {
-    for (unsigned n = 0; n < kTurnSteps; ++n)
-      table.turn[n] = turn_of(static_cast<double>(n) / kGeneScale);
-    filled = true;
-  }
-  return table;
-}
+// The turns of the angles n / 128 that binary genes can give, written when
+// the program was built (internal/turns.h).
+using TurnTable = Turn[internal::kTurnSteps];
+const TurnTable& turn_table() noexcept { return internal::kTurns; }
 
 // The fitness of binary genes from the table, from their numbers.
 float numbers_fitness(unsigned first, unsigned second, const Arm& arm,
                       const TurnTable& table) noexcept {
-  return error_from(arm, table.turn[first], table.turn[first + second]);
+  return error_from(arm, table[first], table[first + second]);
 }
 
 // The fitness of the pairs of gene numbers scored lately, for one arm: a

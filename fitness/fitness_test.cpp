@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fitness/internal/turns.h"
 #include "fitness/internal/wheel.h"
 #include "testing/gene_literal.h"
 
@@ -288,6 +289,23 @@ TEST(ChromosomeFitness, IsTheDefinitionOnEveryValidPairOfAnotherArm) {
         ADD_FAILURE() << "genes " << i << ", " << j;
     }
   EXPECT_EQ(wrong, 0u);
+}
+
+// The table of turns the build wrote holds, at every angle of the grid,
+// the very bits the C library gives when asked here.
+TEST(Turns, AreTheCLibrarysOwnAtEveryAngleOfTheGrid) {
+  unsigned wrong = 0;
+  for (unsigned n = 0; n < kTurnSteps; ++n) {
+    const double angle = static_cast<double>(n) / 128.0;
+    if ((std::bit_cast<std::uint64_t>(kTurns[n].cos) !=
+             std::bit_cast<std::uint64_t>(cosine(angle)) ||
+         std::bit_cast<std::uint64_t>(kTurns[n].sin) !=
+             std::bit_cast<std::uint64_t>(sine(angle))) &&
+        ++wrong <= 5)
+      ADD_FAILURE() << "angle " << n << " / 128";
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(kTurnSteps, 2047u);
 }
 
 TEST(ReachError, IsTheDefinitionOnEveryValidPair) {

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <exception>
 
-#include "playground/turns.h"
+#include "fitness/internal/turns.h"
 
 namespace {
 
 // The turns of an angle n / 128 for n from 0 to kTurnSteps - 1: every angle
 // the gene grid gives, and every sum of two.
-const double* turn_on_grid(double angle, const double* table) {
-  const double steps = std::nearbyint(angle * ga_ik::playground::kTurnScale);
-  if (!(steps >= 0 && steps < ga_ik::playground::kTurnSteps)) return nullptr;
-  if (steps / ga_ik::playground::kTurnScale != angle) return nullptr;
-  return &table[static_cast<unsigned>(steps)];
+const ga_ik::internal::Turn* turn_on_grid(double angle) {
+  const double steps = std::nearbyint(angle * ga_ik::kGeneScale);
+  if (!(steps >= 0 && steps < ga_ik::internal::kTurnSteps)) return nullptr;
+  if (steps / ga_ik::kGeneScale != angle) return nullptr;
+  return &ga_ik::internal::kTurns[static_cast<unsigned>(steps)];
 }
 
 }  // namespace
@@ -27,12 +27,12 @@ extern "C" {
 double __real_cos(double angle);
 double __real_sin(double angle);
 double __wrap_cos(double angle) {
-  const double* turn = turn_on_grid(angle, ga_ik::playground::kTurnCos);
-  return turn ? *turn : __real_cos(angle);
+  const ga_ik::internal::Turn* turn = turn_on_grid(angle);
+  return turn ? turn->cos : __real_cos(angle);
 }
 double __wrap_sin(double angle) {
-  const double* turn = turn_on_grid(angle, ga_ik::playground::kTurnSin);
-  return turn ? *turn : __real_sin(angle);
+  const ga_ik::internal::Turn* turn = turn_on_grid(angle);
+  return turn ? turn->sin : __real_sin(angle);
 }
 
 }  // extern "C"

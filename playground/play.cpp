@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "fitness/fitness.h"
+#include "fitness/internal/turns.h"
 #include "lab/base/text.h"
 #include "lab/cli/arguments.h"
 #include "lab/replay/record.h"
 #include "lab/runs/runs.h"
 #include "lab/study/study.h"
 #include "lab/study/tables.h"
-#include "playground/turns.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -225,7 +225,7 @@ EXPORT(grid_fitness) int grid_fitness() {
 // C library's values, which the link puts in their place.
 EXPORT(grid_turns) int grid_turns() {
   std::vector<double> turns;
-  for (unsigned n = 0; n < playground::kTurnSteps; ++n) {
+  for (unsigned n = 0; n < internal::kTurnSteps; ++n) {
     const double angle = static_cast<double>(n) / kGeneScale;
     turns.push_back(std::cos(angle));
     turns.push_back(std::sin(angle));
