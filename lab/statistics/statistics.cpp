@@ -92,6 +92,14 @@ double resampling_error(const std::vector<double>& sorted, std::size_t k) {
   return std::isfinite(error) ? error : HUGE_VAL;
 }
 
+// A sample's values, in order.
+std::vector<double> observed_values(const std::vector<Observation>& sample) {
+  std::vector<double> values;
+  values.reserve(sample.size());
+  for (const Observation& o : sample) values.push_back(o.value);
+  return values;
+}
+
 // A sample of positive values as one double each, negative where censored:
 // half the memory the resamples' random reads go through.
 std::vector<double> solved_signed(const std::vector<Observation>& sample) {
@@ -446,6 +454,74 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   result.low_error = band.low_error;
   result.high_error = band.high_error;
   return result;
+}
+
+std::vector<ExpectedTime> expected_running_times(
+    const std::vector<std::vector<Observation>>& samples) {
+  std::vector<ExpectedTime> results;
+  const std::size_t n = samples.empty() ? 0 : samples.front().size();
+  const bool one_size =
+      std::all_of(samples.begin(), samples.end(),
+                  [&](const std::vector<Observation>& s) { return s.size() == n; });
+  if (!one_size) {
+    for (const std::vector<Observation>& sample : samples)
+      results.push_back(expected_running_time(sample));
+    return results;
+  }
+  // Which samples resample, and how: every run solved, the mean's BCa
+  // interval; else the percentile interval of the expected running time.
+  // Their values side by side for each run, so that the runs a resample
+  // draws are read once for all of them.
+  std::vector<std::size_t> resampled;
+  std::vector<bool> all_solved;
+  for (std::size_t k = 0; k < samples.size(); ++k) {
+    results.push_back({expected_evaluations(samples[k]), HUGE_VAL, HUGE_VAL});
+    if (n < 2 || !std::isfinite(results[k].value)) continue;
+    resampled.push_back(k);
+    all_solved.push_back(std::none_of(samples[k].begin(), samples[k].end(),
+                                      [](const Observation& o) { return o.censored; }));
+  }
+  const std::size_t width = resampled.size();
+  if (width == 0) return results;
+  std::vector<double> side_by_side(n * width);
+  for (std::size_t j = 0; j < width; ++j) {
+    const std::vector<Observation>& sample = samples[resampled[j]];
+    const std::vector<double> values =
+        all_solved[j] ? observed_values(sample) : solved_signed(sample);
+    for (std::size_t i = 0; i < n; ++i) side_by_side[i * width + j] = values[i];
+  }
+  Picker draw(n);
+  const std::size_t b = resamples_for(n);
+  std::vector<std::vector<double>> statistics(width, std::vector<double>(b));
+  std::vector<double> totals(width);
+  std::vector<std::size_t> solved(width);
+  for (std::size_t r = 0; r < b; ++r) {
+    std::fill(totals.begin(), totals.end(), 0.0);
+    std::fill(solved.begin(), solved.end(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double* const row = &side_by_side[draw() * width];
+      for (std::size_t j = 0; j < width; ++j) {
+        if (all_solved[j]) {
+          totals[j] += row[j];
+        } else {
+          totals[j] += std::abs(row[j]);
+          solved[j] += row[j] > 0 ? 1 : 0;
+        }
+      }
+    }
+    for (std::size_t j = 0; j < width; ++j)
+      statistics[j][r] = all_solved[j]   ? totals[j] / static_cast<double>(n)
+                         : solved[j] > 0 ? totals[j] / static_cast<double>(solved[j])
+                                         : HUGE_VAL;
+  }
+  for (std::size_t j = 0; j < width; ++j) {
+    ExpectedTime& result = results[resampled[j]];
+    const MeanInterval interval =
+        all_solved[j] ? bca_of(observed_values(samples[resampled[j]]), std::move(statistics[j]))
+                      : percentile_ends(statistics[j]);
+    result = {result.value, interval.low, interval.high, interval.low_error, interval.high_error};
+  }
+  return results;
 }
 
 RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff) {

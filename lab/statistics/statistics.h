@@ -131,6 +131,11 @@ struct ExpectedTime {
   double low_error = 0, high_error = 0;  // as MeanInterval's
 };
 ExpectedTime expected_running_time(const std::vector<Observation>& sample);
+// The same of several samples, each as expected_running_time gives it, bit
+// for bit; those of one size (the targets of one search's runs) from one
+// set of resamples, whose draws are the same for every sample of a size.
+std::vector<ExpectedTime> expected_running_times(
+    const std::vector<std::vector<Observation>>& samples);
 // The same without its interval, which needs no resampling.
 double expected_evaluations(const std::vector<Observation>& sample);
 

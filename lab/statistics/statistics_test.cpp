@@ -504,6 +504,38 @@ TEST(RunIntervals, OneSetOfResamplesGivesEachIntervalItsOwnFunctionGives) {
   EXPECT_TRUE(std::isinf(one.restart.low));
 }
 
+TEST(ExpectedRunningTimes, OneSetOfResamplesGivesEachTheIntervalOfItsOwn) {
+  // Targets of one search: every run solved (the mean's interval), some
+  // censored (the percentile interval), none solved (no interval); then
+  // samples of other sizes, and a single run.
+  std::vector<Observation> solved, censored, unsolved;
+  for (int i = 0; i < 61; ++i) {
+    solved.push_back({10.0 + 7 * i + (i % 5 == 0 ? 900 : 0), false});
+    censored.push_back({20.0 + 11 * i, i % 4 == 0});
+    unsolved.push_back({300.0, true});
+  }
+  std::vector<Observation> shorter(solved.begin(), solved.begin() + 17);
+  const std::vector<std::vector<std::vector<Observation>>> sets = {
+      {solved, censored, unsolved, solved}, {censored}, {solved, shorter}, {{{7.0, false}}}, {}};
+  for (const auto& samples : sets) {
+    const std::vector<ExpectedTime> together = expected_running_times(samples);
+    ASSERT_EQ(together.size(), samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      const ExpectedTime alone = expected_running_time(samples[k]);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].value),
+                std::bit_cast<std::uint64_t>(alone.value));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].low),
+                std::bit_cast<std::uint64_t>(alone.low))
+          << k;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].high),
+                std::bit_cast<std::uint64_t>(alone.high))
+          << k;
+      EXPECT_EQ(together[k].low_error, alone.low_error) << k;
+      EXPECT_EQ(together[k].high_error, alone.high_error) << k;
+    }
+  }
+}
+
 TEST(PairedOutcomes, McNemarHolmAndTheShorterShareAsRGivesThem) {
   // R 4.2: mcnemar.test(matrix(c(n11, b, c, n22), 2))$p.value for the
   // discordant counts b (only the first solved) and c (only the second);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include "lab/base/text.h"
 #include "lab/study/tables.h"
@@ -17,37 +19,50 @@ namespace ga_ik::lab {
 
 namespace {
 
-// The fields of one CSV line, double quotes honoured.
-std::vector<std::string> fields_of(const std::string& line) {
+// The fields of one CSV line, double quotes honoured, as views into the
+// line, or where a field was quoted into `unquoted`, which holds them: the
+// rows read one after another make no string a field.
+using Fields = std::vector<std::string_view>;
+void split_fields(const std::string& line, Fields& fields, std::vector<std::string>& unquoted) {
+  fields.clear();
   // Most lines hold no quote: cut them at their commas whole.
-  if (line.find('"') == std::string::npos) {
-    std::vector<std::string> fields;
-    fields.reserve(32);
-    for (std::size_t at = 0;;) {
-      const std::size_t comma = line.find(',', at);
-      fields.emplace_back(line, at, comma == std::string::npos ? std::string::npos : comma - at);
-      if (comma == std::string::npos) return fields;
+  if (std::memchr(line.data(), '"', line.size()) == nullptr) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    for (;;) {
+      const auto* comma =
+          static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
+      const char* const stop = comma ? comma : end;
+      fields.emplace_back(at, static_cast<std::size_t>(stop - at));
+      if (!comma) return;
       at = comma + 1;
     }
   }
-  std::vector<std::string> fields(1);
+  unquoted.assign(1, std::string());
   bool quoted_field = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '"') {
       if (quoted_field && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
+        unquoted.back() += '"';
         ++i;
       } else {
         quoted_field = !quoted_field;
       }
     } else if (c == ',' && !quoted_field) {
-      fields.emplace_back();
+      unquoted.emplace_back();
     } else {
-      fields.back() += c;
+      unquoted.back() += c;
     }
   }
-  return fields;
+  for (const std::string& field : unquoted) fields.emplace_back(field);
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  Fields views;
+  std::vector<std::string> unquoted;
+  split_fields(line, views, unquoted);
+  return {views.begin(), views.end()};
 }
 
 // A file as messages name it.
@@ -71,6 +86,14 @@ struct Group {
 
 struct ImprovementsHead;
 
+// A file read a block at a time, and where its next line starts.
+struct LineReader {
+  std::FILE* file;
+  std::vector<char> block = std::vector<char>(1 << 16);
+  std::size_t begin = 0, end = 0;
+  bool ended = false;  // the last block has been read
+};
+
 // What the rows hold so far.
 struct Reading {
   std::optional<StudyKind> kind;               // once a header is read
@@ -85,11 +108,15 @@ struct Reading {
   // on ranges of seeds, as GNU parallel's), not parts of one.
   bool ranges = false;
   std::vector<Group> groups;  // in order of first appearance
+  // The fields of the row read last, and the settings its last ones gave.
+  std::vector<std::string_view> fields;
+  std::vector<std::string> unquoted, settings_fields;
+  std::optional<LabSettings> earlier_settings;
   // Files of improvements, read once the runs are: by name, or standard
   // input held open after its head.
   struct Later {
     std::string path;
-    std::FILE* open;
+    std::shared_ptr<LineReader> open;  // standard input, after its head
     const ImprovementsHead* head;
   };
   std::vector<Later> improvements;
@@ -105,16 +132,21 @@ constexpr ImprovementsHead kImprovementsHeads[] = {
     {StudyKind::runs, ""}, {StudyKind::compare, "search,"}, {StudyKind::sweep, "setting,value,"}};
 
 const ImprovementsHead* improvements_head(const std::string& line) {
-  for (const ImprovementsHead& head : kImprovementsHeads) {
-    std::string full = improvements_csv_header(head.lead);
-    full.pop_back();  // the line end
-    if (line == full) return &head;
-  }
+  static const std::array<std::string, std::size(kImprovementsHeads)> lines = [] {
+    std::array<std::string, std::size(kImprovementsHeads)> made;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      made[i] = improvements_csv_header(kImprovementsHeads[i].lead);
+      made[i].pop_back();  // the line end
+    }
+    return made;
+  }();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (line == lines[i]) return &kImprovementsHeads[i];
   return nullptr;
 }
 
 // A row's angle back as its gene number: a multiple of 1/128 in range.
-bool read_steps(const std::string& text, std::uint16_t& steps) {
+bool read_steps(std::string_view text, std::uint16_t& steps) {
   double angle = 0;
   if (!read_real(text, angle)) return false;
   const double scaled = angle * kGeneScale;
@@ -125,7 +157,7 @@ bool read_steps(const std::string& text, std::uint16_t& steps) {
 
 // The run of a row's fields from first on (seed ... branch).
 // The counts of a row (evaluations, distinct, draws) and its time.
-bool read_counts(const std::vector<std::string>& f, std::size_t first, SeededRun& run) {
+bool read_counts(const Fields& f, std::size_t first, SeededRun& run) {
   return read_whole(f[first + 3], run.evaluations) && read_whole(f[first + 4], run.distinct) &&
          read_whole(f[first + 5], run.draws) && read_real(f[first + 6], run.seconds);
 }
@@ -133,7 +165,7 @@ bool read_counts(const std::vector<std::string>& f, std::size_t first, SeededRun
 // The best pair of a row: its angles, fitness and elbow. The fitness is a
 // float the run computed, so it is one: a double beyond float's range is no
 // fitness (it would come back as infinity).
-bool read_best(const std::vector<std::string>& f, std::size_t first, SeededRun& run) {
+bool read_best(const Fields& f, std::size_t first, SeededRun& run) {
   double fitness = 0;
   if (!read_steps(f[first + 7], run.best.first) || !read_steps(f[first + 8], run.best.second) ||
       !read_real(f[first + 9], fitness) || std::abs(fitness) > static_cast<double>(FLT_MAX))
@@ -179,8 +211,10 @@ std::optional<std::string> impossible_run(const SeededRun& run, Search search,
     if (!run.solved && run.evaluations != budget) return "unsolved before its budget";
     return std::nullopt;
   }
-  if (run.best.fitness !=
-      reach_error(angle_of(run.best.first), angle_of(run.best.second), settings.arm))
+  // Scoring's fitness of the pair, from the turns' table: reach_error's bits.
+  const Chromosome pair{encode_angle(angle_of(run.best.first)),
+                        encode_angle(angle_of(run.best.second)), 0.0f, 0.0f};
+  if (run.best.fitness != chromosome_fitness(pair, settings.arm))
     return "a fitness that its angles do not give for its arm and target";
   const std::uint64_t budget = unsolved_evaluations(settings);
   if (run.generations > settings.max_generations || run.evaluations > budget)
@@ -205,9 +239,9 @@ std::optional<std::string> impossible_run(const SeededRun& run, Search search,
 }
 
 // The run of a row's fields from first on (seed ... branch).
-bool read_run(const std::vector<std::string>& f, std::size_t first, Search search, SeededRun& run) {
+bool read_run(const Fields& f, std::size_t first, Search search, SeededRun& run) {
   std::uint64_t seed = 0, generations = 0;
-  const std::string& solved = f[first + 1];
+  const std::string_view solved = f[first + 1];
   if (!read_whole(f[first], seed) || seed > UINT32_MAX || (solved != "0" && solved != "1"))
     return false;
   const bool counted = search == Search::genetic
@@ -234,8 +268,7 @@ bool lacks(std::string_view setting, std::size_t lacking) {
 
 // The settings of a row's last columns, as the settings table reads them;
 // earlier: how many of the later settings the row's file has no column for.
-bool read_settings(const std::vector<std::string>& f, std::size_t first, std::size_t earlier,
-                   LabSettings& settings) {
+bool read_settings(const Fields& f, std::size_t first, std::size_t earlier, LabSettings& settings) {
   std::size_t at = first;
   for (const SettingRule& rule : setting_rules()) {
     if (!rule.columns || lacks(rule.name, earlier)) continue;
@@ -243,8 +276,8 @@ bool read_settings(const std::vector<std::string>& f, std::size_t first, std::si
                                   rule.columns, rule.columns + std::strlen(rule.columns), ',')) +
                               1;
     if (at + width > f.size()) return false;
-    std::string text = f[at];
-    for (std::size_t k = 1; k < width; ++k) text += "," + f[at + k];
+    std::string text(f[at]);
+    for (std::size_t k = 1; k < width; ++k) (text += ',') += f[at + k];
     if (!rule.parse(text, settings)) return false;
     at += width;
   }
@@ -312,8 +345,14 @@ std::string unknown_columns(const std::string& line, const Place& place) {
 // Whether a line is a head's line as this version writes it, or as
 // earlier ones did, without the later columns or the whole study's.
 bool heads(const Head& head, const std::string& line, std::size_t& earlier, bool& studied) {
+  // A row never begins with a head's first column: most lines end here.
+  const std::string& whole_head = head_line(head);
+  const std::size_t first = whole_head.find(',') + 1;
+  earlier = 0;
+  studied = false;
+  if (line.compare(0, first, whole_head, 0, first) != 0) return false;
   const std::size_t study = std::strlen(kStudyColumns);
-  std::string full = head_line(head);
+  std::string full = whole_head;
   full.resize(full.size() - study);
   std::string given = line;
   studied = given.ends_with(kStudyColumns);
@@ -344,6 +383,7 @@ Status read_header(Reading& reading, const std::string& line, const Place& place
     reading.marks_baseline = head.marks_baseline;
     reading.columns = fields_of(line).size();
     reading.earlier = earlier;
+    reading.earlier_settings.reset();  // the same fields may mean other settings now
     reading.studied = studied;
     return done();
   }
@@ -351,7 +391,7 @@ Status read_header(Reading& reading, const std::string& line, const Place& place
 }
 
 // Whether a sweep row's value is its own setting, of the sweep's setting.
-bool own_value(Reading& reading, const std::string& setting, const std::string& value,
+bool own_value(Reading& reading, std::string_view setting, std::string_view value,
                const LabSettings& settings) {
   if (reading.vary.empty()) reading.vary = setting;
   const SettingRule* rule = find_setting(setting);
@@ -389,7 +429,7 @@ std::pair<std::uint64_t, std::uint64_t> part_seeds(const StudyWhole& study, std:
 }
 
 // The whole study of a row's last three columns.
-bool read_whole_study(const std::vector<std::string>& f, StudyWhole& whole) {
+bool read_whole_study(const Fields& f, StudyWhole& whole) {
   const std::size_t n = f.size();
   std::uint64_t first = 0, count = 0, parts = 0;
   if (n < 3 || !read_whole(f[n - 3], first) || !read_whole(f[n - 2], count) ||
@@ -400,8 +440,26 @@ bool read_whole_study(const std::vector<std::string>& f, StudyWhole& whole) {
   return true;
 }
 
+// The settings of the row in reading.fields from its field first on: those
+// of the row before when its fields are the same (as nearly all are).
+bool row_settings(Reading& reading, std::size_t first, LabSettings& settings) {
+  const Fields& f = reading.fields;
+  if (reading.earlier_settings &&
+      std::equal(f.begin() + static_cast<long>(first), f.end(), reading.settings_fields.begin(),
+                 reading.settings_fields.end())) {
+    settings = *reading.earlier_settings;
+    return true;
+  }
+  reading.earlier_settings.reset();
+  if (!read_settings(f, first, reading.earlier, settings)) return false;
+  reading.settings_fields.assign(f.begin() + static_cast<long>(first), f.end());
+  reading.earlier_settings = settings;
+  return true;
+}
+
 Status read_row(Reading& reading, const std::string& line, const Place& place) {
-  std::vector<std::string> f = fields_of(line);
+  Fields& f = reading.fields;
+  split_fields(line, f, reading.unquoted);
   StudyWhole study;
   if (reading.studied && f.size() == reading.columns) {
     if (!read_whole_study(f, study)) return Failure{place.at() + ": a broken row"};
@@ -424,12 +482,12 @@ Status read_row(Reading& reading, const std::string& line, const Place& place) {
       reading.kind != StudyKind::compare || f[0] == "ga" ? Search::genetic : Search::random;
   if (f.size() != expected ||
       (reading.kind == StudyKind::compare && f[0] != "ga" && f[0] != "random") ||
-      !read_run(f, lead, search, run) || !read_settings(f, lead + 11, reading.earlier, settings) ||
+      !read_run(f, lead, search, run) || !row_settings(reading, lead + 11, settings) ||
       (reading.marks_baseline && f[2] != "0" && f[2] != "1"))
     return Failure{place.at() + ": a broken row"};
-  const std::string key = reading.kind == StudyKind::sweep     ? f[1]
-                          : reading.kind == StudyKind::compare ? f[0]
-                                                               : "";
+  const std::string key(reading.kind == StudyKind::sweep     ? f[1]
+                        : reading.kind == StudyKind::compare ? f[0]
+                                                             : std::string_view());
   if (reading.marks_baseline) {
     const auto [mark, first] = reading.baseline_marks.emplace(key, f[2] == "1");
     if (mark->second != (f[2] == "1"))
@@ -464,28 +522,41 @@ bool is_header(const std::string& line) {
 // the first line. Fails on a read error, a line longer than any row the
 // lab writes, and a last line without its end.
 enum class LineRead { line, end };
-Result<LineRead> read_line(std::FILE* in, std::string& line, const Place& place) {
+Result<LineRead> read_line(LineReader& in, std::string& line, const Place& place) {
   line.clear();
-  // One thread reads the file: no lock a character.
-  for (int c; (c = getc_unlocked(in)) != EOF;) {
-    if (c == '\n') {
+  for (;;) {
+    if (in.begin == in.end) {
+      if (in.ended) break;
+      in.begin = 0;
+      in.end = std::fread(in.block.data(), 1, in.block.size(), in.file);
+      if (in.end < in.block.size()) {
+        if (std::ferror(in.file))
+          return Failure{"cannot read " + named(place.file) + ": " + std::strerror(errno)};
+        in.ended = true;
+      }
+      if (in.end == 0) break;
+    }
+    const char* const from = in.block.data() + in.begin;
+    const auto* const end = static_cast<const char*>(std::memchr(from, '\n', in.end - in.begin));
+    const std::size_t taken = end ? static_cast<std::size_t>(end - from) : in.end - in.begin;
+    if (line.size() + taken > kLongestRow)
+      return Failure{place.at() + ": a line longer than " + whole(kLongestRow) +
+                     " bytes, which no row is"};
+    line.append(from, taken);
+    in.begin += taken;
+    if (end) {
+      ++in.begin;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (place.line == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
       return LineRead::line;
     }
-    if (line.size() == kLongestRow)
-      return Failure{place.at() + ": a line longer than " + whole(kLongestRow) +
-                     " bytes, which no row is"};
-    line += static_cast<char>(c);
   }
-  if (std::ferror(in))
-    return Failure{"cannot read " + named(place.file) + ": " + std::strerror(errno)};
   if (!line.empty()) return Failure{place.at() + ": a row without its line end"};
   return LineRead::end;
 }
 
 // The lines of a per-run file after its first, line.
-Status read_lines(Reading& reading, std::FILE* in, const std::string& path, std::string line) {
+Status read_lines(Reading& reading, LineReader& in, const std::string& path, std::string line) {
   for (unsigned long number = 1;; ++number) {
     const Place place{path, number};
     if (number > 1) {
@@ -507,22 +578,23 @@ std::FILE* open_file(const std::string& path) {
 // A per-run file is read at once; a file of improvements waits for the
 // runs it belongs to.
 Status read_file(Reading& reading, const std::string& path) {
-  std::FILE* in = open_file(path);
-  if (!in) return Failure{"cannot read " + quoted(path) + ": " + std::strerror(errno)};
+  std::FILE* file = open_file(path);
+  if (!file) return Failure{"cannot read " + quoted(path) + ": " + std::strerror(errno)};
+  auto in = std::make_shared<LineReader>(LineReader{file});
   std::string line;
-  Result<LineRead> first = read_line(in, line, {path, 1});
+  Result<LineRead> first = read_line(*in, line, {path, 1});
   Status status = done();
   if (!first) {
     status = Failure{first.error()};
   } else if (first.value() == LineRead::end) {
     status = Failure{named(path) + " is empty: no rows to report"};
   } else if (improvements_head(line)) {
-    reading.improvements.push_back({path, in == stdin ? in : nullptr, improvements_head(line)});
-    if (in == stdin) return done();
+    reading.improvements.push_back({path, file == stdin ? in : nullptr, improvements_head(line)});
+    if (file == stdin) return done();
   } else {
-    status = read_lines(reading, in, path, line);
+    status = read_lines(reading, *in, path, line);
   }
-  if (in != stdin) std::fclose(in);
+  if (file != stdin) std::fclose(file);
   return status;
 }
 
@@ -584,9 +656,11 @@ std::size_t run_of(const std::vector<SeededRun>& runs, std::uint64_t seed) {
                                               : runs.size();
 }
 
+// f and unquoted: room for the row's fields.
 Status read_improvement(const std::string& line, const ImprovementsHead& head, const Study& study,
-                        std::map<std::string, Climb>& climbs, const Place& place) {
-  const std::vector<std::string> f = fields_of(line);
+                        std::map<std::string, Climb>& climbs, const Place& place, Fields& f,
+                        std::vector<std::string>& unquoted) {
+  split_fields(line, f, unquoted);
   const std::size_t lead = head.kind == StudyKind::sweep ? 2 : head.kind == StudyKind::compare;
   std::uint64_t seed = 0, evaluations = 0;
   double best = 0;
@@ -594,7 +668,7 @@ Status read_improvement(const std::string& line, const ImprovementsHead& head, c
       !read_real(f[lead + 2], best) || !(best >= 0) || best > static_cast<double>(FLT_MAX) ||
       (head.kind == StudyKind::sweep && f[0] != study.vary))
     return Failure{place.at() + ": a broken row"};
-  const std::string key = head.kind == StudyKind::runs ? "" : f[lead - 1];
+  const std::string key(head.kind == StudyKind::runs ? std::string_view() : f[lead - 1]);
   const auto climb = climbs.find(key);
   const std::string of = key.empty() ? std::string() : " of " + quoted(key);
   const std::size_t r = climb == climbs.end() ? 0 : run_of(*climb->second.runs, seed);
@@ -612,8 +686,14 @@ Status read_improvement(const std::string& line, const ImprovementsHead& head, c
 
 Status read_improvements(const Reading::Later& later, Study& study,
                          std::map<std::string, Climb>& climbs) {
-  std::FILE* in = later.open ? later.open : open_file(later.path);
-  if (!in) return Failure{"cannot read " + quoted(later.path) + ": " + std::strerror(errno)};
+  Fields fields;
+  std::vector<std::string> unquoted;
+  std::shared_ptr<LineReader> in = later.open;
+  if (!in) {
+    std::FILE* file = open_file(later.path);
+    if (!file) return Failure{"cannot read " + quoted(later.path) + ": " + std::strerror(errno)};
+    in = std::make_shared<LineReader>(LineReader{file});
+  }
   std::string line;
   const ImprovementsHead* head = later.head;
   Status status =
@@ -623,7 +703,7 @@ Status read_improvements(const Reading::Later& later, Study& study,
                     " beside the rows of " + command_of(study.kind)};
   for (unsigned long number = 1; status; ++number) {
     const Place place{later.path, later.open ? number + 1 : number};
-    Result<LineRead> read = read_line(in, line, place);
+    Result<LineRead> read = read_line(*in, line, place);
     if (!read) status = Failure{read.error()};
     if (!read || read.value() == LineRead::end) break;
     if (const ImprovementsHead* again = improvements_head(line)) {
@@ -633,9 +713,9 @@ Status read_improvements(const Reading::Later& later, Study& study,
                          " beside the rows of " + command_of(study.kind)};
       continue;
     }
-    status = read_improvement(line, *head, study, climbs, place);
+    status = read_improvement(line, *head, study, climbs, place, fields, unquoted);
   }
-  if (in != stdin) std::fclose(in);
+  if (in->file != stdin) std::fclose(in->file);
   return status;
 }
 
@@ -856,8 +936,6 @@ Result<Study> read_study(const std::vector<std::string>& files,
   Status climbed = study ? done() : Failure{study.error()};
   if (climbed && !reading.improvements.empty())
     climbed = climb(reading, study.value(), targets, budgets);
-  for (const Reading::Later& later : reading.improvements)
-    if (later.open && later.open != stdin) std::fclose(later.open);
   if (!climbed) return Failure{climbed.error()};
   return study;
 }

@@ -156,7 +156,10 @@ void print_compare(std::FILE* out, const Study& study) {
 constexpr std::size_t kMinSpreadPairs = 10;
 
 // A difference with its sign, to a tenth: "+12.5", "-3.0".
-std::string signed_text(double value) { return (value > 0 ? "+" : "") + fixed(value, 1); }
+std::string signed_text(double value) {
+  std::string text = value > 0 ? "+" : "";
+  return text += fixed(value, 1);
+}
 
 // The median ratio where it is known, else where it may lie: censored
 // pairs leave a ratio anywhere below (a unsolved) or above (b unsolved).

@@ -27,7 +27,8 @@ std::string fitness_text(double value) { return general(value, 3); }
 
 // A difference with its sign: "+0.012", "-0.003".
 std::string signed_fixed(double value, int digits) {
-  return (value > 0 ? "+" : "") + fixed(value, digits);
+  std::string text = value > 0 ? "+" : "";
+  return text += fixed(value, digits);
 }
 
 // A share to a tenth of a percent, so that 99.96% does not read as all.
@@ -53,10 +54,14 @@ std::optional<ExpectedTime> print_targets(std::FILE* out, const std::vector<Seed
       {"target", "reached", "95% interval", "ERT", "95% interval", "median"}};
   if (exact) rows.front().push_back("law");
   std::optional<ExpectedTime> at_stop;
+  std::vector<std::vector<Observation>> samples;
+  for (std::size_t k = 0; k < ladders.targets.size(); ++k)
+    samples.push_back(reached_observations(runs, marks, k, budget));
+  const std::vector<ExpectedTime> erts = expected_running_times(samples);
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
-    const std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
+    const std::vector<Observation>& sample = samples[k];
     const Summary s = summarize(sample);
-    const ExpectedTime ert = expected_running_time(sample);
+    const ExpectedTime& ert = erts[k];
     if (ladders.targets[k] == settings.stop) at_stop = ert;
     const std::size_t reached = s.count - s.censored;
     rows.push_back({target_text(ladders.targets[k], settings.stop),
