@@ -92,12 +92,12 @@ double resampling_error(const std::vector<double>& sorted, std::size_t k) {
   return std::isfinite(error) ? error : HUGE_VAL;
 }
 
-// A sample's values, in order.
-std::vector<double> observed_values(const std::vector<Observation>& sample) {
-  std::vector<double> values;
-  values.reserve(sample.size());
-  for (const Observation& o : sample) values.push_back(o.value);
-  return values;
+// A sample of signed values (solved_signed's) back as observations.
+std::vector<Observation> observations_of(const std::vector<double>& values) {
+  std::vector<Observation> sample;
+  sample.reserve(values.size());
+  for (const double v : values) sample.push_back({std::abs(v), v < 0});
+  return sample;
 }
 
 // A sample of positive values as one double each, negative where censored:
@@ -456,69 +456,66 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   return result;
 }
 
-std::vector<ExpectedTime> expected_running_times(
-    const std::vector<std::vector<Observation>>& samples) {
+std::vector<double> signed_sample(const std::vector<Observation>& sample) {
+  return solved_signed(sample);
+}
+
+std::vector<ExpectedTime> expected_running_times(std::vector<std::vector<double>> samples) {
   std::vector<ExpectedTime> results;
   const std::size_t n = samples.empty() ? 0 : samples.front().size();
-  const bool one_size =
-      std::all_of(samples.begin(), samples.end(),
-                  [&](const std::vector<Observation>& s) { return s.size() == n; });
-  if (!one_size) {
-    for (const std::vector<Observation>& sample : samples)
-      results.push_back(expected_running_time(sample));
-    return results;
-  }
   // Which samples resample, and how: every run solved, the mean's BCa
   // interval; else the percentile interval of the expected running time.
-  // Their values side by side for each run, so that the runs a resample
-  // draws are read once for all of them.
+  // Each resample's runs are drawn once, then summed for each sample in
+  // turn, so that one sample's values at a time are read at random.
   std::vector<std::size_t> resampled;
-  std::vector<bool> all_solved;
+  std::vector<char> all_solved;
   for (std::size_t k = 0; k < samples.size(); ++k) {
-    results.push_back({expected_evaluations(samples[k]), HUGE_VAL, HUGE_VAL});
-    if (n < 2 || !std::isfinite(results[k].value)) continue;
+    const std::vector<double>& v = samples[k];
+    double total = 0.0;
+    std::size_t solved = 0;
+    for (const double x : v) {
+      total += std::abs(x);
+      solved += x > 0 ? 1u : 0u;
+    }
+    results.push_back(
+        {solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL, HUGE_VAL, HUGE_VAL});
+    if (v.size() != n) {  // of another size: resampled alone
+      results.back() = expected_running_time(observations_of(v));
+      continue;
+    }
+    if (n < 2 || solved == 0) continue;
     resampled.push_back(k);
-    all_solved.push_back(std::none_of(samples[k].begin(), samples[k].end(),
-                                      [](const Observation& o) { return o.censored; }));
+    all_solved.push_back(solved == n);
   }
   const std::size_t width = resampled.size();
   if (width == 0) return results;
-  std::vector<double> side_by_side(n * width);
-  for (std::size_t j = 0; j < width; ++j) {
-    const std::vector<Observation>& sample = samples[resampled[j]];
-    const std::vector<double> values =
-        all_solved[j] ? observed_values(sample) : solved_signed(sample);
-    for (std::size_t i = 0; i < n; ++i) side_by_side[i * width + j] = values[i];
-  }
   Picker draw(n);
   const std::size_t b = resamples_for(n);
   std::vector<std::vector<double>> statistics(width, std::vector<double>(b));
-  std::vector<double> totals(width);
-  std::vector<std::size_t> solved(width);
+  std::vector<std::uint32_t> drawn(n);
   for (std::size_t r = 0; r < b; ++r) {
-    std::fill(totals.begin(), totals.end(), 0.0);
-    std::fill(solved.begin(), solved.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double* const row = &side_by_side[draw() * width];
-      for (std::size_t j = 0; j < width; ++j) {
-        if (all_solved[j]) {
-          totals[j] += row[j];
-        } else {
-          totals[j] += std::abs(row[j]);
-          solved[j] += row[j] > 0 ? 1 : 0;
+    for (std::uint32_t& i : drawn) i = static_cast<std::uint32_t>(draw());
+    for (std::size_t j = 0; j < width; ++j) {
+      const std::vector<double>& v = samples[resampled[j]];
+      double total = 0.0;
+      std::size_t solved = 0;
+      if (all_solved[j]) {
+        for (const std::uint32_t i : drawn) total += v[i];
+        statistics[j][r] = total / static_cast<double>(n);
+      } else {
+        for (const std::uint32_t i : drawn) {
+          total += std::abs(v[i]);
+          solved += v[i] > 0 ? 1u : 0u;
         }
+        statistics[j][r] = solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
       }
     }
-    for (std::size_t j = 0; j < width; ++j)
-      statistics[j][r] = all_solved[j]   ? totals[j] / static_cast<double>(n)
-                         : solved[j] > 0 ? totals[j] / static_cast<double>(solved[j])
-                                         : HUGE_VAL;
   }
   for (std::size_t j = 0; j < width; ++j) {
     ExpectedTime& result = results[resampled[j]];
-    const MeanInterval interval =
-        all_solved[j] ? bca_of(observed_values(samples[resampled[j]]), std::move(statistics[j]))
-                      : percentile_ends(statistics[j]);
+    const MeanInterval interval = all_solved[j]
+                                      ? bca_of(samples[resampled[j]], std::move(statistics[j]))
+                                      : percentile_ends(statistics[j]);
     result = {result.value, interval.low, interval.high, interval.low_error, interval.high_error};
   }
   return results;

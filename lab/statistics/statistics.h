@@ -132,10 +132,12 @@ struct ExpectedTime {
 };
 ExpectedTime expected_running_time(const std::vector<Observation>& sample);
 // The same of several samples, each as expected_running_time gives it, bit
-// for bit; those of one size (the targets of one search's runs) from one
-// set of resamples, whose draws are the same for every sample of a size.
-std::vector<ExpectedTime> expected_running_times(
-    const std::vector<std::vector<Observation>>& samples);
+// for bit; those of the first one's size (the targets of one search's runs)
+// from one set of resamples, whose draws are the same for every sample of a
+// size. Each sample as signed_sample gives it: a run's value, negative
+// where censored (half the room of its observations).
+std::vector<double> signed_sample(const std::vector<Observation>& sample);
+std::vector<ExpectedTime> expected_running_times(std::vector<std::vector<double>> samples);
 // The same without its interval, which needs no resampling.
 double expected_evaluations(const std::vector<Observation>& sample);
 

@@ -518,7 +518,10 @@ TEST(ExpectedRunningTimes, OneSetOfResamplesGivesEachTheIntervalOfItsOwn) {
   const std::vector<std::vector<std::vector<Observation>>> sets = {
       {solved, censored, unsolved, solved}, {censored}, {solved, shorter}, {{{7.0, false}}}, {}};
   for (const auto& samples : sets) {
-    const std::vector<ExpectedTime> together = expected_running_times(samples);
+    std::vector<std::vector<double>> signed_samples;
+    for (const std::vector<Observation>& sample : samples)
+      signed_samples.push_back(signed_sample(sample));
+    const std::vector<ExpectedTime> together = expected_running_times(signed_samples);
     ASSERT_EQ(together.size(), samples.size());
     for (std::size_t k = 0; k < samples.size(); ++k) {
       const ExpectedTime alone = expected_running_time(samples[k]);

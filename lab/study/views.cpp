@@ -54,13 +54,18 @@ std::optional<ExpectedTime> print_targets(std::FILE* out, const std::vector<Seed
       {"target", "reached", "95% interval", "ERT", "95% interval", "median"}};
   if (exact) rows.front().push_back("law");
   std::optional<ExpectedTime> at_stop;
-  std::vector<std::vector<Observation>> samples;
-  for (std::size_t k = 0; k < ladders.targets.size(); ++k)
-    samples.push_back(reached_observations(runs, marks, k, budget));
-  const std::vector<ExpectedTime> erts = expected_running_times(samples);
+  // Each target's summary, then their expected running times at once, from
+  // the samples kept as one double a run.
+  std::vector<Summary> summaries;
+  std::vector<std::vector<double>> samples;
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
-    const std::vector<Observation>& sample = samples[k];
-    const Summary s = summarize(sample);
+    const std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
+    summaries.push_back(summarize(sample));
+    samples.push_back(signed_sample(sample));
+  }
+  const std::vector<ExpectedTime> erts = expected_running_times(std::move(samples));
+  for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
+    const Summary& s = summaries[k];
     const ExpectedTime& ert = erts[k];
     if (ladders.targets[k] == settings.stop) at_stop = ert;
     const std::size_t reached = s.count - s.censored;
