@@ -436,6 +436,43 @@ const tests = {
     check(said.curves.includes("over 12685 generations"), "the curves say " + said.curves);
   },
 
+  async typed_settings_run_once_and_as_given(b) {
+    // Typed, then Enter: one run. The Tab after it blurs the field, whose
+    // change gives the settings on show: the student's steps stay.
+    await openPlayground(b, "seed=1012");
+    const typeInto = async (name, value) => {
+      await b.evaluate(`(() => { const f = document.querySelector('[name="${name}"]'); f.focus(); f.select(); })()`);
+      await b.page("Input.insertText", { text: value });
+    };
+    await typeInto("tail", "3");
+    await b.key("Enter", "Enter", 13, "\r");
+    await b.waitFor("!playerBusy && run !== null && document.getElementById('command').textContent.includes('--tail 3')");
+    const requests = await b.evaluate("playRequest");
+    // The focus leaves the field for the step button, which steps twice.
+    await b.evaluate("document.getElementById('forward').focus()");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await b.key(" ", "Space", 32, " ");
+    await b.key(" ", "Space", 32, " ");
+    await b.key("Tab", "Tab", 9);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    check(await b.evaluate("playRequest") === requests,
+          "the blur after Enter ran the same settings again");
+    check(Number(await text(b, "generation")) === 2,
+          `the steps were lost: generation ${await text(b, "generation")}`);
+    // A budget typed at its default is sent as given: the lab takes it as
+    // the budget a stop few pairs reach needs.
+    await openPlayground(b, "");
+    await typeInto("stop", "0.001");
+    await b.key("Enter", "Enter", 13, "\r");
+    await b.waitFor("!playerBusy && document.getElementById('settings-message').textContent !== ''");
+    await typeInto("max-generations", "1000000");
+    await b.key("Enter", "Enter", 13, "\r");
+    await b.waitFor("!playerBusy && document.getElementById('command').textContent.includes('--max-generations 1000000')", 120);
+    const message = await text(b, "settings-message");
+    check(message === "", `max-generations 1000000 typed after stop 0.001: "${message}"`);
+    check((await b.evaluate("location.hash")).includes("max-generations=1000000"),
+          "the address does not keep the budget given: " + await b.evaluate("location.hash"));
+  },
   async keys_buttons_and_clicks(b) {
     await openPlayground(b, "seed=1012");
     const shown = async () => Number(await text(b, "generation"));
