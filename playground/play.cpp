@@ -119,6 +119,7 @@ EXPORT(play) int play() {
   answer = "{\"seed\":" + whole(run.seed) + "," + settings_json(played.settings) +
            ",\"generations\":" + std::to_string(run.generations) +
            ",\"solved\":" + (run.solved ? "true" : "false") +
+           ",\"stuck\":" + (run.stuck ? "true" : "false") +
            ",\"evaluations\":" + std::to_string(run.evaluations) +
            ",\"draws\":" + std::to_string(run.draws) + "}";
   return 0;

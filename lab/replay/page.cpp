@@ -53,7 +53,8 @@ std::string replay_end(ReplayStream& stream, const SeededRun& run) {
   const std::string rest = base64(stream.pending);
   stream.pending.clear();
   return rest + "\",\"generations\":" + std::to_string(run.generations) +
-         ",\"solved\":" + (run.solved ? "true" : "false") + "}" + page_part(false, run.seed);
+         ",\"solved\":" + (run.solved ? "true" : "false") +
+         ",\"stuck\":" + (run.stuck ? "true" : "false") + "}" + page_part(false, run.seed);
 }
 
 std::string replay_page(const SeededRun& run, const std::vector<TraceRow>& rows,

@@ -100,7 +100,7 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
                       "generations\":1000000,\"max-evaluations\":null,\"population\":10,\"slots\":"
                       "100,\"text\":\"target -1.25,2, links 4,3.5, "
                       "mutation 1/3, tail 3, elitism off, stop 0.125\",\"frames\":\"\","
-                      "\"generations\":0,\"solved\":false}"),
+                      "\"generations\":0,\"solved\":false,\"stuck\":false}"),
             std::string::npos)
       << page;
 }

@@ -472,6 +472,15 @@ const tests = {
     check(message === "", `max-generations 1000000 typed after stop 0.001: "${message}"`);
     check((await b.evaluate("location.hash")).includes("max-generations=1000000"),
           "the address does not keep the budget given: " + await b.evaluate("location.hash"));
+    // A run stuck at generation 0 says so, where one that solved there
+    // says that.
+    await openPlayground(b, "slots=3&max-generations=1000");
+    check(await b.evaluate("run.meta.stuck && run.last === 0") &&
+          (await text(b, "settings")).includes("0 generations, unsolved, stuck"),
+          "slots 3: " + await text(b, "settings"));
+    await openPlayground(b, "seed=1790001074");
+    check(await b.evaluate("!run.meta.stuck && run.meta.solved && run.last === 0"),
+          "seed 1790001074: " + await text(b, "settings"));
   },
   async keys_buttons_and_clicks(b) {
     await openPlayground(b, "seed=1012");
