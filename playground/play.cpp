@@ -43,6 +43,9 @@ std::vector<LadderMarks> study_marks;   // where each search or value's runs sta
 std::vector<Improvement> improvements;  // the last run's
 Study finished;
 
+// What the page lowered of the request's settings, said beside its run.
+std::string capped;
+
 // The command line in the request, parsed and checked as ga_ik_lab does
 // before it runs anything; the answer holds the failure.
 Result<LabOptions> read_request(bool trace) {
@@ -62,10 +65,23 @@ Result<LabOptions> read_request(bool trace) {
       options = Failure{trace ? "the page traces with trace" : "a study is runs, compare or sweep"};
   }
   const int held = options ? max_replay_generations(options.value().study.settings) : 0;
-  if (options && trace && options.value().study.settings.max_generations > held)
-    options = Failure{"the page holds at most " + whole(static_cast<unsigned>(held)) +
-                      " generations: give --max-generations " + whole(static_cast<unsigned>(held)) +
-                      " or fewer"};
+  capped.clear();
+  if (options && trace && options.value().study.settings.max_generations > held) {
+    StudyPlan& plan = options.value().study;
+    // A budget the student gave is theirs to change; the default one the
+    // page lowers to what it holds, and says so.
+    if (plan.bounded) {
+      options = Failure{"the page holds at most " + whole(static_cast<unsigned>(held)) +
+                        " generations: give --max-generations " +
+                        whole(static_cast<unsigned>(held)) + " or fewer"};
+    } else {
+      plan.settings.max_generations = held;
+      plan.bounded = true;
+      capped = "the page holds at most " + whole(static_cast<unsigned>(held)) +
+               " generations of a population of " + whole(plan.settings.population) +
+               ": this run's budget is --max-generations " + whole(static_cast<unsigned>(held));
+    }
+  }
   if (options)
     if (Status can = check_runs_can_end(options.value().study); !can)
       options = Failure{can.error()};
@@ -120,6 +136,7 @@ EXPORT(play) int play() {
            ",\"generations\":" + std::to_string(run.generations) +
            ",\"solved\":" + (run.solved ? "true" : "false") +
            ",\"stuck\":" + (run.stuck ? "true" : "false") +
+           (capped.empty() ? std::string() : ",\"note\":" + json_string(capped)) +
            ",\"evaluations\":" + std::to_string(run.evaluations) +
            ",\"draws\":" + std::to_string(run.draws) + "}";
   return 0;

@@ -436,7 +436,7 @@ const tests = {
     check(said.curves.includes("over 12685 generations"), "the curves say " + said.curves);
   },
 
-  async typed_settings_run_once_and_as_given(b) {
+  async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
     await openPlayground(b, "seed=1012");
@@ -472,6 +472,32 @@ const tests = {
     check(message === "", `max-generations 1000000 typed after stop 0.001: "${message}"`);
     check((await b.evaluate("location.hash")).includes("max-generations=1000000"),
           "the address does not keep the budget given: " + await b.evaluate("location.hash"));
+    // "defaults" is a step of the history like any change: Back returns
+    // to the settings before it.
+    await openPlayground(b, "tail=3&g=4");
+    const entries = await b.evaluate("history.length");
+    await b.evaluate("document.getElementById('defaults').click()");
+    await b.waitFor("!playerBusy && location.hash === '#g=0'");
+    check(await b.evaluate("history.length") === entries + 1 &&
+          await b.evaluate("document.querySelector('[name=tail]').value") === "5",
+          `defaults: ${await b.evaluate("history.length")} entries (${entries} before), hash ` +
+          await b.evaluate("location.hash"));
+    await b.evaluate("history.back()");
+    await b.waitFor("!playerBusy && document.querySelector('[name=tail]').value === '3'");
+    check(await b.evaluate("location.hash") === "#tail=3&g=4" && Number(await text(b, "generation")) === 4,
+          "Back after defaults: " + await b.evaluate("location.hash") + ", generation " + await text(b, "generation"));
+    // Under the default budget a large population runs, its budget lowered
+    // to what the page holds, and the page says so; a budget given past it
+    // is refused.
+    await openPlayground(b, "population=50&seed=3");
+    const note = await text(b, "settings-message");
+    const held = await b.evaluate("run.meta['max-generations']");
+    check(await b.evaluate("run.meta.population") === 50 && held < 1000000 &&
+          note.includes("this run's budget is --max-generations " + held),
+          `population 50: population ${await b.evaluate("run.meta.population")}, budget ${held}, "${note}"`);
+    await openPlayground(b, "population=50&max-generations=1000000");
+    check((await text(b, "settings-message")).includes("give --max-generations"),
+          "population 50 with a budget given past the page: " + await text(b, "settings-message"));
     // A run stuck at generation 0 says so, where one that solved there
     // says that.
     await openPlayground(b, "slots=3&max-generations=1000");
