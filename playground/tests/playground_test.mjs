@@ -498,6 +498,35 @@ const tests = {
     await openPlayground(b, "population=50&max-generations=1000000");
     check((await text(b, "settings-message")).includes("give --max-generations"),
           "population 50 with a budget given past the page: " + await text(b, "settings-message"));
+    // On a touch screen a swipe over the arms moves no target; a drag that
+    // starts on the target's mark does.
+    await openPlayground(b, "");
+    await b.page("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 });
+    const at = (wx, wy) => b.evaluate(`(() => {
+      const box = armsCanvas.getBoundingClientRect();
+      return [box.left + px(${wx}) * box.width / W(armsCanvas),
+              box.top + py(${wy}) * box.height / H(armsCanvas)];
+    })()`);
+    const touch = async (from, to) => {
+      await b.page("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: from[0], y: from[1] }] });
+      for (let k = 1; k <= 5; ++k)
+        await b.page("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{
+          x: from[0] + (to[0] - from[0]) * k / 5, y: from[1] + (to[1] - from[1]) * k / 5 }] });
+      await b.page("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    };
+    const before = await b.evaluate("playRequest");
+    const [sx, sy] = await at(-4, 2);
+    await touch([sx, sy], [sx + 40, sy + 60]);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    check(await b.evaluate("document.querySelector('[name=target]').value") === "2,3" &&
+          await b.evaluate("playRequest") === before,
+          "a swipe over the arms moved the target to " + await b.evaluate("document.querySelector('[name=target]').value"));
+    const [tx, ty] = await at(2, 3);
+    await touch([tx, ty], [tx + 30, ty]);
+    await b.waitFor("!playerBusy && document.querySelector('[name=target]').value !== '2,3'");
+    check(await b.evaluate("playRequest") === before + 1,
+          "a drag from the target's mark did not run once: " + await b.evaluate("playRequest"));
+    await b.page("Emulation.setTouchEmulationEnabled", { enabled: false });
     // A run stuck at generation 0 says so, where one that solved there
     // says that.
     await openPlayground(b, "slots=3&max-generations=1000");
