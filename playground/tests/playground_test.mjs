@@ -527,6 +527,21 @@ const tests = {
     check(await b.evaluate("playRequest") === before + 1,
           "a drag from the target's mark did not run once: " + await b.evaluate("playRequest"));
     await b.page("Emulation.setTouchEmulationEnabled", { enabled: false });
+    // With restarts the address counts generations, as the run's table
+    // does; a fresh start keeps the number of the generation it follows.
+    await openPlayground(b, "seed=2&restart=400&g=99999");
+    const generations = await b.evaluate("run.meta.generations");
+    check((await text(b, "notice")).includes("but the run has " + generations + ":") &&
+          Number(await text(b, "generation")) === generations,
+          `restart 400, g=99999: "${await text(b, "notice")}", generation ${await text(b, "generation")} of ${generations}`);
+    await openPlayground(b, "seed=2&restart=400&g=401");
+    check(Number(await text(b, "generation")) === 401 &&
+          await b.evaluate("run.generation[shown - 1]") === 400,
+          "restart 400, g=401: generation " + await text(b, "generation"));
+    await b.key("ArrowLeft", "ArrowLeft", 37);
+    await b.key("ArrowLeft", "ArrowLeft", 37);
+    check(Number(await text(b, "generation")) === 400 && (await b.evaluate("location.hash")).endsWith("g=400"),
+          "two steps back from 401: generation " + await text(b, "generation") + ", " + await b.evaluate("location.hash"));
     // A run stuck at generation 0 says so, where one that solved there
     // says that.
     await openPlayground(b, "slots=3&max-generations=1000");
