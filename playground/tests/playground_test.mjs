@@ -258,15 +258,29 @@ const tests = {
     check(pageRows.length === 301 && strip(pageRows) === strip(nativeRows), "the sweep CSVs differ");
     check(await b.evaluate("document.getElementById('study-figure').naturalWidth") > 0,
           "the sweep's picture is shown");
-    // Populations and wheels of other sizes, stuck runs among them.
+    // Choosing what to vary offers values it takes.
+    await b.evaluate(`(() => {
+      const vary = document.querySelector('#study-form select[name="vary"]');
+      vary.value = "elitism";
+      vary.dispatchEvent(new Event("change"));
+    })()`);
+    check(await b.evaluate("document.querySelector('#study-form [name=values]').value") === "on,off",
+          "varying elitism offers " + await b.evaluate("document.querySelector('#study-form [name=values]').value"));
+    // Populations and wheels of other sizes, stuck runs among them; the
+    // varied setting's values stand in for its field, whatever it holds.
+    await b.evaluate("document.querySelector('[name=population]').value = '30'");
+    await b.evaluate("document.querySelector('[name=slots]').value = '500'");
     for (const [vary, values] of [["population", "2,4,20"], ["slots", "2,7,100"]]) {
       const sized = await pageStudy(b, "sweep", 40, vary, values);
       check(!sized.message, `sweep of ${vary} refused: ${sized.message}`);
-      const made = lab(["sweep", "--vary", `${vary}=${values}`, "--count", "40"]);
+      const made = lab(["sweep", "--vary", `${vary}=${values}`, "--count", "40",
+                        vary === "population" ? "--slots" : "--population", vary === "population" ? "500" : "30"]);
       check(made.status === 0, "the lab failed: " + made.err);
       check(withoutTimes(sized.table ?? "") === withoutTimes(made.out),
             `the ${vary} tables differ:\n--- page\n${sized.table}\n--- lab\n${made.out}`);
     }
+    await b.evaluate("document.querySelector('[name=population]').value = '10'");
+    await b.evaluate("document.querySelector('[name=slots]').value = '100'");
 
     await b.evaluate(`(() => {
       const form = document.getElementById("study-form");
