@@ -366,7 +366,11 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   if (panels.draws("restarts"))
     draw_restart_panel(svg, panels.at("restarts").x, panels.at("restarts").y,
                        panels.at("restarts").width, panels.at("restarts").height, restarts,
-                       restart_band_of(sample, restarts), expected_evaluations(sample));
+                       restart_band_of(sample, restarts), expected_evaluations(sample),
+                       settings.restart > 0
+                           ? "as run (a restart every " +
+                                 whole(static_cast<unsigned>(settings.restart)) + " generations):"
+                           : std::string("without restarts"));
   if (climbs.ladders)
     draw_views(
         svg, panels, *climbs.ladders,

@@ -1057,7 +1057,8 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
 
 void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
                         const std::vector<RestartPoint>& curve,
-                        const std::vector<RestartBandPoint>& band, double without) {
+                        const std::vector<RestartBandPoint>& band, double without,
+                        std::string_view as_run_name) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width,
              "expected evaluations with a restart every c\nexpected cost, a restart every c");
@@ -1106,7 +1107,8 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
     const double nw = text_width(note, 11);
     const auto covers_least = [&](double from, double baseline) {
       if (!std::isfinite(best.ert)) return false;
-      const double lx = cx.at(best.cutoff), ly = ey.at(best.ert) + 20, lw = text_width(least, 11);
+      const double lw = text_width(least, 11), ly = ey.at(best.ert) + 20;
+      const double lx = std::clamp(cx.at(best.cutoff), left + 4 + lw / 2, right - 4 - lw / 2);
       return from < lx + lw / 2 && lx - lw / 2 < from + nw && baseline - 8.8 < ly + 2.2 &&
              ly - 8.8 < baseline + 2.2;
     };
@@ -1121,12 +1123,17 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   svg_polyline(svg, line, {kSolvedEdge, 1.5});
   if (std::isfinite(without)) {
     svg_line(svg, left, ey.at(without), right, ey.at(without), {kAxis, 1.0, "none", "5 3"});
-    svg_text(svg, right - 4, ey.at(without) - 6, "without restarts " + grouped(without), 11, "end",
-             kAxis);
+    const std::string said = std::string(as_run_name) + " " + grouped(without),
+                      short_said = "as run " + grouped(without);
+    svg_text(svg, right - 4, ey.at(without) - 6, fitting(right - left - 8, 11, {said, short_said}),
+             11, "end", kAxis);
   }
   if (std::isfinite(best.ert)) {
+    // The least's label within the panel, however near its edge the least.
+    const double lw = text_width(least, 11);
     svg_circle(svg, cx.at(best.cutoff), ey.at(best.ert), 5, {"black", 1.0, kTarget});
-    svg_text(svg, cx.at(best.cutoff), ey.at(best.ert) + 20, least, 11, "middle", kTarget);
+    svg_text(svg, std::clamp(cx.at(best.cutoff), left + 4 + lw / 2, right - 4 - lw / 2),
+             ey.at(best.ert) + 20, least, 11, "middle", kTarget);
   }
   svg_group_end(svg);
 }

@@ -157,13 +157,15 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
 
 // The expected running time with a restart every c evaluations against c,
 // both on log axes, with its 95% band at some cut-offs (ends beyond the
-// axis drawn at its edge), the best cut-off and the time without restarts.
+// axis drawn at its edge), the best cut-off and the time of the runs as they
+// ran, named by as_run ("without restarts", or the restarts they made).
 struct RestartBandPoint {
   double cutoff, low, high;
 };
 void draw_restart_panel(Svg& svg, double x, double y, double width, double height,
                         const std::vector<RestartPoint>& curve,
-                        const std::vector<RestartBandPoint>& band, double without);
+                        const std::vector<RestartBandPoint>& band, double as_run,
+                        std::string_view as_run_name = "without restarts");
 
 // The closed-form poses, thin and dashed, for any arm panel.
 std::vector<ArmPose> closed_form_poses(const ClosedForm& exact);

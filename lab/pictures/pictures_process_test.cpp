@@ -183,8 +183,9 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
   // Pictures that once wrote labels over one another or out of their panel.
   const std::string commands[] = {
       "runs --count 200", "runs --count 200 --links 1,8 --target 6,5",
-      "runs --count 100 --max-generations 120", "trace --seed 2", "trace --seed 2 --restart 65",
-      "compare --count 100", "compare --count 50 --target -4,-4 --max-generations 150",
+      "runs --count 100 --max-generations 120", "runs --count 200 --restart 65", "trace --seed 2",
+      "trace --seed 2 --restart 65", "compare --count 100",
+      "compare --count 50 --target -4,-4 --max-generations 150",
       "compare --count 100 --restart 30 --max-generations 100",
       "sweep --count 100 --max-generations 150 --vary tail=0,2,5,8",
       "sweep --count 100 --max-generations 99 --vary stop=0.01,0.05,0.2",
@@ -226,6 +227,29 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
         }
       }
     }
+}
+
+// The restarts panel's dashed line is the runs' cost as they ran: without
+// restarts, or with those they made, never "without" when they restarted.
+TEST(LabPictures, RestartsPanelNamesTheRunsAsTheyRan) {
+  struct Case {
+    const char* command;
+    const char* said;
+    bool without;
+  };
+  const Case cases[] = {
+      {"runs --count 100", "without restarts", true},
+      {"runs --count 100 --restart 65", "as run (a restart every 65 generations):", false},
+      {"runs --count 100 --restart 65 --max-generations 100", "as run (a restart every 65", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = temp_path("restarts.svg");
+    ASSERT_EQ(run_lab(std::string(c.command) + " --panel restarts --svg '" + path + "'").status, 0)
+        << c.command;
+    const std::string svg = slurp(path);
+    EXPECT_NE(svg.find(c.said), std::string::npos) << c.command;
+    EXPECT_EQ(svg.find("without restarts") != std::string::npos, c.without) << c.command;
+  }
 }
 
 }  // namespace
