@@ -655,11 +655,12 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   // unsolved runs, which have no length, get a bar of their own.
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
-  std::size_t unsolved = 0;
-  double budget = 0;  // where the unsolved runs were cut off
+  std::size_t unsolved = 0, stuck = 0;
+  double budget = 0;  // where the unsolved runs were cut off; 0: every one stuck
   for (const Observation& o : sample) {
     unsolved += o.censored ? 1 : 0;
-    if (o.censored) budget = std::max(budget, o.value);
+    stuck += o.never ? 1 : 0;
+    if (o.censored && !o.never) budget = std::max(budget, o.value);
   }
   // The unsolved runs' bar stands at their budget, marked as in the other
   // panels: right of it no run is solved, so the bar fits there when the
@@ -668,7 +669,7 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   const double reach = std::max(largest_solved(sample), budget) * 1.000001;
   double extra = 0, right = width - 16;
   LogAxis axis = log_axis(1.0, reach, left, right);
-  if (unsolved > 0 && right - axis.at(budget) < bar_width + 14) {
+  if (unsolved > 0 && (budget == 0 || right - axis.at(budget) < bar_width + 14)) {
     extra = bar_width + 20;
     right -= extra;
     axis = log_axis(1.0, reach, left, right);
@@ -689,7 +690,7 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
     svg_line(svg, left, hy(c), right + extra, hy(c), {kGrid, 1.0});
     svg_text(svg, left - 6, hy(c) + 4, general(c), 11, "end", kAxis);
   }
-  const double bx = unsolved > 0 ? axis.at(std::max(budget, 1.0)) : right;
+  const double bx = unsolved > 0 && budget > 0 ? axis.at(std::max(budget, 1.0)) : right;
   const double bar = (right - left) / bins;
   for (int i = 0; i < bins; ++i) {
     const double count = static_cast<double>(counts[static_cast<std::size_t>(i)]);
@@ -704,14 +705,24 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
              internal::tick_label(std::pow(10.0, power)), 11, "middle", kAxis);
   svg_rect(svg, left, top, right - left + extra, bottom - top, {kAxis, 1.0});
   if (unsolved > 0) {
-    svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
+    // Runs cut off by the budget stand at it; runs that stuck, where no two
+    // parents could be drawn, ended wherever they were, and are said so.
+    if (budget > 0) svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
     const double ux = extra > 0 ? right + 10 : bx + 10, count = static_cast<double>(unsolved);
     svg_rect(svg, ux, hy(count), bar_width, bottom - hy(count), {kTarget, 0.5, "#f4b6b6"});
-    svg_text(svg, ux + bar_width / 2, hy(count) - 18, "unsolved", 11, "middle", kTarget);
+    svg_text(svg, ux + bar_width / 2, hy(count) - 18, stuck == unsolved ? "stuck" : "unsolved", 11,
+             "middle", kTarget);
     svg_text(svg, ux + bar_width / 2, hy(count) - 5, whole(unsolved), 11, "middle", kTarget);
-    svg_text_upright(svg, bx - 6, (top + bottom) / 2 + 40, "budget " + grouped(budget), 11);
+    if (budget > 0)
+      svg_text_upright(svg, bx - 6, (top + bottom) / 2 + 40, "budget " + grouped(budget), 11);
+    if (stuck > 0 && stuck < unsolved)
+      svg_text(svg, ux + bar_width / 2, hy(count) + 14, whole(stuck) + " stuck", 11, "middle",
+               kTarget);
   }
-  if (!sample.empty()) {
+  if (stuck == sample.size() && !sample.empty()) {
+    svg_text(svg, (left + right) / 2, top + 14, "no median: every run stuck", 11, "middle",
+             kTarget);
+  } else if (!sample.empty()) {
     const Statistic median = summarize(sample).median;
     // A median the unsolved runs hide is only known to be past the budget.
     const double mx = median.censored ? bx : axis.at(std::max(median.value, 1.0));

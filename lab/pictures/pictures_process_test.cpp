@@ -183,7 +183,9 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
   // Pictures that once wrote labels over one another or out of their panel.
   const std::string commands[] = {
       "runs --count 200", "runs --count 200 --links 1,8 --target 6,5",
-      "runs --count 100 --max-generations 120", "runs --count 200 --restart 65", "trace --seed 2",
+      "runs --count 100 --max-generations 120", "runs --count 200 --restart 65",
+      "runs --count 100 --slots 3 --max-generations 1000",
+      "runs --count 200 --slots 10 --max-generations 300", "trace --seed 2",
       "trace --seed 2 --restart 65", "compare --count 100",
       "compare --count 50 --target -4,-4 --max-generations 150",
       "compare --count 100 --restart 30 --max-generations 100",
@@ -249,6 +251,35 @@ TEST(LabPictures, RestartsPanelNamesTheRunsAsTheyRan) {
     const std::string svg = slurp(path);
     EXPECT_NE(svg.find(c.said), std::string::npos) << c.command;
     EXPECT_EQ(svg.find("without restarts") != std::string::npos, c.without) << c.command;
+  }
+}
+
+// Runs that ended stuck (no two parents to draw) are said stuck in the run
+// lengths' histogram, never taken for runs the budget cut off.
+TEST(LabPictures, StuckRunsAreSaidStuck) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> said, unsaid;
+  };
+  const Case cases[] = {
+      {"runs --count 100 --slots 3 --max-generations 1000",
+       {">stuck<", "no median: every run stuck"},
+       {"budget 0", "median &gt; 0.0", ">unsolved<"}},
+      {"runs --count 200 --slots 10 --max-generations 300",
+       {">unsolved<", "6 stuck", "budget 300", "median &gt; 300.0"},
+       {}},
+      {"runs --count 100 --max-generations 120", {">unsolved<", "budget 120"}, {"stuck"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = temp_path("generations.svg");
+    ASSERT_EQ(run_lab(std::string(c.command) + " --panel generations --svg '" + path + "'").status,
+              0)
+        << c.command;
+    const std::string svg = slurp(path);
+    for (const std::string& text : c.said)
+      EXPECT_NE(svg.find(text), std::string::npos) << c.command << ": no " << text;
+    for (const std::string& text : c.unsaid)
+      EXPECT_EQ(svg.find(text), std::string::npos) << c.command << ": " << text;
   }
 }
 
