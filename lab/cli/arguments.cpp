@@ -679,8 +679,9 @@ std::string lab_usage(std::optional<Command> topic) {
          "\n"
          "The genetic algorithm of ga_ik from given seeds, beside random search, the\n"
          "exhaustive grid of gene pairs and the closed-form solution of the arm.\n"
-         "N runs take the seeds S, S+1, ..., S+N-1. The population is always ten\n"
-         "chromosomes of two ten-bit genes, as in ga_ik.\n"
+         "N runs take the seeds S, S+1, ..., S+N-1. A chromosome is two ten-bit\n"
+         "genes, as in ga_ik; the population is ga_ik's ten unless --population\n"
+         "gives another size.\n"
          "\n"
          "commands:\n" +
          lines + "\n" + options_usage(kAll) + "\n" + settings_usage() +

@@ -435,7 +435,7 @@ TEST(LabArguments, HelpGivesEveryOptionItsDefaultAndLimitsInEightyColumns) {
         "default 2,3",         "--links L1,L2",   "default 5,4", "--mutation K/D",
         "default 2/100",       "1 <= D <= 65536", "--tail N",    "0 to 10",
         "default 5",           "--no-elitism",    "--stop D",    "default 0.05",
-        "--max-generations G", "default 1000000", "--version",   "ten\nchromosomes"})
+        "--max-generations G", "default 1000000", "--version",   "ga_ik's ten unless --population"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   std::size_t start = 0;
   while (start < usage.size()) {
