@@ -556,6 +556,12 @@ const tests = {
     await b.key("ArrowLeft", "ArrowLeft", 37);
     check(Number(await text(b, "generation")) === 400 && (await b.evaluate("location.hash")).endsWith("g=400"),
           "two steps back from 401: generation " + await text(b, "generation") + ", " + await b.evaluate("location.hash"));
+    // The page opened from a file links its state by the part after "#",
+    // which works wherever the page is kept.
+    await openPlayground(b, "seed=7&tail=3");
+    check(await b.evaluate("document.getElementById('link').value") === await b.evaluate("location.hash") &&
+          (await b.evaluate("location.hash")).startsWith("#seed=7&tail=3"),
+          "the link of a page from a file: " + await b.evaluate("document.getElementById('link').value"));
     // A run stuck at generation 0 says so, where one that solved there
     // says that.
     await openPlayground(b, "slots=3&max-generations=1000");
