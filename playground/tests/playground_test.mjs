@@ -562,6 +562,16 @@ const tests = {
     check(await b.evaluate("document.getElementById('link').value") === await b.evaluate("location.hash") &&
           (await b.evaluate("location.hash")).startsWith("#seed=7&tail=3"),
           "the link of a page from a file: " + await b.evaluate("document.getElementById('link').value"));
+    // A wheel of 1000 members shows their colours, not a white disc of edges.
+    await openPlayground(b, "population=1000&slots=100000&max-generations=20&g=5");
+    const lightness = await b.evaluate(`(() => {
+      const c = document.getElementById("wheel"), x = c.getContext("2d");
+      const { data } = x.getImageData(c.width / 4, c.height / 4, c.width / 2, c.height / 2);
+      let sum = 0;
+      for (let i = 0; i < data.length; i += 4) sum += (data[i] + data[i + 1] + data[i + 2]) / 3;
+      return sum / (data.length / 4);
+    })()`);
+    check(lightness < 200, `the wheel of 1000 members is near white (mean ${lightness.toFixed(0)} of 255)`);
     // A run stuck at generation 0 says so, where one that solved there
     // says that.
     await openPlayground(b, "slots=3&max-generations=1000");
