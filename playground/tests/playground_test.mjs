@@ -572,6 +572,19 @@ const tests = {
       return sum / (data.length / 4);
     })()`);
     check(lightness < 200, `the wheel of 1000 members is near white (mean ${lightness.toFixed(0)} of 255)`);
+    // Landmarks and names a screen reader needs: a main landmark, headings
+    // that step down one level at a time, the study's progress announced,
+    // its sideways-scrolling table focusable, the sweep's fields named.
+    const structure = await b.evaluate(`(() => {
+      const levels = [...document.querySelectorAll("h1, h2, h3, h4")].map((h) => Number(h.tagName[1]));
+      const jumps = levels.some((level, i) => i > 0 && level > levels[i - 1] + 1);
+      const values = document.querySelector('#study-form [name=values]');
+      return [!!document.querySelector("main"), levels[0] === 1 && !jumps,
+              document.getElementById("study-status").getAttribute("aria-live") === "polite",
+              document.getElementById("study-table").tabIndex === 0,
+              !!values.getAttribute("aria-label")].join(" ");
+    })()`);
+    check(structure === "true true true true true", "main, headings, live status, table, names: " + structure);
     // A run stuck at generation 0 says so, where one that solved there
     // says that.
     await openPlayground(b, "slots=3&max-generations=1000");
