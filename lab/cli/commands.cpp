@@ -257,9 +257,19 @@ int run_lab(const LabOptions& given) {
                                     options.study.budgets, options.partial);
     if (!read) return report_failure(read.error(), 2);
     reported = std::move(read.value());
-    if (!options.panel.empty() && !has_panel(*reported, options.panel))
+    if (!options.panel.empty() && !has_panel(*reported, options.panel)) {
+      // The views' panels need the runs' improvements: say which file is
+      // missing rather than that the panel is.
+      const bool a_view =
+          options.panel == "targets" || options.panel == "reached" || options.panel == "budgets";
       return report_failure(
-          "--panel " + quoted(options.panel) + ": the rows' picture has no such panel", 2);
+          "--panel " + quoted(options.panel) +
+              (a_view && !reported->climbed
+                   ? ": the panel needs the runs' improvements; give their file (the "
+                     "--improvements the rows' command wrote) among the files"
+                   : ": the rows' picture has no such panel"),
+          2);
+    }
   }
   Result<OutputFiles> outputs =
       OutputFiles::open({options.csv, options.svg, options.html, options.improvements});

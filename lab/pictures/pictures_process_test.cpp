@@ -177,6 +177,10 @@ TEST(LabPictures, APanelAloneIsThatPanelOfTheWholePicture) {
   const Outcome refused = run_lab("report --panel restarts --svg '" + one + "' '" + csv + "'");
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("no such panel"), std::string::npos) << refused.err;
+  // A view's panel without the runs' improvements names the missing file.
+  const Outcome viewless = run_lab("report --panel budgets --svg '" + one + "' '" + csv + "'");
+  EXPECT_EQ(viewless.status, 2);
+  EXPECT_NE(viewless.err.find("needs the runs' improvements"), std::string::npos) << viewless.err;
 }
 
 TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
