@@ -73,8 +73,8 @@ std::string partial_help([[maybe_unused]] bool on_this_machine) {
          "the table; without it report refuses them, naming the parts";
 }
 std::string csv_help([[maybe_unused]] bool on_this_machine) {
-  return "runs, compare, sweep: one row per run; trace: one row per generation; \"-\" "
-         "writes it to standard output";
+  return "runs, compare, sweep: one row per run; report: the joined rows; trace: one row "
+         "per generation; \"-\" writes it to standard output";
 }
 std::string svg_help([[maybe_unused]] bool on_this_machine) {
   return "a picture of the results; \"-\": standard output";
@@ -651,7 +651,10 @@ constexpr CommandHelp kCommands[] = {
     {Command::report, "report", "the table, CSV and picture of per-run CSV files, from slices",
      "The table, CSV and picture of the per-run CSV files that runs, compare or\n"
      "sweep wrote (- for standard input), from one file or many slices in any\n"
-     "order; rows that no command could have made are refused.\n"},
+     "order; rows that no command could have made are refused. A FILE may also\n"
+     "be one that --improvements wrote: with every run's improvements, report\n"
+     "adds the fixed-target and fixed-budget views and their panels. --csv\n"
+     "writes the joined per-run rows.\n"},
 };
 
 }  // namespace

@@ -257,6 +257,13 @@ int run_lab(const LabOptions& given) {
                                     options.study.budgets, options.partial);
     if (!read) return report_failure(read.error(), 2);
     reported = std::move(read.value());
+    if (!reported->climbed)
+      std::fputs(wrapped("ga_ik_lab: note: ",
+                         "no fixed-target or fixed-budget view: they need the runs' improvements "
+                         "(the file --improvements wrote), which are not among the files",
+                         2)
+                     .c_str(),
+                 stderr);
     if (!options.panel.empty() && !has_panel(*reported, options.panel)) {
       // The views' panels need the runs' improvements: say which file is
       // missing rather than that the panel is.

@@ -212,10 +212,13 @@ TEST(LabStudy, ReportOfSlicesIsTheTableAndPictureOfOneCommand) {
     ASSERT_EQ(report.status, 0) << command << ": " << report.err;
     EXPECT_EQ(without_times(report.out), without_times(one.out)) << command;
     EXPECT_EQ(slurp(joined), slurp(svg)) << command;
-    // Without its improvements, report gives the table of the runs alone.
+    EXPECT_EQ(report.err.find("no fixed-target"), std::string::npos) << report.err;
+    // Without its improvements, report gives the table of the runs alone,
+    // and says why there is no view.
     const Outcome alone = run_lab("report" + baseline + " '" + b + "' '" + a + "'");
     ASSERT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(alone.out.find("fixed budget"), std::string::npos);
+    EXPECT_NE(alone.err.find("no fixed-target or fixed-budget view"), std::string::npos);
     EXPECT_EQ(without_times(alone.out),
               without_times(one.out).substr(0, without_times(alone.out).size()));
   }
@@ -652,6 +655,9 @@ TEST(LabStudy, ReportNamesEveryMissingPartOfASlicedStudy) {
   std::vector<std::string> parts = lines_of(slurp(slice[1])), third = lines_of(slurp(slice[3]));
   parts.insert(parts.end(), third.begin() + 1, third.end());
   EXPECT_EQ(lines_of(slurp(partial)), parts);
+  // Rows alone give no view, and say why.
+  EXPECT_NE(half.err.find("note: no fixed-target or fixed-budget view"), std::string::npos)
+      << half.err;
   const Outcome again = run_lab("report '" + partial + "'");
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.err.find("parts 2 and 4 of 4 missing"), std::string::npos) << again.err;
