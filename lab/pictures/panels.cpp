@@ -581,7 +581,7 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
     const std::string starts = whole(static_cast<unsigned>(fresh)) +
                                (fresh == 1 ? " fresh start" : " fresh starts") + ", one every " +
                                whole(static_cast<unsigned>(marks.restart));
-    const std::string marked = (fresh <= kMostMarks ? "grey dots: " : "") + starts;
+    const std::string marked = (fresh <= kMostMarks ? "dotted lines: " : "") + starts;
     svg_text(svg, left + 8, notes_y,
              fitting(right - left - 16, 11, {marked + " generations", marked, starts}), 11, "start",
              kAxis);
@@ -600,14 +600,29 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
     svg_text(svg, mx, bottom - 12, "solved in its first population (generation 0)", 11, "middle");
   } else {
     draw_fitness_curves(svg, trace, generations, fy);
-    if (bands_beside)
+    // Bands only where a pixel column holds several generations.
+    const bool banded = std::any_of(trace.bins.begin(), trace.bins.end(),
+                                    [](const FitnessBin& bin) { return bin.count > 1; });
+    if (banded && bands_beside)
       svg_text(svg, left + 130, top + 14, bands, 11, "start", kAxis);
-    else
+    else if (banded)
       svg_text(svg, left + 8, top + 28,
                fitting(right - left - 16, 11,
                        {bands, "bands: range per pixel column; lines: mean",
                         "bands: range; lines: mean"}),
                11, "start", kAxis);
+    if (!marks.solved && last > 0) {
+      // The end of a run that did not solve, open as the other panels draw
+      // unsolved runs.
+      const double ex = generations.at(last);
+      const double ey = fy(static_cast<double>(trace.bins.back().best_last));
+      svg_circle(svg, ex, ey, 4, {kAxis, 1.5, "white"});
+      const double room = ex - 8 - (left + 16 + text_width("stop at " + general(stop), 11));
+      const std::string at = whole(static_cast<unsigned>(last));
+      svg_text(svg, ex - 8, std::min(ey + 16, bottom - 6),
+               fitting(room, 11, {"unsolved at generation " + at, "unsolved at " + at}), 11, "end",
+               kAxis);
+    }
     if (marks.solved) {
       const double sx = generations.at(last);
       const double sy = fy(static_cast<double>(trace.bins.back().best_last));

@@ -190,7 +190,7 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
       "runs --count 100 --max-generations 120", "runs --count 200 --restart 65",
       "runs --count 100 --slots 3 --max-generations 1000",
       "runs --count 200 --slots 10 --max-generations 300", "trace --seed 2",
-      "trace --seed 2 --restart 65", "compare --count 100",
+      "trace --seed 2 --restart 65", "trace --seed 2 --max-generations 500", "compare --count 100",
       "compare --count 50 --target -4,-4 --max-generations 150",
       "compare --count 100 --restart 30 --max-generations 100",
       "sweep --count 100 --max-generations 150 --vary tail=0,2,5,8",
@@ -284,6 +284,33 @@ TEST(LabPictures, StuckRunsAreSaidStuck) {
       EXPECT_NE(svg.find(text), std::string::npos) << c.command << ": no " << text;
     for (const std::string& text : c.unsaid)
       EXPECT_EQ(svg.find(text), std::string::npos) << c.command << ": " << text;
+  }
+}
+
+// The trace's fitness panel says what it draws: dotted lines for fresh
+// starts, bands only where a pixel column holds several generations, and
+// the end of a run that did not solve, as the solved one's.
+TEST(LabPictures, TheTracesFitnessPanelNamesWhatItDraws) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> said, unsaid;
+  };
+  const Case cases[] = {
+      {"trace --seed 2", {"solved at generation 12685", "bands:"}, {"unsolved at"}},
+      {"trace --seed 2 --max-generations 20",
+       {"unsolved at generation 20"},
+       {"bands:", "solved at"}},
+      {"trace --seed 2 --restart 65", {"dotted lines: "}, {"grey dots"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = temp_path("fitness.svg");
+    ASSERT_EQ(run_lab(std::string(c.command) + " --panel fitness --svg '" + path + "'").status, 0)
+        << c.command;
+    const std::string svg = slurp(path);
+    for (const std::string& text : c.said)
+      EXPECT_NE(svg.find(text), std::string::npos) << c.command << ": no " << text;
+    for (const std::string& text : c.unsaid)
+      EXPECT_EQ(svg.find(">" + text), std::string::npos) << c.command << ": " << text;
   }
 }
 
