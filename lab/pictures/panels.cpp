@@ -1107,7 +1107,7 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   svg_text(svg, (left + right) / 2, bottom + 34, "cut-off c in evaluations (log)", 12, "middle");
   svg_text_upright(svg, 14, (top + bottom) / 2,
                    fitting(bottom - top, 12,
-                           {"expected evaluations a solution (log)", "expected evaluations (log)"}),
+                           {"expected evaluations to a solution (log)", "expected evaluations (log)"}),
                    12);
   if (band.size() > 1) {
     const auto at = [&](double e) {
