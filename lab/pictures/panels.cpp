@@ -1105,10 +1105,11 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   draw_log_ticks_y(svg, ey, left, right);
   svg_rect(svg, left, top, right - left, bottom - top, {kAxis, 1.0});
   svg_text(svg, (left + right) / 2, bottom + 34, "cut-off c in evaluations (log)", 12, "middle");
-  svg_text_upright(svg, 14, (top + bottom) / 2,
-                   fitting(bottom - top, 12,
-                           {"expected evaluations to a solution (log)", "expected evaluations (log)"}),
-                   12);
+  svg_text_upright(
+      svg, 14, (top + bottom) / 2,
+      fitting(bottom - top, 12,
+              {"expected evaluations to a solution (log)", "expected evaluations (log)"}),
+      12);
   if (band.size() > 1) {
     const auto at = [&](double e) {
       return ey.at(std::clamp(e, std::pow(10.0, ey.low), std::pow(10.0, ey.high)));
