@@ -299,9 +299,16 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       }
       series.push_back(law);
     }
+    // Few budgets are drawn as points with bars (draw_ladder_panel), more
+    // as lines through their points.
+    const bool points_only = series.empty() || series.front().points.size() < 6;
     std::vector<std::string> notes = {
-        few ? "line: median; shaded: the middle half of the runs\nline: median; shaded: middle half"
-            : "lines: medians"};
+        points_only ? (few ? "dots: medians at the budgets measured; bars: the middle half of the "
+                             "runs\ndots: medians; bars: middle half"
+                           : "dots: medians at the budgets measured\ndots: medians")
+        : few       ? "dots: the budgets measured; line: median; shaded: the middle half of the "
+                      "runs\ndots: budgets; line: median; shaded: middle half"
+                    : "dots: the budgets measured; lines: medians\ndots: budgets; lines: medians"};
     // Where runs ended unsolved, each series says how many.
     for (const Climber& climber : climbers) {
       const std::size_t unsolved = climber.runs->size() - solved_count(*climber.runs);

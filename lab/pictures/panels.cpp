@@ -1053,13 +1053,17 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
     svg_text(svg, right - 4, ay.at(stop) - 5, "stop " + general(stop), 11, "end", kTarget);
   }
   for (const LadderSeries& one : series) {
+    // Through few points a line would be read as measured between them:
+    // those are drawn as points, their ranges as bars.
+    constexpr std::size_t kFewPoints = 6;
+    const bool few = !one.law && one.points.size() < kFewPoints;
     Points line, upper, lower;
     for (const LadderPoint& point : one.points) {
       if (!std::isfinite(point.y)) continue;
       const double px = ax.at(point.x);
       line.push_back({px, sy(point.y)});
       if (one.law || !std::isfinite(point.low) || !(point.high >= point.low)) continue;
-      if (axes.bars) {
+      if (axes.bars || few) {
         svg_line(svg, px, sy(point.low), px, sy(point.high), {one.color, 1.0});
         svg_line(svg, px - 3, sy(point.low), px + 3, sy(point.low), {one.color, 1.0});
         svg_line(svg, px - 3, sy(point.high), px + 3, sy(point.high), {one.color, 1.0});
@@ -1073,8 +1077,9 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
       outline.insert(outline.end(), lower.rbegin(), lower.rend());
       svg_polyline(svg, outline, {"none", 0, one.color, "", 0.12});
     }
-    svg_polyline(svg, line, {one.color, one.law ? 1.5 : 2.0, "none", one.dash});
-    if (!one.law && axes.bars)
+    if (!few) svg_polyline(svg, line, {one.color, one.law ? 1.5 : 2.0, "none", one.dash});
+    // The points measured, each marked.
+    if (!one.law)
       for (const auto& [px, py] : line) svg_circle(svg, px, py, 2.5, {one.color, 1.0, one.color});
   }
   draw_legend(svg, legend, layout, width, bottom, 0);

@@ -189,6 +189,7 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
       "runs --count 200", "runs --count 200 --links 1,8 --target 6,5",
       "runs --count 100 --max-generations 120", "runs --count 200 --restart 65",
       "runs --count 100 --slots 3 --max-generations 1000",
+      "runs --count 100 --budgets 100,1000,10000",
       "runs --count 200 --slots 10 --max-generations 300", "trace --seed 2",
       "trace --seed 2 --restart 65", "trace --seed 2 --max-generations 500", "compare --count 100",
       "compare --count 50 --target -4,-4 --max-generations 150",
@@ -312,6 +313,24 @@ TEST(LabPictures, TheTracesFitnessPanelNamesWhatItDraws) {
     for (const std::string& text : c.unsaid)
       EXPECT_EQ(svg.find(">" + text), std::string::npos) << c.command << ": " << text;
   }
+}
+
+// Few budgets are drawn as the points they are, each with its bar, never
+// joined by a line that would seem measured between them; more are lines
+// through marked points.
+TEST(LabPictures, FewBudgetsAreDrawnAsPoints) {
+  const std::string path = temp_path("budgets.svg");
+  ASSERT_EQ(
+      run_lab("runs --count 100 --budgets 100,1000,10000 --panel budgets --svg '" + path + "'")
+          .status,
+      0);
+  const std::string few = slurp(path);
+  EXPECT_NE(few.find("dots: medians at the budgets measured"), std::string::npos);
+  EXPECT_EQ(few.find("<polyline"), std::string::npos) << "a line through three budgets";
+  ASSERT_EQ(run_lab("runs --count 100 --panel budgets --svg '" + path + "'").status, 0);
+  const std::string many = slurp(path);
+  EXPECT_NE(many.find("dots: the budgets measured; line: median"), std::string::npos);
+  EXPECT_NE(many.find("<polyline"), std::string::npos);
 }
 
 }  // namespace
