@@ -40,15 +40,10 @@ float error_from(const Arm& arm, const Turn& first, const Turn& second) noexcept
   return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
-// The turns of the angles n / 128 that binary genes can give, written when
-// the program was built (internal/turns.h).
-using TurnTable = Turn[internal::kTurnSteps];
-const TurnTable& turn_table() noexcept { return internal::kTurns; }
-
-// The fitness of binary genes from the table, from their numbers.
-float numbers_fitness(unsigned first, unsigned second, const Arm& arm,
-                      const TurnTable& table) noexcept {
-  return error_from(arm, table[first], table[first + second]);
+// The fitness of binary genes from their numbers, by the turns the build
+// wrote for every angle they give (internal/turns.h).
+float numbers_fitness(unsigned first, unsigned second, const Arm& arm) noexcept {
+  return error_from(arm, internal::kTurns[first], internal::kTurns[first + second]);
 }
 
 // The fitness of the pairs of gene numbers scored lately, for one arm: a
@@ -64,13 +59,13 @@ class FitnessMemo {
     std::fill(std::begin(keys_), std::end(keys_), 0u);
     arm_ = arm;
   }
-  float fitness(const Chromosome& member, const TurnTable& table) noexcept {
+  float fitness(const Chromosome& member) noexcept {
     const unsigned first = gene_number(member.first), second = gene_number(member.second);
     const std::uint32_t key = (first << GENE_BITS | second) + 1;  // 0: an empty entry
     const std::size_t entry = (key * 2654435761u) >> (32 - kBits);
     if (keys_[entry] != key) {
       keys_[entry] = key;
-      fitness_[entry] = numbers_fitness(first, second, arm_, table);
+      fitness_[entry] = numbers_fitness(first, second, arm_);
     }
     return fitness_[entry];
   }
@@ -90,18 +85,15 @@ float chromosome_fitness(const Chromosome& member, const Arm& arm) noexcept {
   // Grid angles read their turns from the table: the same bits as
   // reach_error, which the tests check over every pair of genes.
   if (binary_gene(member.first) && binary_gene(member.second))
-    return numbers_fitness(gene_number(member.first), gene_number(member.second), arm,
-                           turn_table());
+    return numbers_fitness(gene_number(member.first), gene_number(member.second), arm);
   return reach_error(decode_gene(member.first), decode_gene(member.second), arm);
 }
 
 void grid_fitness(const Arm& arm, std::span<float> errors) noexcept {
   constexpr unsigned kNumbers = kLargestValidNumber + 1;
   assert(errors.size() == kNumbers * kNumbers);
-  const TurnTable& table = turn_table();
   for (unsigned i = 0; i < kNumbers; ++i)
-    for (unsigned j = 0; j < kNumbers; ++j)
-      errors[i * kNumbers + j] = numbers_fitness(i, j, arm, table);
+    for (unsigned j = 0; j < kNumbers; ++j) errors[i * kNumbers + j] = numbers_fitness(i, j, arm);
 }
 
 namespace {
@@ -164,9 +156,8 @@ std::size_t score_population(std::span<Chromosome, N> population, const Arm& arm
   // set before the first probability.
   const std::span<const Chromosome, N> scored = population;
   if (binary_population(scored)) {
-    const TurnTable& table = turn_table();
     memo.use(arm);
-    for (Chromosome& member : population) member.fitness = memo.fitness(member, table);
+    for (Chromosome& member : population) member.fitness = memo.fitness(member);
   } else {
     for (Chromosome& member : population) member.fitness = chromosome_fitness(member, arm);
   }

@@ -267,11 +267,9 @@ int run_lab(const LabOptions& given) {
     if (!options.panel.empty() && !has_panel(*reported, options.panel)) {
       // The views' panels need the runs' improvements: say which file is
       // missing rather than that the panel is.
-      const bool a_view =
-          options.panel == "targets" || options.panel == "reached" || options.panel == "budgets";
       return report_failure(
           "--panel " + quoted(options.panel) +
-              (a_view && !reported->climbed
+              (is_view_panel(options.panel) && !reported->climbed
                    ? ": the panel needs the runs' improvements; give their file (the "
                      "--improvements the rows' command wrote) among the files"
                    : ": the rows' picture has no such panel"),
