@@ -611,28 +611,21 @@ void draw_fitness_panel(Svg& svg, double x, double y, double width, double heigh
                        {bands, "bands: range per pixel column; lines: mean",
                         "bands: range; lines: mean"}),
                11, "start", kAxis);
-    if (!marks.solved && last > 0) {
-      // The end of a run that did not solve, open as the other panels draw
+    if (marks.solved || last > 0) {
+      // The run's end, marked as it ended: a solved one in the best's blue,
+      // one that did not solve open and grey, as the other panels draw
       // unsolved runs.
       const double ex = generations.at(last);
       const double ey = fy(static_cast<double>(trace.bins.back().best_last));
-      svg_circle(svg, ex, ey, 4, {kAxis, 1.5, "white"});
-      const double room = ex - 8 - (left + 16 + text_width("stop at " + general(stop), 11));
-      const std::string at = whole(static_cast<unsigned>(last));
-      svg_text(svg, ex - 8, std::min(ey + 16, bottom - 6),
-               fitting(room, 11, {"unsolved at generation " + at, "unsolved at " + at}), 11, "end",
-               kAxis);
-    }
-    if (marks.solved) {
-      const double sx = generations.at(last);
-      const double sy = fy(static_cast<double>(trace.bins.back().best_last));
-      svg_circle(svg, sx, sy, 4, {"#1f5fbf", 1.5, "white"});
+      const char* const colour = marks.solved ? "#1f5fbf" : kAxis;
+      svg_circle(svg, ex, ey, 4, {colour, 1.5, "white"});
       // Clear of the stop's label at the left.
-      const double room = sx - 8 - (left + 16 + text_width("stop at " + general(stop), 11));
-      const std::string at = whole(static_cast<unsigned>(last));
-      svg_text(svg, sx - 8, std::min(sy + 16, bottom - 6),
-               fitting(room, 11, {"solved at generation " + at, "solved at " + at}), 11, "end",
-               "#1f5fbf");
+      const double room = ex - 8 - (left + 16 + text_width("stop at " + general(stop), 11));
+      const std::string ended = std::string(marks.solved ? "solved" : "unsolved") + " at ",
+                        at = whole(static_cast<unsigned>(last)), full = ended + "generation " + at,
+                        brief = ended + at;
+      svg_text(svg, ex - 8, std::min(ey + 16, bottom - 6), fitting(room, 11, {full, brief}), 11,
+               "end", colour);
     }
   }
   svg_group_end(svg);
@@ -1130,6 +1123,13 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   const std::string least = std::isfinite(best.ert)
                                 ? "least: " + grouped(best.ert) + " at c = " + grouped(best.cutoff)
                                 : "";
+  // The least's label under it, within the panel however near its edge the
+  // least lies.
+  const double least_width = text_width(least, 11);
+  const double least_x =
+      std::isfinite(best.ert)
+          ? std::clamp(cx.at(best.cutoff), left + 4 + least_width / 2, right - 4 - least_width / 2)
+          : left;
   if (band.size() > 1) {
     // In the lower right corner, or the lower left where the least's label
     // reaches down into the right one.
@@ -1139,10 +1139,9 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
     const double nw = text_width(note, 11);
     const auto covers_least = [&](double from, double baseline) {
       if (!std::isfinite(best.ert)) return false;
-      const double lw = text_width(least, 11), ly = ey.at(best.ert) + 20;
-      const double lx = std::clamp(cx.at(best.cutoff), left + 4 + lw / 2, right - 4 - lw / 2);
-      return from < lx + lw / 2 && lx - lw / 2 < from + nw && baseline - 8.8 < ly + 2.2 &&
-             ly - 8.8 < baseline + 2.2;
+      const double ly = ey.at(best.ert) + 20;
+      return from < least_x + least_width / 2 && least_x - least_width / 2 < from + nw &&
+             baseline - 8.8 < ly + 2.2 && ly - 8.8 < baseline + 2.2;
     };
     double from = right - 6 - nw, baseline = bottom - 8;
     if (covers_least(from, baseline)) from = left + 6;
@@ -1161,11 +1160,8 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
              11, "end", kAxis);
   }
   if (std::isfinite(best.ert)) {
-    // The least's label within the panel, however near its edge the least.
-    const double lw = text_width(least, 11);
     svg_circle(svg, cx.at(best.cutoff), ey.at(best.ert), 5, {"black", 1.0, kTarget});
-    svg_text(svg, std::clamp(cx.at(best.cutoff), left + 4 + lw / 2, right - 4 - lw / 2),
-             ey.at(best.ert) + 20, least, 11, "middle", kTarget);
+    svg_text(svg, least_x, ey.at(best.ert) + 20, least, 11, "middle", kTarget);
   }
   svg_group_end(svg);
 }
