@@ -92,7 +92,7 @@ double resampling_error(const std::vector<double>& sorted, std::size_t k) {
   return std::isfinite(error) ? error : HUGE_VAL;
 }
 
-// A sample of signed values (solved_signed's) back as observations.
+// A sample of signed values (signed_sample's) back as observations.
 std::vector<Observation> observations_of(const std::vector<double>& values) {
   std::vector<Observation> sample;
   sample.reserve(values.size());
@@ -100,9 +100,10 @@ std::vector<Observation> observations_of(const std::vector<double>& values) {
   return sample;
 }
 
-// A sample of positive values as one double each, negative where censored:
-// half the memory the resamples' random reads go through.
-std::vector<double> solved_signed(const std::vector<Observation>& sample) {
+}  // namespace
+
+// Half the memory of the observations, for the resamples' random reads.
+std::vector<double> signed_sample(const std::vector<Observation>& sample) {
   std::vector<double> values;
   values.reserve(sample.size());
   for (const Observation& o : sample) {
@@ -111,6 +112,8 @@ std::vector<double> solved_signed(const std::vector<Observation>& sample) {
   }
   return values;
 }
+
+namespace {
 
 // The 2.5% and 97.5% points of a statistic's values over the resamples,
 // with their resampling errors.
@@ -438,7 +441,7 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   // mean's own interval, so that one number has one interval everywhere.
   if (const std::optional<MeanInterval> mean = mean_interval(sample))
     return {result.value, mean->low, mean->high, mean->low_error, mean->high_error};
-  const std::vector<double> signed_values = solved_signed(sample);
+  const std::vector<double> signed_values = signed_sample(sample);
   const MeanInterval band = percentile_interval(sample.size(), [&](auto& draw) {
     double t = 0.0;
     std::size_t s = 0;
@@ -454,10 +457,6 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   result.low_error = band.low_error;
   result.high_error = band.high_error;
   return result;
-}
-
-std::vector<double> signed_sample(const std::vector<Observation>& sample) {
-  return solved_signed(sample);
 }
 
 std::vector<ExpectedTime> expected_running_times(std::vector<std::vector<double>> samples) {
@@ -537,7 +536,7 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
   }
   // Each resample's mean or expected running time, and its expected running
   // time with restarts, from the draws the functions of each take alone.
-  const std::vector<double> signed_values = solved_signed(sample);
+  const std::vector<double> signed_values = signed_sample(sample);
   Picker draw(n);
   std::vector<double> first(resamples_for(n)), restarted(first.size());
   for (std::size_t b = 0; b < first.size(); ++b) {

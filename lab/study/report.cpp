@@ -643,15 +643,21 @@ std::optional<std::string> impossible_improvement(const Climb& climb, std::size_
   return std::nullopt;
 }
 
+// The first of runs in seed order whose seed is at least seed.
+std::vector<SeededRun>::const_iterator first_run_from(const std::vector<SeededRun>& runs,
+                                                      std::uint64_t seed) {
+  return std::lower_bound(
+      runs.begin(), runs.end(), seed,
+      [](const SeededRun& run, std::uint64_t wanted) { return run.seed < wanted; });
+}
+
 // Where the run of a seed stands among runs in seed order; their count
 // where none has it. A whole study's seeds follow one another.
 std::size_t run_of(const std::vector<SeededRun>& runs, std::uint64_t seed) {
   const std::uint64_t first = runs.front().seed;
   if (seed >= first && seed - first < runs.size() && runs[seed - first].seed == seed)
     return seed - first;
-  const auto at = std::lower_bound(
-      runs.begin(), runs.end(), seed,
-      [](const SeededRun& run, std::uint64_t wanted) { return run.seed < wanted; });
+  const auto at = first_run_from(runs, seed);
   return at != runs.end() && at->seed == seed ? static_cast<std::size_t>(at - runs.begin())
                                               : runs.size();
 }
@@ -752,9 +758,7 @@ Status check_seeds(Reading& reading, Study& study, bool partial) {
     for (std::uint64_t k = 1; k <= whole_study.parts; ++k) {
       const auto [from, to] = part_seeds(whole_study, k);
       if (from == to) continue;
-      const auto at = std::lower_bound(
-          first.begin(), first.end(), from,
-          [](const SeededRun& run, std::uint64_t seed) { return run.seed < seed; });
+      const auto at = first_run_from(first, from);
       if (at != first.end() && at->seed < to) {
         ranges.push_back({from, to});
         continue;
