@@ -1045,15 +1045,21 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
     svg_line(svg, left, ay.at(stop), right, ay.at(stop), {kTarget, 1.0, "none", "5 3"});
     svg_text(svg, right - 4, ay.at(stop) - 5, "stop " + general(stop), 11, "end", kTarget);
   }
+  // Through few points a line would be read as measured between them:
+  // those are drawn as points, their ranges as bars, each series a little
+  // aside from the others so that no bar hides another.
+  constexpr std::size_t kFewPoints = 6;
+  const auto measured =
+      std::count_if(series.begin(), series.end(), [](const LadderSeries& s) { return !s.law; });
+  double aside = -2.5 * static_cast<double>(measured - 1);
   for (const LadderSeries& one : series) {
-    // Through few points a line would be read as measured between them:
-    // those are drawn as points, their ranges as bars.
-    constexpr std::size_t kFewPoints = 6;
     const bool few = !one.law && one.points.size() < kFewPoints;
+    const double shift = few ? aside : 0;
+    if (!one.law) aside += 5;
     Points line, upper, lower;
     for (const LadderPoint& point : one.points) {
       if (!std::isfinite(point.y)) continue;
-      const double px = ax.at(point.x);
+      const double px = ax.at(point.x) + shift;
       line.push_back({px, sy(point.y)});
       if (one.law || !std::isfinite(point.low) || !(point.high >= point.low)) continue;
       if (axes.bars || few) {
