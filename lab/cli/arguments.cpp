@@ -123,6 +123,11 @@ std::string improvements_help([[maybe_unused]] bool on_this_machine) {
   return "one row each time a run's best so far fell (seed, evaluations, best), for report "
          "to read beside the per-run CSV; \"-\" as above";
 }
+std::string ioh_help([[maybe_unused]] bool on_this_machine) {
+  return "a new or empty folder of the study in IOHprofiler's data format, for IOHanalyzer: a "
+         "JSON file and a .dat file of each search or sweep value, every run's improvements in "
+         "it; report writes it from the rows and the improvements' files";
+}
 std::string help_help([[maybe_unused]] bool on_this_machine) { return "this text"; }
 std::string version_help([[maybe_unused]] bool on_this_machine) { return "the lab's version"; }
 
@@ -138,6 +143,7 @@ constexpr OptionRule kOptions[] = {
     {"--budgets", "LIST", kRuns | kCompare | kSweep | kReport, budgets_help},
     {"--csv", "FILE", kOutputs, csv_help},
     {"--improvements", "FILE", kRuns | kCompare | kSweep, improvements_help},
+    {"--ioh", "DIR", kRuns | kCompare | kSweep | kReport, ioh_help},
     {"--svg", "FILE", kOutputs, svg_help},
     {"--html", "FILE", kTrace, html_help},
     {"--panel", "NAME", kOutputs, panel_help},
@@ -416,6 +422,9 @@ Status apply_option(const Given& given, Reading& reading) {
     return read_targets(given.value, options.study.targets);
   } else if (name == "--budgets") {
     return read_budgets(given.value, options.study.budgets);
+  } else if (name == "--ioh") {
+    if (given.value.empty()) return Failure{"option --ioh needs a folder's name"};
+    options.ioh = given.value;
   } else if (name == "--csv" || name == "--svg" || name == "--html" || name == "--improvements") {
     if (given.value.empty()) return Failure{"option " + std::string(name) + " needs a file name"};
     (name == "--csv"            ? options.csv
@@ -791,7 +800,9 @@ std::string lab_completion() {
          "    return\n"
          "  fi\n"
          "  case $previous in\n"
-         "    --csv|--svg|--html) COMPREPLY=($(compgen -f -- \"$current\")); return ;;\n"
+         "    --csv|--svg|--html|--improvements) COMPREPLY=($(compgen -f -- \"$current\")); "
+         "return ;;\n"
+         "    --ioh) COMPREPLY=($(compgen -d -- \"$current\")); return ;;\n"
          "  esac\n"
          "  case ${COMP_WORDS[1]} in\n" +
          cases + "    help) words=\"" + commands +

@@ -36,6 +36,7 @@ struct LabOptions {
   unsigned jobs = 1;           // worker processes; the parser's default is the online cores
   std::string csv, svg, html;  // empty: not written; "-": standard output
   std::string improvements;    // as csv: each run's improvements
+  std::string ioh;             // empty: not written; the folder of IOHprofiler's files
   // --shard K/N: the K-th of N contiguous parts of the seeds (1 <= K <= N).
   std::uint64_t shard = 1, shards = 1;
   std::vector<std::string> files;        // report: the CSV files read, "-" for standard input

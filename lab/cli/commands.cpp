@@ -12,6 +12,7 @@
 #include "lab/base/text.h"
 #include "lab/files/output_files.h"
 #include "lab/files/pending_file.h"
+#include "lab/ioh/ioh.h"
 #include "lab/pictures/figures.h"
 #include "lab/replay/page.h"
 #include "lab/runs/runs.h"
@@ -42,24 +43,57 @@ Result<Study> run_study(const LabOptions& options, OutputFiles& outputs) {
   for (std::size_t k = 0; k < parts; ++k) leads.push_back(improvements_lead(plan, k));
   const bool recorded = !options.improvements.empty();
   std::string csv = recorded ? improvements_csv_header(improvements_lead(plan)) : "";
+  const bool kept = !options.ioh.empty();
+  std::vector<KeptImprovements> keep(kept ? parts : 0);
   Status written = done();
-  const Status ran =
-      run_jobs(jobs, options.jobs,
-               [&](std::size_t i, const SeededRun& run, std::span<const Improvement> improvements) {
-                 all[i] = run;
-                 const std::size_t k = i / plan.count;
-                 mark_run(marks[k], ladders, run, improvements);
-                 if (!recorded) return;
-                 for (const Improvement& improvement : improvements)
-                   append_improvement_row(csv, leads[k], run.seed, improvement);
-                 if (csv.size() < kChunk) return;
-                 if (written) written = outputs.append(options.improvements, csv);
-                 csv.clear();
-               });
+  const Status ran = run_jobs(
+      jobs, options.jobs,
+      [&](std::size_t i, const SeededRun& run, std::span<const Improvement> improvements) {
+        all[i] = run;
+        const std::size_t k = i / plan.count;
+        mark_run(marks[k], ladders, run, improvements);
+        if (kept) {
+          keep[k].records.insert(keep[k].records.end(), improvements.begin(), improvements.end());
+          keep[k].starts.push_back(keep[k].records.size());
+        }
+        if (!recorded) return;
+        for (const Improvement& improvement : improvements)
+          append_improvement_row(csv, leads[k], run.seed, improvement);
+        if (csv.size() < kChunk) return;
+        if (written) written = outputs.append(options.improvements, csv);
+        csv.clear();
+      });
   if (!ran) return Failure{ran.error()};
   if (recorded && written) written = outputs.write(options.improvements, csv);
   if (!written) return Failure{written.error()};
-  return study_of(plan, all, ladders, std::move(marks));
+  Study study = study_of(plan, all, ladders, std::move(marks));
+  study.kept = std::move(keep);
+  return study;
+}
+
+// The study's IOHprofiler folder, and where the analyser's expected running
+// time will differ from the table's, a note that says by how much.
+Status write_ioh_folder(const Study& study, OutputFiles& outputs) {
+  if (Status written = write_ioh(study,
+                                 [&](const std::string& relative, std::string_view text) {
+                                   return outputs.append_in_folder(relative, text);
+                                 });
+      !written)
+    return written;
+  for (const IohSet& set : ioh_sets(study)) {
+    const IohErts erts = ioh_erts(*set.runs);
+    if (erts.lab == erts.analyzer) continue;
+    std::fputs(wrapped("ga_ik_lab: note: ",
+                       (set.folder.empty() ? "" : set.folder + ": ") +
+                           "IOHanalyzer's ERT at the stop will read " + grouped(erts.analyzer) +
+                           " where the lab's is " + grouped(erts.lab) +
+                           ": it charges every unsolved run the most evaluations of any run (" +
+                           whole(erts.most) + "), not the run's own",
+                       2)
+                   .c_str(),
+               stderr);
+  }
+  return done();
 }
 
 Status write_study(const Study& study, const LabOptions& options, OutputFiles& outputs) {
@@ -69,6 +103,7 @@ Status write_study(const Study& study, const LabOptions& options, OutputFiles& o
   if (!options.svg.empty())
     written = first_failure(
         written, outputs.write(options.svg, study_figure(study, options.panel, options.figure)));
+  if (!options.ioh.empty() && written) written = write_ioh_folder(study, outputs);
   return written;
 }
 
@@ -226,6 +261,15 @@ Status place_outputs(LabOptions& options) {
                      " is standard error's file: written anew it would lose the messages "
                      "there; give another file"};
   }
+  if (!options.ioh.empty()) {
+    if (names_standard_output(options.ioh))
+      return Failure{"--ioh " + quoted(options.ioh) + " is standard output: give a folder"};
+    std::string folder = options.ioh;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    for (const auto& [option, path] : files)
+      if (!path->empty() && *path != "-" && same_file(*path, folder))
+        return Failure{std::string(option) + " and --ioh name the same place"};
+  }
   for (std::size_t a = 0; a < std::size(files); ++a) {
     for (std::size_t b = a + 1; b < std::size(files); ++b) {
       const std::string& one = *files[a].second;
@@ -254,9 +298,15 @@ int run_lab(const LabOptions& given) {
   std::optional<Study> reported;
   if (options.command == Command::report) {
     Result<Study> read = read_study(options.files, options.baseline, options.study.targets,
-                                    options.study.budgets, options.partial);
+                                    options.study.budgets, options.partial, !options.ioh.empty());
     if (!read) return report_failure(read.error(), 2);
     reported = std::move(read.value());
+    if (!options.ioh.empty() && !reported->climbed)
+      return report_failure(
+          "--ioh " + quoted(options.ioh) +
+              ": the folder holds every run's improvements; give their file (the --improvements "
+              "the rows' command wrote) among the files",
+          2);
     if (!reported->climbed)
       std::fputs(wrapped("ga_ik_lab: note: ",
                          "no fixed-target or fixed-budget view: they need the runs' improvements "
@@ -276,8 +326,8 @@ int run_lab(const LabOptions& given) {
           2);
     }
   }
-  Result<OutputFiles> outputs =
-      OutputFiles::open({options.csv, options.svg, options.html, options.improvements});
+  Result<OutputFiles> outputs = OutputFiles::open(
+      {options.csv, options.svg, options.html, options.improvements}, options.ioh);
   if (!outputs) return report_failure(outputs.error(), 1);
   Status status = reported ? write_study(*reported, options, outputs.value())
                            : run_command(options, outputs.value());

@@ -7,8 +7,14 @@
 
 namespace ga_ik::lab {
 
-Result<OutputFiles> OutputFiles::open(const std::vector<std::string>& paths) {
+Result<OutputFiles> OutputFiles::open(const std::vector<std::string>& paths,
+                                      const std::string& folder) {
   OutputFiles outputs;
+  if (!folder.empty()) {
+    Result<PendingFolder> made = open_pending_folder(folder);
+    if (!made) return Failure{made.error()};
+    outputs.folder_ = std::make_unique<PendingFolder>(std::move(made).value());
+  }
   for (const std::string& path : paths) {
     if (path == "-") outputs.tables_ = stderr;
     if (path.empty() || path == "-") continue;
@@ -21,6 +27,7 @@ Result<OutputFiles> OutputFiles::open(const std::vector<std::string>& paths) {
 
 OutputFiles::~OutputFiles() {
   for (PendingFile& file : files_) discard_pending(file);
+  if (folder_) discard_pending_folder(*folder_);
 }
 
 PendingFile* OutputFiles::find(const std::string& path) {
@@ -47,9 +54,16 @@ Status OutputFiles::write(const std::string& path, std::string_view text) {
 Status OutputFiles::place() {
   for (const PendingFile& file : files_)
     if (!file.whole) return Failure{"cannot write " + quoted(file.path) + ": never written whole"};
+  if (folder_)
+    if (Status placed = place_pending_folder(*folder_); !placed) return placed;
   for (PendingFile& file : files_)
     if (Status placed = place_pending(file); !placed) return placed;
   return done();
+}
+
+Status OutputFiles::append_in_folder(const std::string& relative, std::string_view text) {
+  if (!folder_) return Failure{"cannot write " + quoted(relative) + ": no folder opened"};
+  return append_to_folder(*folder_, relative, text);
 }
 
 Status OutputFiles::append(const std::string& path, std::string_view text) {

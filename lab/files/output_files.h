@@ -4,21 +4,25 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lab/base/result.h"
 #include "lab/files/pending_file.h"
+#include "lab/files/pending_folder.h"
 
 namespace ga_ik::lab {
 
 class OutputFiles {
  public:
   // Opens every path that is neither empty (not asked for) nor "-"
-  // (standard output). The tables go to standard error when a file goes to
-  // standard output, so that it holds exactly the file.
-  static Result<OutputFiles> open(const std::vector<std::string>& paths);
+  // (standard output), and the folder unless it is empty. The tables go
+  // to standard error when a file goes to standard output, so that it
+  // holds exactly the file.
+  static Result<OutputFiles> open(const std::vector<std::string>& paths,
+                                  const std::string& folder = "");
 
   OutputFiles(OutputFiles&&) = default;
   OutputFiles(const OutputFiles&) = delete;
@@ -34,9 +38,12 @@ class OutputFiles {
   // adds the last part and puts the file in place.
   Status append(const std::string& path, std::string_view text);
 
-  // Puts every file written whole in place of its target, one after
-  // another; none is placed while any is not whole. A failure leaves the
-  // files not yet placed as they were.
+  // Appends text to the file at relative in the folder (pending_folder.h).
+  Status append_in_folder(const std::string& relative, std::string_view text);
+
+  // Puts the folder, then every file written whole, in place of its
+  // target, one after another; none is placed while any file is not whole.
+  // A failure leaves the files not yet placed as they were.
   Status place();
 
   // Where the tables go: standard output or standard error.
@@ -46,6 +53,7 @@ class OutputFiles {
   OutputFiles() = default;
   PendingFile* find(const std::string& path);
   std::vector<PendingFile> files_;
+  std::unique_ptr<PendingFolder> folder_;  // moved whole with the files
   std::FILE* tables_ = stdout;
 };
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,11 +17,97 @@
 #include <vector>
 
 #include "lab/base/text.h"
+#include "lab/files/internal/paths.h"
 #include "lab/files/io.h"
 
 namespace ga_ik::lab {
 
+namespace internal {
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+Failure cannot_write(const std::string& path, const std::string& reason) {
+  return {"cannot write " + quoted(path) + ": " + reason};
+}
+
+Failure cannot_write(const std::string& path, int error) {
+  return cannot_write(path, std::strerror(error));
+}
+
+// The file a path names once every link is followed, a dangling one too.
+// Whether the kernel's protected_symlinks would refuse to follow this link
+// for us: a link in a sticky, world-writable directory (/tmp) that neither
+// we nor the directory's owner own, which another user may have planted
+// there to make us write where they choose.
 namespace {
+bool planted_link(const std::string& link, const struct stat& info) {
+  struct stat directory {};
+  if (stat(directory_of(link).c_str(), &directory) != 0) return false;
+  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return shared && info.st_uid != geteuid() && info.st_uid != directory.st_uid;
+}
+}  // namespace
+
+Result<std::string> resolve(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    if (planted_link(at, info))
+      return cannot_write(path, quoted(at) +
+                                    " is another user's link in a shared sticky directory, which "
+                                    "the system would not follow either");
+    char link[PATH_MAX];
+    const ssize_t length = readlink(at.c_str(), link, sizeof link - 1);
+    if (length < 0) return cannot_write(path, errno);
+    const std::string to(link, static_cast<std::size_t>(length));
+    at = to.front() == '/' ? to : directory_of(at) + "/" + to;
+  }
+  return cannot_write(path, ELOOP);
+}
+
+// Who a named new file belongs to, beyond doubt where a directory is shared
+// by machines (NFS) or by containers of one machine: this boot of this
+// machine (the kernel's boot id, new at every boot) and this process's PID
+// namespace (its inode), in which alone its process ID means this process.
+// Empty where either cannot be read: then no other lab can tell whether
+// the file's process is gone, and none removes it.
+const std::string& owner_tag() {
+  static const std::string tag = [] {
+    std::string boot;
+    if (std::FILE* in = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
+      for (int c; (c = std::fgetc(in)) != EOF;)
+        if (std::isxdigit(c)) boot += static_cast<char>(c);
+      std::fclose(in);
+    }
+    struct stat pid_namespace {};
+    if (boot.size() != 32 || stat("/proc/self/ns/pid", &pid_namespace) != 0) return std::string();
+    return boot + "-" + whole(static_cast<unsigned long long>(pid_namespace.st_ino));
+  }();
+  return tag;
+}
+
+// A name for the new file beside the target, short whatever the target's
+// name, so that it keeps within NAME_MAX: .ga_ik_lab.OWNER.PID.N.
+std::string temp_name(const std::string& directory, int attempt) {
+  return directory + "/.ga_ik_lab." + (owner_tag().empty() ? "unknown" : owner_tag()) + "." +
+         whole(static_cast<unsigned long long>(getpid())) + "." +
+         whole(static_cast<unsigned long long>(attempt));
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::cannot_write;
+using internal::directory_of;
+using internal::owner_tag;
+using internal::resolve;
+using internal::temp_name;
 
 // Named new files that a signal must remove, as plain storage that a signal
 // handler may read. An unnamed file needs none: it vanishes with the
@@ -70,53 +157,9 @@ void track(const std::string& temp, bool on) {
   }
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string name_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-Failure cannot_write(const std::string& path, const std::string& reason) {
-  return {"cannot write " + quoted(path) + ": " + reason};
-}
-
-Failure cannot_write(const std::string& path, int error) {
-  return cannot_write(path, std::strerror(error));
-}
-
-// The file a path names once every link is followed, a dangling one too.
-// Whether the kernel's protected_symlinks would refuse to follow this link
-// for us: a link in a sticky, world-writable directory (/tmp) that neither
-// we nor the directory's owner own, which another user may have planted
-// there to make us write where they choose.
-bool planted_link(const std::string& link, const struct stat& info) {
-  struct stat directory {};
-  if (stat(directory_of(link).c_str(), &directory) != 0) return false;
-  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
-  return shared && info.st_uid != geteuid() && info.st_uid != directory.st_uid;
-}
-
-Result<std::string> resolve(const std::string& path) {
-  std::string at = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
-    if (planted_link(at, info))
-      return cannot_write(path, quoted(at) +
-                                    " is another user's link in a shared sticky directory, which "
-                                    "the system would not follow either");
-    char link[PATH_MAX];
-    const ssize_t length = readlink(at.c_str(), link, sizeof link - 1);
-    if (length < 0) return cannot_write(path, errno);
-    const std::string to(link, static_cast<std::size_t>(length));
-    at = to.front() == '/' ? to : directory_of(at) + "/" + to;
-  }
-  return cannot_write(path, ELOOP);
 }
 
 // Why no new file can be made in the target's directory.
@@ -127,35 +170,6 @@ Failure cannot_create(const PendingFile& file, int error) {
     return cannot_write(file.path, "no directory " + quoted(directory));
   return cannot_write(file.path, "cannot create a file in " + quoted(directory) + " (" +
                                      std::strerror(error) + ")");
-}
-
-// Who a named new file belongs to, beyond doubt where a directory is shared
-// by machines (NFS) or by containers of one machine: this boot of this
-// machine (the kernel's boot id, new at every boot) and this process's PID
-// namespace (its inode), in which alone its process ID means this process.
-// Empty where either cannot be read: then no other lab can tell whether
-// the file's process is gone, and none removes it.
-const std::string& owner_tag() {
-  static const std::string tag = [] {
-    std::string boot;
-    if (std::FILE* in = std::fopen("/proc/sys/kernel/random/boot_id", "r")) {
-      for (int c; (c = std::fgetc(in)) != EOF;)
-        if (std::isxdigit(c)) boot += static_cast<char>(c);
-      std::fclose(in);
-    }
-    struct stat pid_namespace {};
-    if (boot.size() != 32 || stat("/proc/self/ns/pid", &pid_namespace) != 0) return std::string();
-    return boot + "-" + whole(static_cast<unsigned long long>(pid_namespace.st_ino));
-  }();
-  return tag;
-}
-
-// A name for the new file beside the target, short whatever the target's
-// name, so that it keeps within NAME_MAX: .ga_ik_lab.OWNER.PID.N.
-std::string temp_name(const std::string& directory, int attempt) {
-  return directory + "/.ga_ik_lab." + (owner_tag().empty() ? "unknown" : owner_tag()) + "." +
-         whole(static_cast<unsigned long long>(getpid())) + "." +
-         whole(static_cast<unsigned long long>(attempt));
 }
 
 // Tries short names beside the target until make(name) takes one, each
@@ -323,6 +337,17 @@ Status commit_pending(PendingFile& file, std::string_view text) {
   return place_pending(file);
 }
 
+namespace {
+
+int remove_entry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+
+}  // namespace
+
+void remove_folder(const std::string& path) {
+  // Depth first, links removed, never followed.
+  nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 void remove_stale_pending(const std::string& directory) {
   // Only files this boot of this machine, in this PID namespace, named: of
   // any other, no process ID says whether its process is gone.
@@ -344,8 +369,9 @@ void remove_stale_pending(const std::string& directory) {
     if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
     const std::string path = directory + "/" + name;
     struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
-      unlink(path.c_str());
+    if (lstat(path.c_str(), &info) != 0 || info.st_uid != geteuid()) continue;
+    if (S_ISREG(info.st_mode)) unlink(path.c_str());
+    if (S_ISDIR(info.st_mode)) remove_folder(path);
   }
   closedir(listing);
 }

@@ -45,14 +45,17 @@ Status place_pending(PendingFile& file);
 // finish_pending and place_pending.
 Status commit_pending(PendingFile& file, std::string_view text = {});
 
-// Removes what a process killed outright left in directory: new files of
-// the lab's (".ga_ik_lab.OWNER.PID.N", this user's, regular) named in this
+// Removes what a process killed outright left in directory: new files and
+// folders of the lab's (".ga_ik_lab.OWNER.PID.N", this user's) named in this
 // boot of this machine and in this PID namespace (OWNER: the boot id and
 // the namespace's inode), whose process is gone. Another machine's or
 // namespace's file is never removed: a directory shared over NFS holds the
 // pending files of labs running elsewhere. A file system without O_TMPFILE
 // names a new file from the start.
 void remove_stale_pending(const std::string& directory);
+
+// Removes a folder and all it holds, following no link.
+void remove_folder(const std::string& path);
 
 // Removes the new file, if any; the target stays as it was.
 void discard_pending(PendingFile& file);

@@ -63,6 +63,13 @@ struct Improvement {
   std::uint64_t evaluations;
   float best;
 };
+// The improvements of a search's runs, kept whole for a file that needs
+// them all: run r's are records[starts[r]] up to records[starts[r + 1]].
+struct KeptImprovements {
+  std::vector<Improvement> records;
+  std::vector<std::size_t> starts{0};
+};
+
 // run_job that appends the run's improvements, in order, to improvements.
 SeededRun run_job(const Job& job, std::vector<Improvement>& improvements);
 

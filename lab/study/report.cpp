@@ -610,7 +610,28 @@ struct Climb {
   // yet) and its best, the least among them.
   std::vector<std::uint64_t> last;
   std::vector<float> least;
+  // Where the improvements are kept: each as it came and its run's place.
+  bool keep = false;
+  std::vector<Improvement> records;
+  std::vector<std::uint32_t> record_runs;
 };
+
+// A climb's kept improvements run after run, each run's in the order read
+// (which its checks made the order it made them).
+KeptImprovements kept_in_order(Climb& climb) {
+  KeptImprovements kept;
+  const std::size_t runs = climb.runs->size();
+  kept.starts.assign(runs + 1, 0);
+  for (const std::uint32_t r : climb.record_runs) ++kept.starts[r + 1];
+  for (std::size_t r = 0; r < runs; ++r) kept.starts[r + 1] += kept.starts[r];
+  std::vector<std::size_t> next(kept.starts.begin(), kept.starts.end() - 1);
+  kept.records.resize(climb.records.size());
+  for (std::size_t i = 0; i < climb.records.size(); ++i)
+    kept.records[next[climb.record_runs[i]]++] = climb.records[i];
+  climb.records = {};
+  climb.record_runs = {};
+  return kept;
+}
 
 // Why an improvement is one no run of the climb makes after those read
 // before it, if it is: a run's records come in the order it made them,
@@ -687,6 +708,10 @@ Status read_improvement(const std::string& line, const ImprovementsHead& head, c
   mark_improvement(*climb->second.marks, study.ladders, r, improvement);
   climb->second.least[r] = improvement.best;
   climb->second.last[r] = improvement.evaluations;
+  if (climb->second.keep) {
+    climb->second.records.push_back(improvement);
+    climb->second.record_runs.push_back(static_cast<std::uint32_t>(r));
+  }
   return done();
 }
 
@@ -828,7 +853,7 @@ StudyPlan plan_of(const Study& study, const std::vector<double>& targets,
 
 // Marks the study's runs on its ladders from the files of improvements.
 Status climb(const Reading& reading, Study& study, const std::vector<double>& targets,
-             const std::vector<std::uint64_t>& budgets) {
+             const std::vector<std::uint64_t>& budgets, bool keep) {
   const StudyPlan plan = plan_of(study, targets, budgets);
   if (Status can = check_ladders(plan); !can) return can;
   study.ladders = study_ladders(plan);
@@ -844,7 +869,10 @@ Status climb(const Reading& reading, Study& study, const std::vector<double>& ta
                    search,
                    *std::max_element(errors.begin(), errors.end()),
                    std::vector<std::uint64_t>(runs.size(), 0),
-                   std::vector<float>(runs.size(), INFINITY)};
+                   std::vector<float>(runs.size(), INFINITY),
+                   keep,
+                   {},
+                   {}};
   };
   if (study.kind == StudyKind::sweep) {
     for (SweepRuns& value : study.values)
@@ -872,6 +900,15 @@ Status climb(const Reading& reading, Study& study, const std::vector<double>& ta
                        exact(found.least[r]) + " where its row's fitness is " +
                        exact(run.best.fitness)};
       end_run(*found.marks, study.ladders, r, run);
+    }
+  }
+  if (keep) {
+    if (study.kind == StudyKind::sweep) {
+      for (const SweepRuns& value : study.values)
+        study.kept.push_back(kept_in_order(climbs[value.label]));
+    } else {
+      study.kept.push_back(kept_in_order(climbs[study.kind == StudyKind::compare ? "ga" : ""]));
+      if (study.kind == StudyKind::compare) study.kept.push_back(kept_in_order(climbs["random"]));
     }
   }
   study.climbed = true;
@@ -934,12 +971,12 @@ Result<Study> read_runs(Reading& reading, const std::vector<std::string>& files,
 Result<Study> read_study(const std::vector<std::string>& files,
                          const std::optional<std::string>& baseline,
                          const std::vector<double>& targets,
-                         const std::vector<std::uint64_t>& budgets, bool partial) {
+                         const std::vector<std::uint64_t>& budgets, bool partial, bool keep) {
   Reading reading;
   Result<Study> study = read_runs(reading, files, baseline, partial);
   Status climbed = study ? done() : Failure{study.error()};
   if (climbed && !reading.improvements.empty())
-    climbed = climb(reading, study.value(), targets, budgets);
+    climbed = climb(reading, study.value(), targets, budgets, keep);
   if (!climbed) return Failure{climbed.error()};
   return study;
 }

@@ -22,10 +22,12 @@ namespace ga_ik::lab {
 // (empty: the defaults); every run must then have its improvements, and
 // they must end at its best. Slices of a study with parts missing are
 // refused, naming them, unless `partial`: the study then holds the parts
-// present, and says which it lacks.
+// present, and says which it lacks. With `keep`, the study keeps every
+// run's improvements too (Study::kept).
 Result<Study> read_study(const std::vector<std::string>& files,
                          const std::optional<std::string>& baseline,
                          const std::vector<double>& targets = {},
-                         const std::vector<std::uint64_t>& budgets = {}, bool partial = false);
+                         const std::vector<std::uint64_t>& budgets = {}, bool partial = false,
+                         bool keep = false);
 
 }  // namespace ga_ik::lab

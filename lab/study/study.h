@@ -71,6 +71,9 @@ struct Study {
   bool climbed = false;
   Ladders ladders;
   LadderMarks marks, random_marks;
+  // Every run's improvements, where a file needs them all (--ioh): one for
+  // each search or value, in the order of study_jobs; empty otherwise.
+  std::vector<KeptImprovements> kept;
 };
 
 // The searches of a plan, in the order study_of reads their runs: a
