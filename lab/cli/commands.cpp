@@ -88,7 +88,7 @@ Status write_ioh_folder(const Study& study, OutputFiles& outputs) {
                            "IOHanalyzer's ERT at the stop will read " + grouped(erts.analyzer) +
                            " where the lab's is " + grouped(erts.lab) +
                            ": it charges every unsolved run the most evaluations of any run (" +
-                           whole(erts.most) + "), not the run's own",
+                           grouped(static_cast<double>(erts.most)) + "), not the run's own",
                        2)
                    .c_str(),
                stderr);
