@@ -774,12 +774,30 @@ std::string lab_manual() {
       "\"\\-\\-\" takes the '=' form; \"\\-\\-\" ends the options.\n"
       ".SH EXIT STATUS\n0; 1 when a file or standard output cannot be written; 2 for a bad "
       "command line.\n"
-      ".SH SEE ALSO\n.BR ga_ik (1)\n";
+      ".SH EXAMPLES\n"
+      "A thousand runs, their table and picture:\n.RS\n.nf\n"
+      "ga_ik_lab runs \\-\\-count 1000 \\-\\-svg runs.svg\n.fi\n.RE\n"
+      "One run generation by generation, to replay in a browser:\n.RS\n.nf\n"
+      "ga_ik_lab trace \\-\\-seed 7 \\-\\-html trace.html\n.fi\n.RE\n"
+      "Three mutation rates on the same seeds:\n.RS\n.nf\n"
+      "ga_ik_lab sweep \\-\\-vary mutation=1/100,2/100,5/100 \\-\\-count 200 "
+      "\\-\\-csv sweep.csv\n.fi\n.RE\n"
+      "The same study in two slices, anywhere, then joined, and written for IOHanalyzer:\n"
+      ".RS\n.nf\n"
+      "ga_ik_lab runs \\-\\-count 10000 \\-\\-shard 1/2 \\-\\-csv slice_1.csv "
+      "\\-\\-improvements improvements_1.csv\n"
+      "ga_ik_lab runs \\-\\-count 10000 \\-\\-shard 2/2 \\-\\-csv slice_2.csv "
+      "\\-\\-improvements improvements_2.csv\n"
+      "ga_ik_lab report slice_*.csv improvements_*.csv \\-\\-ioh study_ioh\n.fi\n.RE\n"
+      ".SH SEE ALSO\n.BR ga_ik (1);\n"
+      "in the source tree, README.md (a tour of every command), docs/statistics.md (what "
+      "each number estimates and how it was checked) and docs/files.md (every file, column "
+      "by column).\n";
   return page;
 }
 
 std::string lab_completion() {
-  std::string commands, cases;
+  std::string commands, cases, panels;
   for (const CommandHelp& help : kCommands) {
     commands.append(commands.empty() ? "" : " ").append(help.name);
     std::string words;
@@ -790,7 +808,51 @@ std::string lab_completion() {
       for (const SettingRule& rule : setting_rules()) words += " " + setting_option(rule);
     cases += "    " + std::string(help.name) + ") words=\"" + words + "\" ;;\n";
   }
-  return "# bash completion for ga_ik_lab: its commands, and each command's options.\n"
+  // After --panel, the panels of the command's picture; report's are those
+  // of the rows' command, any of them.
+  const auto panel_words = [](std::initializer_list<std::span<const std::string_view>> lists) {
+    std::vector<std::string_view> names;
+    for (const auto& list : lists)
+      for (const std::string_view name : list)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    std::string words;
+    for (const std::string_view name : names) words.append(words.empty() ? "" : " ").append(name);
+    return words;
+  };
+  panels =
+      "      case ${COMP_WORDS[1]} in\n"
+      "        runs) words=\"" +
+      panel_words({kRunsPanels}) +
+      "\" ;;\n"
+      "        trace) words=\"" +
+      panel_words({kTracePanels}) +
+      "\" ;;\n"
+      "        compare) words=\"" +
+      panel_words({kComparePanels}) +
+      "\" ;;\n"
+      "        sweep) words=\"" +
+      panel_words({kSweepPanels}) +
+      "\" ;;\n"
+      "        *) words=\"" +
+      panel_words({kRunsPanels, kComparePanels, kSweepPanels}) +
+      "\" ;;\n"
+      "      esac\n";
+  std::string vary;
+  for (const SettingRule& rule : setting_rules())
+    vary.append(vary.empty() ? "" : " ").append(rule.name).append("=");
+  // Any other option's value is the user's to type: nothing is offered.
+  std::string valued;
+  for (const OptionRule& rule : kOptions) {
+    const std::string_view name = rule.name;
+    if (rule.value && name != "--csv" && name != "--svg" && name != "--html" &&
+        name != "--improvements" && name != "--ioh" && name != "--figure" && name != "--panel" &&
+        name != "--vary")
+      valued.append(valued.empty() ? "" : "|").append(name);
+  }
+  for (const SettingRule& rule : setting_rules())
+    if (rule.value) valued += "|" + setting_option(rule);
+  return "# bash completion for ga_ik_lab: its commands, each command's options, and the\n"
+         "# values of those that take a few.\n"
          "_ga_ik_lab() {\n"
          "  local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]} words\n"
          "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
@@ -803,6 +865,19 @@ std::string lab_completion() {
          "    --csv|--svg|--html|--improvements) COMPREPLY=($(compgen -f -- \"$current\")); "
          "return ;;\n"
          "    --ioh) COMPREPLY=($(compgen -d -- \"$current\")); return ;;\n"
+         "    --figure) COMPREPLY=($(compgen -W \"page column slide\" -- \"$current\")); "
+         "return ;;\n"
+         "    --panel)\n" +
+         panels +
+         "      COMPREPLY=($(compgen -W \"$words\" -- \"$current\")); return ;;\n"
+         "    --vary)\n"
+         "      compopt -o nospace 2>/dev/null\n"
+         "      COMPREPLY=($(compgen -W \"" +
+         vary +
+         "\" -- \"$current\")); return ;;\n"
+         "    " +
+         valued +
+         ") COMPREPLY=(); return ;;\n"
          "  esac\n"
          "  case ${COMP_WORDS[1]} in\n" +
          cases + "    help) words=\"" + commands +

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -532,6 +534,20 @@ std::vector<std::string> help_options(const std::string& command) {
   return options;
 }
 
+// What bash offers for the last of words after "ga_ik_lab", one a line.
+std::string completed(const std::string& script, const std::string& words) {
+  const std::string run = "bash -c '. \"" + script + "\"; COMP_WORDS=(ga_ik_lab " + words +
+                          (words.back() == ' ' ? "\"\"" : "") + "); COMP_CWORD=" +
+                          std::to_string(std::count(words.begin(), words.end(), ' ') + 1) +
+                          "; _ga_ik_lab; printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
+  std::FILE* pipe = popen(run.c_str(), "r");
+  if (!pipe) return "no bash";
+  std::string offered;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) offered += static_cast<char>(c);
+  if (pclose(pipe) != 0) offered += "(bash failed)";
+  return offered;
+}
+
 TEST(LabArguments, ManualAndCompletionSayWhatHelpSays) {
   const std::string manual = lab_manual();
   EXPECT_EQ(manual.rfind(".TH GA_IK_LAB 1", 0), 0u);
@@ -552,16 +568,27 @@ TEST(LabArguments, ManualAndCompletionSayWhatHelpSays) {
       for (const char c : option) marked += c == '-' ? std::string("\\-") : std::string(1, c);
       EXPECT_NE(manual.find(".B " + marked), std::string::npos) << option;
     }
-    // What bash completes after "ga_ik_lab COMMAND --".
-    const std::string run = "bash -c '. \"" + script + "\"; COMP_WORDS=(ga_ik_lab " + command +
-                            " --); COMP_CWORD=2; _ga_ik_lab; printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
-    std::FILE* pipe = popen(run.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string offered;
-    for (int c; (c = std::fgetc(pipe)) != EOF;) offered += static_cast<char>(c);
-    EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(offered, offered_by_help) << command;
+    EXPECT_EQ(completed(script, command + std::string(" --")), offered_by_help) << command;
   }
+  // An option's values, where it takes a few; nothing where they are the
+  // user's to type.
+  const std::string folder = temp_path("completion_folder");
+  mkdir(folder.c_str(), 0700);
+  struct Row {
+    std::string words, offered;
+  };
+  const Row rows[] = {
+      {"runs --figure c", "column\n"},
+      {"sweep --panel ", "solved\nmedians\ntargets\nreached\nbudgets\n"},
+      {"trace --panel ", "pose\nfitness\n"},
+      {"report --panel p", "poses\n"},
+      {"sweep --vary mu", "mutation=\n"},
+      {"runs --count ", "\n"},
+      {"runs --population ", "\n"},
+      {"runs --ioh " + folder, folder + "\n"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(completed(script, row.words), row.offered) << row.words;
+  rmdir(folder.c_str());
   std::remove(script.c_str());
 }
 
