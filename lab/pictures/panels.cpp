@@ -1220,6 +1220,28 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
           : fitting(right, 11,
                     {"dot: median; bar: quartiles; open: unsolved", "dot: median; bar: quartiles"}),
       11, "end", kAxis);
+  // Every value has its tick; where values crowd, their labels are
+  // thinned: the first and last stay, and each other stands only clear of
+  // the labels kept beside it.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return position(a) < position(b); });
+  std::vector<bool> labelled(rows.size(), false);
+  constexpr double kLabelGap = 4;
+  const auto half = [&](std::size_t i) { return text_width(rows[i].label, 11) / 2; };
+  const auto clear = [&](std::size_t a, std::size_t b) {
+    return position(b) - half(b) >= position(a) + half(a) + kLabelGap;
+  };
+  if (!order.empty()) {
+    labelled[order.front()] = labelled[order.back()] = true;
+    std::size_t kept = order.front();
+    for (std::size_t k = 1; k + 1 < order.size(); ++k)
+      if (clear(kept, order[k]) && clear(order[k], order.back())) {
+        labelled[order[k]] = true;
+        kept = order[k];
+      }
+  }
   // The unsolved shares in words where the values stand far enough apart,
   // else their numbers alone.
   double spacing = right - left;
@@ -1235,7 +1257,8 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
     svg_line(svg, cx, low, cx, high, {kSolvedEdge, 6.0, "none", row.high.censored ? "3 2" : ""});
     svg_circle(svg, cx, axis.at(std::max(row.median.value, 1.0)), 5,
                {"black", 1.0, row.median.censored ? "white" : kTarget});
-    svg_text(svg, cx, bottom + 16, row.label, 11, "middle");
+    svg_line(svg, cx, bottom, cx, bottom + 4, {kAxis, 1.0});
+    if (labelled[i]) svg_text(svg, cx, bottom + 16, row.label, 11, "middle");
     if (row.unsolved > 0)
       svg_text(svg, cx, high - 8,
                fitting(spacing - 4, 11,

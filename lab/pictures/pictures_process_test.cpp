@@ -202,7 +202,12 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
       // highest stop, that every value can reach.
       "sweep --count 20 --vary stop=0.05,5",
       // Populations of other sizes, one that gets stuck.
-      "sweep --count 40 --vary population=2,6,50 --max-generations 100"};
+      "sweep --count 40 --vary population=2,6,50 --max-generations 100",
+      // Values crowded together on a log axis, whose labels cannot all
+      // stand side by side.
+      "sweep --count 20 --max-generations 2000 "
+      "--vary mutation=1/100,2/100,3/100,4/100,5/100,6/100,7/100,8/100,10/100,15/100",
+      "sweep --count 20 --max-generations 2000 --vary mutation=1/100,2/100,3/100,5/100,10/100"};
   for (const std::string& given : commands)
     for (const char* size : {"page", "column", "slide"}) {
       const std::string command = given + " --figure " + size;
