@@ -23,10 +23,20 @@ constexpr const char* kPalette[] = {"#0072b2", "#e69f00", "#009e73", "#cc79a7",
 // order of the values (viridis), the lightest still readable on white.
 constexpr const char* kSequential[] = {"#440154", "#46337e", "#365c8d", "#277f8e",
                                        "#1fa187", "#4ac16d", "#8fc93a", "#b8b01c"};
-// The dashes that tell apart curves that share a colour.
+// The pairs of each scale's colours that a reader with protanopia or
+// deuteranopia may not tell apart: closer than 25 in CIELAB once the
+// colour-blind eye is simulated (Machado, Oliveira and Fernandes, 2009), as
+// the pictures' tests simulate it. Curves of such colours differ in dash.
+struct Pair {
+  std::size_t a, b;
+};
+constexpr Pair kPaletteAlike[] = {{0, 3}, {0, 5}, {1, 4}, {1, 7}, {2, 3}, {3, 5}};
+constexpr Pair kSequentialAlike[] = {{0, 1}, {0, 2}, {1, 2}, {2, 3}, {3, 4}, {6, 7}};
+// The dashes that tell apart curves whose colours look alike.
 constexpr const char* kDashes[] = {"", "6 3", "2 2", "8 3 2 3"};
-// Bands of more curves than this run together: only the curves are drawn.
-constexpr std::size_t kMostBands = 4;
+// Bands of more curves than this run together into grey: only the curves
+// are drawn.
+constexpr std::size_t kMostBands = 2;
 constexpr const char* kFound = "#0072b2";
 constexpr const char* kRandom = "#e69f00";
 constexpr const char* kLawColour =
@@ -61,29 +71,48 @@ ArmPose found_pose(const BestPair& best, const char* color) {
 }
 
 // A sweep's curves told apart. Numbers are ordered, so their curves go
-// from dark to light in the order of the values; more of them than the
-// scale has colours alternate solid and dashed lines. Other values (pairs,
-// words) take the palette, and past eight values its colours again with
-// other dashes.
+// from dark to light in the order of the values; other values (pairs,
+// words) take the palette in turn. Each curve takes the first dash that no
+// curve before it of a colour alike (or the same, past eight values) has.
 void colour_curves(std::vector<Curve>& curves, const std::vector<SweepRuns>& values) {
   std::vector<double> numbers;
   for (const SweepRuns& value : values) numbers.push_back(numeric_value(value.label));
   const bool ordered = !numbers.empty() && std::all_of(numbers.begin(), numbers.end(),
                                                        [](double n) { return std::isfinite(n); });
   const std::size_t n = curves.size();
+  const std::span<const Pair> alike =
+      ordered ? std::span<const Pair>(kSequentialAlike) : std::span<const Pair>(kPaletteAlike);
+  // Each curve's place in its scale, and the curves in the order they take
+  // their dashes: by value where ordered.
+  std::vector<std::size_t> colour(n), order(n);
   for (std::size_t v = 0; v < n; ++v) {
-    Curve& curve = curves[v];
-    if (!ordered) {
-      curve.color = kPalette[v % std::size(kPalette)];
-      curve.dash = kDashes[(v / std::size(kPalette)) % std::size(kDashes)];
-      continue;
-    }
     const auto rank = static_cast<std::size_t>(
         std::count_if(numbers.begin(), numbers.end(), [&](double x) { return x < numbers[v]; }));
     const std::size_t shades = std::size(kSequential);
-    const std::size_t shade = n < 2 ? 0 : (rank * (shades - 1) + (n - 1) / 2) / (n - 1);
-    curve.color = kSequential[shade];
-    curve.dash = n > shades && rank % 2 == 1 ? kDashes[1] : kDashes[0];
+    colour[v] = !ordered ? v % std::size(kPalette)
+                : n < 2  ? 0
+                         : (rank * (shades - 1) + (n - 1) / 2) / (n - 1);
+    curves[v].color = ordered ? kSequential[colour[v]] : kPalette[colour[v]];
+    order[v] = v;
+  }
+  if (ordered)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+  const auto look_alike = [&](std::size_t a, std::size_t b) {
+    return a == b || std::any_of(alike.begin(), alike.end(), [&](const Pair& pair) {
+             return (pair.a == a && pair.b == b) || (pair.a == b && pair.b == a);
+           });
+  };
+  std::vector<std::size_t> dash(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t v = order[k];
+    const auto taken = [&](std::size_t d) {
+      for (std::size_t j = 0; j < k; ++j)
+        if (dash[order[j]] == d && look_alike(colour[order[j]], colour[v])) return true;
+      return false;
+    };
+    while (dash[v] + 1 < std::size(kDashes) && taken(dash[v])) ++dash[v];
+    curves[v].dash = kDashes[dash[v]];
   }
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -239,6 +241,105 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
         }
       }
     }
+}
+
+// A colour as CIELAB (D65) sees it, through a normal eye or, simulated at
+// full severity (Machado, Oliveira and Fernandes 2009, on linear RGB), one
+// with protanopia or deuteranopia.
+enum class Vision { normal, protanopia, deuteranopia };
+std::array<double, 3> lab_of(const std::string& hex, Vision vision) {
+  static constexpr double kMatrices[3][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                                {{0.152286, 1.052583, -0.204868},
+                                                 {0.114503, 0.786281, 0.099216},
+                                                 {-0.003882, -0.048116, 1.051998}},
+                                                {{0.367322, 0.860646, -0.227968},
+                                                 {0.280085, 0.672501, 0.047413},
+                                                 {-0.011820, 0.042940, 0.968881}}};
+  double linear[3];
+  for (int c = 0; c < 3; ++c) {
+    const double v = static_cast<double>(std::strtol(
+                         hex.substr(1 + 2 * static_cast<std::size_t>(c), 2).c_str(), nullptr, 16)) /
+                     255.0;
+    linear[c] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  }
+  const auto& m = kMatrices[static_cast<int>(vision)];
+  double rgb[3];
+  for (int r = 0; r < 3; ++r)
+    rgb[r] = std::clamp(m[r][0] * linear[0] + m[r][1] * linear[1] + m[r][2] * linear[2], 0.0, 1.0);
+  const double x = (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047;
+  const double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+  const double z = (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883;
+  const auto f = [](double t) {
+    constexpr double d = 6.0 / 29;
+    return t > d * d * d ? std::cbrt(t) : t / (3 * d * d) + 4.0 / 29;
+  };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double colour_distance(const std::string& a, const std::string& b, Vision vision) {
+  const auto p = lab_of(a, vision), q = lab_of(b, vision);
+  return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+TEST(LabPictures, ColourVisionModelGivesKnownDistances) {
+  // The Okabe-Ito green and pink that deuteranopia turns to one grey.
+  EXPECT_NEAR(colour_distance("#009e73", "#cc79a7", Vision::normal), 88, 1);
+  EXPECT_NEAR(colour_distance("#009e73", "#cc79a7", Vision::deuteranopia), 18, 1);
+  EXPECT_NEAR(colour_distance("#000000", "#ffffff", Vision::protanopia), 100, 0.01);
+}
+
+// A sweep's legend lines, each curve's colour and dash beside its value:
+// any two that share a dash must stay apart in colour for every eye, so
+// that a reader with protanopia or deuteranopia tells every value apart.
+TEST(LabPictures, EveryValueKeepsItsLookUnderColourBlindness) {
+  constexpr double kApart = 25;  // in CIELAB; the green and pink above are 18
+  const std::string commands[] = {
+      "sweep --count 20 --vary tail=0,2,4,6,8,10",
+      "sweep --count 20 --vary tail=0,1,2,3,4,5,6,7,8,9,10",
+      "sweep --count 20 --vary population=2,6,10,20,50,100 --max-generations 300",
+      "sweep --count 20 --max-generations 300 "
+      "--vary 'target=2,3;-1,4;3,-3;4,4;-5,1;0,6;1,-2;6,2;-3,-5;2,-7'"};
+  for (const std::string& command : commands) {
+    const std::string path = temp_path("colours.svg");
+    const Outcome outcome = run_lab(command + " --panel solved --svg '" + path + "'");
+    ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+    const std::string svg = slurp(path);
+    // A legend entry: its line, then its text.
+    struct Entry {
+      std::string colour, dash, label;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t at = svg.find("<line"); at != std::string::npos;
+         at = svg.find("<line", at + 1)) {
+      const std::string line = svg.substr(at, svg.find('>', at) - at);
+      const std::size_t next = svg.find('<', at + 1);
+      if (svg.compare(next, 5, "<text") != 0) continue;
+      const std::size_t text = svg.find('>', next) + 1;
+      const auto value = [&](const std::string& name) {
+        const std::size_t from = line.find(" " + name + "=\"");
+        if (from == std::string::npos) return std::string();
+        const std::size_t begin = from + name.size() + 3;
+        return line.substr(begin, line.find('"', begin) - begin);
+      };
+      // A value's entry: "tail 5: 20 of 20 solved"; grid lines and ticks
+      // are no entries.
+      const std::string label = svg.substr(text, svg.find('<', text) - text);
+      if (label.find(": ") != std::string::npos)
+        entries.push_back({value("stroke"), value("stroke-dasharray"), label});
+    }
+    ASSERT_GE(entries.size(), 6u) << command;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      for (std::size_t j = i + 1; j < entries.size(); ++j) {
+        const Entry& a = entries[i];
+        const Entry& b = entries[j];
+        if (a.dash != b.dash) continue;
+        for (const Vision vision : {Vision::normal, Vision::protanopia, Vision::deuteranopia})
+          EXPECT_GE(colour_distance(a.colour, b.colour, vision), kApart)
+              << command << ": \"" << a.label << "\" (" << a.colour << ") and \"" << b.label
+              << "\" (" << b.colour << "), both dashed \"" << a.dash << "\", under vision "
+              << static_cast<int>(vision);
+      }
+  }
 }
 
 // The restarts panel's dashed line is the runs' cost as they ran: without
