@@ -100,7 +100,8 @@ std::string panel_help([[maybe_unused]] bool on_this_machine) {
   return "with --svg: that panel of the picture alone, to place in a page of one's own (runs: " +
          names(kRunsPanels) + "; trace: " + names(kTracePanels) +
          "; compare: " + names(kComparePanels) + "; sweep: " + names(kSweepPanels) +
-         "; report: those of the rows' command)";
+         "; report: those of the rows' command); the whole picture letters its panels (a), "
+         "(b), ... in this order, those it draws, for a caption to name";
 }
 std::string figure_help([[maybe_unused]] bool on_this_machine) {
   return "with --svg: where the picture goes: page (default; 6.5 inches wide, panels one under "

@@ -183,10 +183,23 @@ class Panels {
     return {0, 0, 0, 0};
   }
   Svg svg() const {
-    const double inches = size_ == FigureSize::page     ? 0
+    const double inches = size_ == FigureSize::page     ? 6.5
                           : size_ == FigureSize::column ? 3.3
                                                         : 13.333;
-    return {width(), height_, "", inches};
+    // The titles leave the letter its room alone too, so that a panel
+    // alone is drawn as it is in the whole figure.
+    return {width(), height_, "", inches, kLetterRoom};
+  }
+  // Letters the panels (a), (b), ... in the order drawn, each in its
+  // top-left corner, where the figure has several: a caption names them.
+  void letter(Svg& svg) const {
+    if (!lettered()) return;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      const Place& place = places_[i].second;
+      svg_group_begin(svg, place.x, place.y);
+      svg_text(svg, 6, 18, "(" + std::string(1, static_cast<char>('a' + i)) + ")", 13);
+      svg_group_end(svg);
+    }
   }
 
  private:
@@ -205,6 +218,9 @@ class Panels {
         return {kArmPanelWidth, kArmPanelHeight};
     }
   }
+  // Room for "(a)" at 13 px.
+  static constexpr double kLetterRoom = 26;
+  bool lettered() const { return places_.size() > 1 && places_.size() <= 26; }
   FigureSize size_;
   std::vector<std::pair<std::string_view, Place>> places_;
   double height_ = 0;
@@ -412,6 +428,7 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
         svg, panels, *climbs.ladders,
         {{"genetic algorithm", kFound, "", &runs, climbs.ga, unsolved_evaluations(settings)}},
         settings.stop, nullptr, seeds_text(runs));
+  panels.letter(svg);
   return svg_document(svg);
 }
 
@@ -433,6 +450,7 @@ std::string trace_figure(const SeededRun& run, const TraceSummary& trace,
     draw_fitness_panel(svg, panels.at("fitness").x, panels.at("fitness").y,
                        panels.at("fitness").width, panels.at("fitness").height, trace,
                        settings.stop, {settings.restart, run.solved});
+  panels.letter(svg);
   return svg_document(svg);
 }
 
@@ -486,6 +504,7 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
                {{"genetic algorithm", kFound, "", &ga, climbs.ga, ga_budget},
                 {"random search", kRandom, "", &random, climbs.random, random_budget}},
                settings.stop, &settings.arm, seeds_text(ga));
+  panels.letter(svg);
   return svg_document(svg);
 }
 
@@ -546,6 +565,7 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
     }
     draw_views(svg, panels, *ladders, climbers, stop, nullptr, seeds_text(values.front().runs));
   }
+  panels.letter(svg);
   return svg_document(svg);
 }
 

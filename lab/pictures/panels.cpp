@@ -61,11 +61,15 @@ std::vector<std::string_view> forms_of(std::string_view text) {
 // tried in turn before a smaller size.
 void draw_title(Svg& svg, double width, std::string_view title) {
   const std::vector<std::string_view> forms = forms_of(title);
-  for (const double size : {14.0, 13.0, 12.0, 11.0})
-    for (const std::string_view form : forms)
-      if (text_width(form, size) <= width - 8)
-        return svg_text(svg, width / 2, 18, form, size, "middle");
-  svg_text(svg, width / 2, 18, forms.back(), 11, "middle");
+  // Centred, clear of the letter's room on both sides; else centred in what
+  // the letter leaves on its right.
+  const double inset = svg.title_inset;
+  for (const auto& [room, centre] : {std::pair{width - 8 - 2 * inset, width / 2},
+                                     std::pair{width - 8 - inset, (width + inset) / 2}})
+    for (const double size : {14.0, 13.0, 12.0, 11.0})
+      for (const std::string_view form : forms)
+        if (text_width(form, size) <= room) return svg_text(svg, centre, 18, form, size, "middle");
+  svg_text(svg, (width + inset) / 2, 18, forms.back(), 11, "middle");
 }
 
 // A logarithmic axis from 10^low to 10^high mapped onto [from, to].

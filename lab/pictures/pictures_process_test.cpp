@@ -129,8 +129,16 @@ Picture read_picture(const std::string& svg) {
   return picture;
 }
 
-// A picture's panels: each top-level group, without its opening tag.
-std::vector<std::string> panels_of(const std::string& svg) {
+// Whether a top-level group's body is a panel's letter alone: "(a)".
+bool is_letter(const std::string& body) {
+  const std::size_t open = body.find('>');
+  return body.find("<text") != std::string::npos && body.find("<text", open) == std::string::npos &&
+         body.compare(open + 1, 1, "(") == 0 && body.compare(open + 3, 8, ")</text>") == 0;
+}
+
+// A picture's panels: each top-level group, without its opening tag, but
+// its letters.
+std::vector<std::string> panels_of(const std::string& svg, bool letters = false) {
   std::vector<std::string> panels;
   int depth = 0;
   std::size_t body = 0;
@@ -138,7 +146,8 @@ std::vector<std::string> panels_of(const std::string& svg) {
     if (svg.compare(at, 3, "<g ") == 0) {
       if (depth++ == 0) body = svg.find('>', at) + 1;
     } else if (svg.compare(at, 4, "</g>") == 0 && --depth == 0) {
-      panels.push_back(svg.substr(body, at - body));
+      const std::string group = svg.substr(body, at - body);
+      if (is_letter(group) == letters) panels.push_back(group);
     }
   }
   return panels;
@@ -161,13 +170,23 @@ TEST(LabPictures, APanelAloneIsThatPanelOfTheWholePicture) {
     ASSERT_EQ(run_lab(std::string(c.command) + " --svg '" + whole + "'").status, 0) << c.command;
     const std::vector<std::string> panels = panels_of(slurp(whole));
     ASSERT_EQ(panels.size(), c.panels.size()) << c.command;
+    // The whole figure letters its panels in order, for a caption to name.
+    const std::vector<std::string> letters = panels_of(slurp(whole), true);
+    ASSERT_EQ(letters.size(), c.panels.size()) << c.command;
+    for (std::size_t k = 0; k < letters.size(); ++k)
+      EXPECT_NE(letters[k].find(">(" + std::string(1, static_cast<char>('a' + k)) + ")<"),
+                std::string::npos)
+          << c.command << ": " << letters[k];
     for (std::size_t k = 0; k < c.panels.size(); ++k) {
       const std::string command =
           std::string(c.command) + " --panel " + c.panels[k] + " --svg '" + one + "'";
       ASSERT_EQ(run_lab(command).status, 0) << command;
       const std::string alone = slurp(one);
-      EXPECT_NE(alone.find("width=\"620\" height=\"480\""), std::string::npos) << command;
+      EXPECT_NE(alone.find("width=\"6.500in\" height=\"5.032in\" viewBox=\"0 0 620 480\""),
+                std::string::npos)
+          << command;
       const std::vector<std::string> drawn = panels_of(alone);
+      EXPECT_TRUE(panels_of(alone, true).empty()) << command << ": a panel alone has no letter";
       ASSERT_EQ(drawn.size(), 1u) << command;
       EXPECT_EQ(drawn[0], panels[k]) << command;
     }

@@ -15,6 +15,9 @@ struct Svg {
   // Inches the document is printed across, for a page to place it at its
   // size; 0: none said (a user unit is a pixel).
   double inches = 0;
+  // Room a panel's title leaves at each side, for the letter a figure of
+  // several panels gives each in its top-left corner.
+  double title_inset = 0;
 };
 
 // How a shape is drawn: colours as SVG names or #rrggbb, "none" for none.
