@@ -780,26 +780,18 @@ void draw_random_law(Svg& svg, const EcdfView& view, const std::vector<double>& 
   if (1.0 / p > edge) return;  // past the budget: no run gets there
   const double ex = axis.at(1.0 / p);
   svg_line(svg, ex, view.top, ex, view.bottom, {kLaw, 1.0, "none", "2 3"});
-  // Two short lines beside the foot of the mark, where the curves are
-  // still low on its left and already high on its right.
-  const bool right_half = ex > (axis.from + axis.to) / 2;
-  const double lx = ex + (right_half ? -4 : 4);
-  const char* anchor = right_half ? "end" : "start";
-  svg_text(svg, lx, view.bottom - 22, "random search", 11, anchor, kLaw);
-  svg_text(svg, lx, view.bottom - 8, "expects " + grouped(1.0 / p), 11, anchor, kLaw);
 }
 
-// A curve's unsolved share, written beside where it ends at its budget.
-struct EndLabel {
-  double x, y;  // the text's right end and baseline
-  std::string text;
-  const char* color;
-};
+// Where random search's law marks its expectation, 1 / p: for one chance,
+// within the budget (none: 0).
+double law_expectation(const EcdfLaw& law, double budget) {
+  if (law.chances.size() != 1) return 0;
+  const double expected = 1.0 / law.chances.front();
+  return budget > 0 && expected > budget ? 0 : expected;
+}
 
-// One search's step curve with its 95% DKW band, ending at its budget;
-// adds its unsolved share, if any, to labels.
-void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
-                     std::vector<EndLabel>& labels, std::string_view undone) {
+// One search's step curve with its 95% DKW band, ending at its budget.
+void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) {
   std::vector<double> solved;
   for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
     if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
@@ -829,48 +821,6 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve,
   for (const auto& [sx, share] : steps) line.push_back({sx, view.sy(share)});
   if (curve.band) svg_polyline(svg, outline, {"none", 0, curve.color, "", 0.08});
   svg_polyline(svg, line, {curve.color, 2.0, "none", curve.dash});
-  // The share from the counts, as the sweep panel gives it, so that a share
-  // on the edge of a percent rounds alike in both.
-  const std::size_t unsolved = curve.evaluations.size() - solved.size();
-  if (curve.budget > 0 && unsolved > 0) {
-    // Beyond the budget, where no curve goes, when the axis leaves room
-    // there; else before it.
-    const std::string text =
-        percent(unsolved, curve.evaluations.size()) + "% " + std::string(undone);
-    const double right_end = end + 5 + text_width(text, 11);
-    labels.push_back({right_end <= view.axis.to - 2 ? right_end : end - 4,
-                      view.sy(1 - static_cast<double>(unsolved) / total) + 4, text, curve.color});
-  }
-}
-
-// The end labels, each moved up (or, at the top, down) as little as keeps
-// it a line clear of the others it would cover: curves that end at the
-// same budget at nearly the same share would write their labels one over
-// the other.
-void draw_end_labels(Svg& svg, const EcdfView& view, std::vector<EndLabel> labels) {
-  constexpr double kLine = 13;
-  const auto width = [&](const EndLabel& l) { return text_width(l.text, 11); };
-  const auto side_by_side = [&](const EndLabel& a, const EndLabel& b) {
-    return a.x - width(a) < b.x && b.x - width(b) < a.x;
-  };
-  std::sort(labels.begin(), labels.end(),
-            [](const EndLabel& a, const EndLabel& b) { return a.y < b.y; });
-  for (std::size_t i = labels.size(); i-- > 1;)
-    for (std::size_t j = i; j < labels.size(); ++j)
-      if (side_by_side(labels[i - 1], labels[j]))
-        labels[i - 1].y = std::min(labels[i - 1].y, labels[j].y - kLine);
-  // Pushed past the top, or into the budget's label there: the whole stack
-  // comes down below it instead.
-  const double highest = view.top + 2 * kLine;
-  if (!labels.empty() && labels.front().y < highest) {
-    labels.front().y = highest;
-    for (std::size_t i = 1; i < labels.size(); ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (side_by_side(labels[j], labels[i]))
-          labels[i].y = std::max(labels[i].y, labels[j].y + kLine);
-  }
-  for (const EndLabel& label : labels)
-    svg_text(svg, label.x, label.y, label.text, 11, "end", label.color);
 }
 
 }  // namespace
@@ -878,52 +828,113 @@ void draw_end_labels(Svg& svg, const EcdfView& view, std::vector<EndLabel> label
 namespace {
 
 // A legend's line: its text, and the colour and dashes of its sample line
-// (no line when the colour is nullptr).
+// (no line when the colour is nullptr); continued: the rest of the entry
+// above, which did not fit on its line.
 struct LegendEntry {
   std::string text;
   std::pair<const char*, const char*> style;
+  bool continued = false;
 };
 
-// A legend below a plot, off the data: two entries a line when the widest
-// (as its panel measures it) fits in half the panel, else one.
+// A legend below a plot, off the data: the entries with a sample line two
+// a line when the widest fits in half the panel, else one; a note (an entry
+// without one) on a line of its own; an entry too long for the panel
+// wrapped at its blanks onto lines of its own, every word kept.
 struct LegendLayout {
-  std::size_t per_line;
+  std::vector<std::pair<double, double>> cells;  // each entry's line and column
   double rows;
 };
-LegendLayout legend_layout(std::size_t entries, double widest, double width) {
-  const std::size_t per_line = widest <= (width - 16) / 2 ? 2 : 1;
-  return {per_line, std::ceil(static_cast<double>(entries) / static_cast<double>(per_line))};
+LegendLayout lay_out_legend(std::vector<LegendEntry>& legend, double width) {
+  constexpr double kSample = 30;  // the sample line and the gap after it
+  double widest = 0;
+  for (const LegendEntry& entry : legend)
+    if (entry.style.first) widest = std::max(widest, text_width(entry.text, 11) + kSample);
+  const bool two = widest <= (width - 16) / 2;
+  const double room = width - 16 - kSample;
+  std::vector<LegendEntry> lines;
+  for (const LegendEntry& entry : legend) {
+    std::string rest = entry.text;
+    bool first = true;
+    while (text_width(rest, 11) > (entry.style.first || !first ? room : width - 16)) {
+      std::size_t cut = std::string::npos;
+      for (std::size_t at = rest.find(' ');
+           at != std::string::npos && text_width(rest.substr(0, at), 11) <= room;
+           at = rest.find(' ', at + 1))
+        cut = at;
+      if (cut == std::string::npos) break;
+      lines.push_back({rest.substr(0, cut), first ? entry.style : LegendEntry{}.style, !first});
+      rest.erase(0, cut + 1);
+      first = false;
+    }
+    lines.push_back({rest, first ? entry.style : LegendEntry{}.style, !first});
+  }
+  legend = std::move(lines);
+  LegendLayout layout{{}, 0};
+  double row = 0, column = 0;
+  for (const LegendEntry& entry : legend) {
+    const bool paired = two && entry.style.first;
+    if (column > 0 && !paired) {  // a note or a long entry starts a line
+      ++row;
+      column = 0;
+    }
+    layout.cells.push_back({row, column});
+    if (paired && column == 0) {
+      column = 1;
+    } else {
+      ++row;
+      column = 0;
+    }
+  }
+  layout.rows = row + (column > 0 ? 1 : 0);
+  return layout;
 }
 
 // The entries from below the plot's bottom, a sample line before each that
-// has one; an entry without one starts note_indent to the right.
+// has one; a note without one starts note_indent to the right, the rest of
+// an entry under its text.
 void draw_legend(Svg& svg, const std::vector<LegendEntry>& legend, const LegendLayout& layout,
                  double width, double bottom, double note_indent) {
   const double column = (width - 16) / 2;
   for (std::size_t i = 0; i < legend.size(); ++i) {
-    const auto& [label, style] = legend[i];
-    const double lx = 8 + column * static_cast<double>(i % layout.per_line);
-    const double ly = bottom + 54 + 16 * static_cast<double>(i / layout.per_line);
+    const auto& [label, style, continued] = legend[i];
+    const auto [row, side] = layout.cells[i];
+    const double lx = 8 + column * side;
+    const double ly = bottom + 54 + 16 * row;
     if (style.first)
       svg_line(svg, lx, ly - 4, lx + 24, ly - 4, {style.first, 2.0, "none", style.second});
-    svg_text(svg, lx + (style.first ? 30 : note_indent), ly, label, 11);
+    svg_text(svg, lx + (style.first || continued ? 30 : note_indent), ly, label, 11);
   }
 }
 
+// What the plot marks, said below it rather than written on the curves:
+// each curve's count and, at a budget, its share left undone (from the
+// counts, as the sweep's medians panel gives it, so that a share on the
+// edge of a percent rounds alike in both); the budget; the law and its
+// expectation.
 std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const EcdfLaw& law,
-                                     const EcdfWords& words) {
+                                     const EcdfWords& words, double budget, double width) {
   std::vector<LegendEntry> legend;
   for (const Curve& curve : curves) {
     const auto solved =
         static_cast<std::size_t>(std::count(curve.solved.begin(), curve.solved.end(), true));
-    legend.push_back({curve.label + ": " + whole(solved) + " of " +
-                          whole(curve.evaluations.size()) + " " + std::string(words.done),
+    const std::size_t runs = curve.evaluations.size();
+    const std::string counted =
+        curve.label + ": " + whole(solved) + " of " + whole(runs) + " " + std::string(words.done);
+    // The share too where it fits on the entry's line: the counts say it.
+    const std::string shared =
+        counted + ", " + percent(runs - solved, runs) + "% " + std::string(words.undone);
+    legend.push_back({curve.budget > 0 && solved < runs && text_width(shared, 11) + 30 <= width - 16
+                          ? shared
+                          : counted,
                       {curve.color, curve.dash}});
   }
+  if (budget > 0) legend.push_back({"the budget, " + grouped(budget), {kAxis, "6 3"}});
   if (law.chances.size() == 1)
     legend.push_back({"uniform-pairs law 1 - (1 - p)^n", {kLaw, "5 3"}});
   else if (!law.chances.empty())
     legend.push_back({"uniform-pairs law, over the targets", {kLaw, "5 3"}});
+  if (const double expected = law_expectation(law, budget); expected > 0)
+    legend.push_back({"random search expects " + grouped(expected), {kLaw, "2 3"}});
   if (!law.text.empty()) legend.push_back({law.text, {nullptr, ""}});
   const bool banded =
       std::any_of(curves.begin(), curves.end(), [](const Curve& c) { return c.band; });
@@ -950,8 +961,8 @@ LogAxis ecdf_axis(const std::vector<Curve>& curves, const std::vector<double>& c
       largest = std::max(largest, value);
     }
   if (p > 0 && budget == 0) largest = std::max(largest, 3.0 / p);
-  // Room past the budget for the curves' unsolved shares.
-  if (budget > 0) largest = std::max(largest, 4 * budget);
+  // Room past the budget, so that the curves are seen to end at it.
+  if (budget > 0) largest = std::max(largest, 2 * budget);
   if (smallest > largest) smallest = 1.0;
   return log_axis(smallest, largest, left, right);
 }
@@ -965,14 +976,11 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   draw_title(svg, width, title);
   // The legend goes below the axis, off the data: two entries a line when
   // they fit, else one.
-  const std::vector<LegendEntry> legend = ecdf_legend(curves, law, words);
-  double widest = 0;
-  for (const LegendEntry& entry : legend)
-    widest = std::max(widest, 6.2 * static_cast<double>(entry.text.size()) + 40);
-  const LegendLayout layout = legend_layout(legend.size(), widest, width);
+  const double budget = largest_budget(curves);
+  std::vector<LegendEntry> legend = ecdf_legend(curves, law, words, budget, width);
+  const LegendLayout layout = lay_out_legend(legend, width);
   const double left = kMargin + 8, right = width - 16, top = 30;
   const double bottom = height - kMargin - 16 * layout.rows;
-  const double budget = largest_budget(curves);
   const EcdfView view{ecdf_axis(curves, law.chances, budget, left, right), top, bottom};
   draw_log_ticks_x(svg, view.axis, top, bottom);
   for (int quarter = 0; quarter <= 4; ++quarter) {
@@ -985,17 +993,11 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   svg_text_upright(svg, 12, (top + bottom) / 2,
                    fitting(bottom - top, 12, {words.y, words.y_short, words.y_shortest}), 12);
   if (budget > 0) {
-    // Its label along the top of the frame, beside the line where it fits.
     const double bx = view.axis.at(budget);
     svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
-    const std::string text = "budget " + grouped(budget);
-    const bool beyond = bx + 4 + text_width(text, 11) <= right - 2;
-    svg_text(svg, beyond ? bx + 4 : bx - 4, top + 12, text, 11, beyond ? "start" : "end");
   }
   if (!law.chances.empty()) draw_random_law(svg, view, law.chances, budget);
-  std::vector<EndLabel> end_labels;
-  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve, end_labels, words.undone);
-  draw_end_labels(svg, view, end_labels);
+  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve);
   draw_legend(svg, legend, layout, width, bottom, 30);
   svg_group_end(svg);
 }
@@ -1008,13 +1010,11 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
   draw_title(svg, width, title);
   std::vector<LegendEntry> legend;
   for (const LadderSeries& one : series) legend.push_back({one.label, {one.color, one.dash}});
+  if (stop > 0) legend.push_back({"the stop, " + general(stop), {kTarget, "5 3"}});
   // A note's shorter forms follow it after line ends: the longest that fits.
   for (const std::string& note : notes)
     legend.push_back({std::string(fitting(width - 16, 11, forms_of(note))), {nullptr, ""}});
-  double widest = 0;
-  for (const LegendEntry& entry : legend)
-    widest = std::max(widest, text_width(entry.text, 11) + 30);
-  const LegendLayout layout = legend_layout(legend.size(), widest, width);
+  const LegendLayout layout = lay_out_legend(legend, width);
   const double left = kMargin + 16, right = width - 16, top = 30;
   const double bottom = height - kMargin - 16 * layout.rows;
   // Both axes over every positive value the points and their ranges take.
@@ -1047,7 +1047,6 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
   };
   if (stop > 0) {
     svg_line(svg, left, ay.at(stop), right, ay.at(stop), {kTarget, 1.0, "none", "5 3"});
-    svg_text(svg, right - 4, ay.at(stop) - 5, "stop " + general(stop), 11, "end", kTarget);
   }
   // Through few points a line would be read as measured between them:
   // those are drawn as points, their ranges as bars, each series a little
@@ -1096,7 +1095,27 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   svg_group_begin(svg, x, y);
   draw_title(svg, width,
              "expected evaluations with a restart every c\nexpected cost, a restart every c");
-  const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
+  // What the lines and the dot are, below the plot, off the data.
+  const RestartPoint best = best_restart(curve);
+  std::vector<LegendEntry> legend;
+  legend.push_back({"with a restart every c", {kSolvedEdge, ""}});
+  if (std::isfinite(without)) {
+    const std::string said = std::string(as_run_name) + " " + grouped(without);
+    legend.push_back({std::string(fitting(width - 46, 11, {said, "as run " + grouped(without)})),
+                      {kAxis, "5 3"}});
+  }
+  if (std::isfinite(best.ert))
+    legend.push_back(
+        {"red dot: the least, " + grouped(best.ert) + " at c = " + grouped(best.cutoff),
+         {nullptr, ""}});
+  if (band.size() > 1)
+    legend.push_back({std::string(fitting(width - 16, 11,
+                                          {"shaded: 95% band (bootstrap of the runs)",
+                                           "shaded: 95% bootstrap band"})),
+                      {nullptr, ""}});
+  const LegendLayout layout = lay_out_legend(legend, width);
+  const double left = kMargin + 16, right = width - 16, top = 30;
+  const double bottom = height - kMargin - 16 * layout.rows;
   double low_c = 1e300, high_c = 1, low_e = std::isfinite(without) ? without : 1e300, high_e = 1;
   for (const RestartPoint& point : curve) {
     low_c = std::min(low_c, point.cutoff);
@@ -1129,50 +1148,15 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
       outline.push_back({cx.at(it->cutoff), at(it->low)});
     svg_polyline(svg, outline, {"none", 0, kSolvedEdge, "", 0.15});
   }
-  const RestartPoint best = best_restart(curve);
-  const std::string least = std::isfinite(best.ert)
-                                ? "least: " + grouped(best.ert) + " at c = " + grouped(best.cutoff)
-                                : "";
-  // The least's label under it, within the panel however near its edge the
-  // least lies.
-  const double least_width = text_width(least, 11);
-  const double least_x =
-      std::isfinite(best.ert)
-          ? std::clamp(cx.at(best.cutoff), left + 4 + least_width / 2, right - 4 - least_width / 2)
-          : left;
-  if (band.size() > 1) {
-    // In the lower right corner, or the lower left where the least's label
-    // reaches down into the right one.
-    const std::string_view note =
-        fitting(right - left - 12, 11,
-                {"shaded: 95% band (bootstrap of the runs)", "shaded: 95% bootstrap band"});
-    const double nw = text_width(note, 11);
-    const auto covers_least = [&](double from, double baseline) {
-      if (!std::isfinite(best.ert)) return false;
-      const double ly = ey.at(best.ert) + 20;
-      return from < least_x + least_width / 2 && least_x - least_width / 2 < from + nw &&
-             baseline - 8.8 < ly + 2.2 && ly - 8.8 < baseline + 2.2;
-    };
-    double from = right - 6 - nw, baseline = bottom - 8;
-    if (covers_least(from, baseline)) from = left + 6;
-    if (covers_least(from, baseline)) baseline = top + 14;
-    svg_text(svg, from, baseline, note, 11, "start", kAxis);
-  }
   Points line;
   for (const RestartPoint& point : curve)
     if (std::isfinite(point.ert)) line.push_back({cx.at(point.cutoff), ey.at(point.ert)});
   svg_polyline(svg, line, {kSolvedEdge, 1.5});
-  if (std::isfinite(without)) {
+  if (std::isfinite(without))
     svg_line(svg, left, ey.at(without), right, ey.at(without), {kAxis, 1.0, "none", "5 3"});
-    const std::string said = std::string(as_run_name) + " " + grouped(without),
-                      short_said = "as run " + grouped(without);
-    svg_text(svg, right - 4, ey.at(without) - 6, fitting(right - left - 8, 11, {said, short_said}),
-             11, "end", kAxis);
-  }
-  if (std::isfinite(best.ert)) {
+  if (std::isfinite(best.ert))
     svg_circle(svg, cx.at(best.cutoff), ey.at(best.ert), 5, {"black", 1.0, kTarget});
-    svg_text(svg, least_x, ey.at(best.ert) + 20, least, 11, "middle", kTarget);
-  }
+  draw_legend(svg, legend, layout, width, bottom, 0);
   svg_group_end(svg);
 }
 

@@ -59,9 +59,10 @@ TEST(FitnessPanel, LowerFitnessIsDrawnLower) {
   EXPECT_LT(text_y(svg.body, "1"), text_y(svg.body, "0.1"));
 }
 
-// Two searches that end at one budget with nearly the same share unsolved
-// keep their labels a line apart, the larger share's lower, as its curve.
-TEST(EcdfPanel, UnsolvedSharesAtOneBudgetDoNotOverlap) {
+// Two searches that end at one budget with nearly the same share unsolved:
+// their shares are said in the legend, below the plot and its axis, never
+// on the curves' ends, where they once covered each other.
+TEST(EcdfPanel, UnsolvedSharesAreSaidBelowThePlot) {
   const auto curve = [](const char* color, int solved) {
     Curve c{"search", color, {}, {}, 3010};
     for (int i = 0; i < 100; ++i) {
@@ -72,10 +73,12 @@ TEST(EcdfPanel, UnsolvedSharesAtOneBudgetDoNotOverlap) {
   };
   Svg svg{620, 480, ""};
   draw_ecdf_panel(svg, 0, 0, 620, 480, "runs", {curve("#111111", 46), curve("#222222", 44)});
-  const double fewer = text_y(svg.body, "54% unsolved"), more = text_y(svg.body, "56% unsolved");
-  ASSERT_GT(fewer, 0);
-  ASSERT_GT(more, 0);
-  EXPECT_GE(more - fewer, 13);
+  const double axis = text_y(svg.body, "fitness evaluations (log)");
+  const double fewer = text_y(svg.body, "search: 46 of 100 solved, 54% unsolved");
+  const double more = text_y(svg.body, "search: 44 of 100 solved, 56% unsolved");
+  EXPECT_GT(fewer, axis);
+  EXPECT_GT(more, axis);
+  EXPECT_GT(text_y(svg.body, "the budget, 3,010"), axis);
 }
 
 // Under a budget of 120 generations the unsolved runs' bar stands just
@@ -170,8 +173,8 @@ TEST(RunsFigure, TheBudgetLineIsTheBudgetTheRunsHad) {
     runs.push_back(run);
   }
   const std::string svg = runs_figure(runs, settings);
-  EXPECT_NE(svg.find(">budget 1,040</text>"), std::string::npos);
-  EXPECT_EQ(svg.find(">budget 1,010</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">the budget, 1,040</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("1,010</text>"), std::string::npos);
 }
 
 TEST(TickLabel, AsPeopleWriteThem) {

@@ -71,12 +71,65 @@ std::size_t characters(const std::string& text) {
   return n;
 }
 
+// What a picture draws of its data: each stroke as segments, as wide as its
+// line (a dot as its box), and each filled shape (a band) as its outline.
+struct Segment {
+  double x1, y1, x2, y2, half_width;
+};
+struct Ink {
+  std::vector<Segment> strokes;
+  std::vector<std::vector<std::pair<double, double>>> fills;
+};
+
 struct Picture {
   double width = 0, height = 0;
   std::vector<TextBox> texts;
   // Each panel's box: its group's origin to the next panel's, or the edge.
   std::vector<std::pair<double, double>> origins;
+  std::vector<Ink> ink;  // each panel's
 };
+
+std::string text_attribute(const std::string& tag, const std::string& name) {
+  const std::size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const std::size_t begin = at + name.size() + 3;
+  return tag.substr(begin, tag.find('"', begin) - begin);
+}
+
+// Whether a segment, widened by its half width, meets the box.
+bool meets(const Segment& s, const TextBox& box) {
+  const double left = box.left - s.half_width, right = box.right + s.half_width;
+  const double top = box.top - s.half_width, bottom = box.bottom + s.half_width;
+  // Liang-Barsky: the part of the segment within the box, if any.
+  double from = 0, to = 1;
+  const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {s.x1 - left, right - s.x1, s.y1 - top, bottom - s.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      from = std::max(from, t);
+    else
+      to = std::min(to, t);
+    if (from > to) return false;
+  }
+  return true;
+}
+
+// Whether a point lies within a closed outline (even-odd).
+bool within(const std::vector<std::pair<double, double>>& outline, double x, double y) {
+  bool inside = false;
+  for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    const auto [xi, yi] = outline[i];
+    const auto [xj, yj] = outline[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
 
 Picture read_picture(const std::string& svg) {
   Picture picture;
@@ -96,9 +149,37 @@ Picture read_picture(const std::string& svg) {
       if (offsets.size() == 2) {
         panel = picture.origins.size();
         picture.origins.push_back(offsets.back());
+        picture.ink.emplace_back();
       }
     } else if (tag == "</g>") {
       offsets.pop_back();
+    } else if (offsets.size() >= 2 &&
+               (tag.rfind("<polyline", 0) == 0 || tag.rfind("<line", 0) == 0 ||
+                tag.rfind("<circle", 0) == 0)) {
+      // Grid lines lie under everything, text too.
+      const std::string stroke = text_attribute(tag, "stroke");
+      if (stroke == "#dddddd") continue;
+      const auto [ox, oy] = offsets.back();
+      Ink& ink = picture.ink[panel];
+      const double half =
+          stroke.empty() || stroke == "none" ? 0 : attribute_of(tag, "stroke-width", 1) / 2;
+      if (tag.rfind("<circle", 0) == 0) {
+        const double cx = ox + attribute_of(tag, "cx"), cy = oy + attribute_of(tag, "cy");
+        ink.strokes.push_back({cx, cy, cx, cy, attribute_of(tag, "r") + half});
+      } else if (tag.rfind("<line", 0) == 0) {
+        ink.strokes.push_back({ox + attribute_of(tag, "x1"), oy + attribute_of(tag, "y1"),
+                               ox + attribute_of(tag, "x2"), oy + attribute_of(tag, "y2"), half});
+      } else {
+        std::vector<std::pair<double, double>> points;
+        std::istringstream in(text_attribute(tag, "points"));
+        for (double x = 0, y = 0; in >> x && in.get() == ',' && in >> y;)
+          points.push_back({ox + x, oy + y});
+        for (std::size_t i = 1; half > 0 && i < points.size(); ++i)
+          ink.strokes.push_back(
+              {points[i - 1].first, points[i - 1].second, points[i].first, points[i].second, half});
+        const std::string fill = text_attribute(tag, "fill");
+        if (!fill.empty() && fill != "none" && points.size() > 2) ink.fills.push_back(points);
+      }
     } else if (tag.rfind("<text", 0) == 0) {
       const std::size_t close = svg.find("</text>", end);
       const std::string text = svg.substr(end + 1, close - end - 1);
@@ -359,6 +440,46 @@ TEST(LabPictures, EveryValueKeepsItsLookUnderColourBlindness) {
               << static_cast<int>(vision);
       }
   }
+}
+
+// Labels stand beside the data, never on it: no text of a plot meets a
+// curve, a band, a bar, a dot or a marked line. The arm's panels, which
+// name what they point at beside it, are left out.
+TEST(LabPictures, NoTextLiesOnTheData) {
+  const std::string commands[] = {
+      "runs --count 100 --max-generations 120",
+      "runs --count 200 --restart 65",
+      "runs --count 100 --budgets 100,1000,10000",
+      "trace --seed 2 --max-generations 500",
+      "compare --count 100",
+      "compare --count 100 --restart 30 --max-generations 100",
+      "sweep --count 100 --vary population=4,6,10,20,50,100 --max-evaluations 20000",
+      "sweep --count 100 --vary elitism=on,off --max-generations 20000",
+      "sweep --count 100 --vary restart=none,20,65,200 --max-generations 2000",
+      "sweep --count 40 --vary slots=2,10,30,100,1000 --max-generations 5000"};
+  for (const std::string& given : commands)
+    for (const char* size : {"page", "column", "slide"}) {
+      const std::string command = given + " --figure " + size;
+      const std::string path = temp_path("ink.svg");
+      const Outcome outcome = run_lab(command + " --svg '" + path + "'");
+      ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+      const Picture picture = read_picture(slurp(path));
+      std::vector<bool> arm(picture.origins.size(), false);
+      for (const TextBox& text : picture.texts)
+        if (text.text.find("ring: ") == 0 || text.text.find("the best pose") != std::string::npos)
+          arm[text.panel] = true;
+      for (const TextBox& text : picture.texts) {
+        if (arm[text.panel] || text.text.size() <= 3) continue;  // a panel's letter
+        const Ink& ink = picture.ink[text.panel];
+        for (const Segment& stroke : ink.strokes)
+          EXPECT_FALSE(meets(stroke, text))
+              << command << ": \"" << text.text << "\" lies on a line from (" << stroke.x1 << ", "
+              << stroke.y1 << ") to (" << stroke.x2 << ", " << stroke.y2 << ")";
+        for (const auto& outline : ink.fills)
+          EXPECT_FALSE(within(outline, (text.left + text.right) / 2, (text.top + text.bottom) / 2))
+              << command << ": \"" << text.text << "\" lies on a band";
+      }
+    }
 }
 
 // The restarts panel's dashed line is the runs' cost as they ran: without
