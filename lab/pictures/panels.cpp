@@ -844,7 +844,7 @@ struct LegendLayout {
   std::vector<std::pair<double, double>> cells;  // each entry's line and column
   double rows;
 };
-LegendLayout lay_out_legend(std::vector<LegendEntry>& legend, double width) {
+LegendLayout lay_out_legend(std::vector<LegendEntry>& legend, double width, double note_indent) {
   constexpr double kSample = 30;  // the sample line and the gap after it
   double widest = 0;
   for (const LegendEntry& entry : legend)
@@ -853,20 +853,24 @@ LegendLayout lay_out_legend(std::vector<LegendEntry>& legend, double width) {
   const double room = width - 16 - kSample;
   std::vector<LegendEntry> lines;
   for (const LegendEntry& entry : legend) {
+    // A note's lines start where it does; an entry's under its text.
+    const bool sampled = entry.style.first != nullptr;
+    const double fits = sampled ? room : width - 16 - note_indent;
     std::string rest = entry.text;
     bool first = true;
-    while (text_width(rest, 11) > (entry.style.first || !first ? room : width - 16)) {
+    while (text_width(rest, 11) > fits) {
       std::size_t cut = std::string::npos;
       for (std::size_t at = rest.find(' ');
-           at != std::string::npos && text_width(rest.substr(0, at), 11) <= room;
+           at != std::string::npos && text_width(rest.substr(0, at), 11) <= fits;
            at = rest.find(' ', at + 1))
         cut = at;
       if (cut == std::string::npos) break;
-      lines.push_back({rest.substr(0, cut), first ? entry.style : LegendEntry{}.style, !first});
+      lines.push_back(
+          {rest.substr(0, cut), first ? entry.style : LegendEntry{}.style, sampled && !first});
       rest.erase(0, cut + 1);
       first = false;
     }
-    lines.push_back({rest, first ? entry.style : LegendEntry{}.style, !first});
+    lines.push_back({rest, first ? entry.style : LegendEntry{}.style, sampled && !first});
   }
   legend = std::move(lines);
   LegendLayout layout{{}, 0};
@@ -978,7 +982,7 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   // they fit, else one.
   const double budget = largest_budget(curves);
   std::vector<LegendEntry> legend = ecdf_legend(curves, law, words, budget, width);
-  const LegendLayout layout = lay_out_legend(legend, width);
+  const LegendLayout layout = lay_out_legend(legend, width, 30);
   const double left = kMargin + 8, right = width - 16, top = 30;
   const double bottom = height - kMargin - 16 * layout.rows;
   const EcdfView view{ecdf_axis(curves, law.chances, budget, left, right), top, bottom};
@@ -1013,8 +1017,8 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
   if (stop > 0) legend.push_back({"the stop, " + general(stop), {kTarget, "5 3"}});
   // A note's shorter forms follow it after line ends: the longest that fits.
   for (const std::string& note : notes)
-    legend.push_back({std::string(fitting(width - 16, 11, forms_of(note))), {nullptr, ""}});
-  const LegendLayout layout = lay_out_legend(legend, width);
+    legend.push_back({std::string(forms_of(note).front()), {nullptr, ""}});
+  const LegendLayout layout = lay_out_legend(legend, width, 0);
   const double left = kMargin + 16, right = width - 16, top = 30;
   const double bottom = height - kMargin - 16 * layout.rows;
   // Both axes over every positive value the points and their ranges take.
@@ -1100,20 +1104,15 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   std::vector<LegendEntry> legend;
   legend.push_back({"with a restart every c", {kSolvedEdge, ""}});
   if (std::isfinite(without)) {
-    const std::string said = std::string(as_run_name) + " " + grouped(without);
-    legend.push_back({std::string(fitting(width - 46, 11, {said, "as run " + grouped(without)})),
-                      {kAxis, "5 3"}});
+    legend.push_back({std::string(as_run_name) + " " + grouped(without), {kAxis, "5 3"}});
   }
   if (std::isfinite(best.ert))
     legend.push_back(
         {"red dot: the least, " + grouped(best.ert) + " at c = " + grouped(best.cutoff),
          {nullptr, ""}});
   if (band.size() > 1)
-    legend.push_back({std::string(fitting(width - 16, 11,
-                                          {"shaded: 95% band (bootstrap of the runs)",
-                                           "shaded: 95% bootstrap band"})),
-                      {nullptr, ""}});
-  const LegendLayout layout = lay_out_legend(legend, width);
+    legend.push_back({"shaded: 95% band (bootstrap of the runs)", {nullptr, ""}});
+  const LegendLayout layout = lay_out_legend(legend, width, 0);
   const double left = kMargin + 16, right = width - 16, top = 30;
   const double bottom = height - kMargin - 16 * layout.rows;
   double low_c = 1e300, high_c = 1, low_e = std::isfinite(without) ? without : 1e300, high_e = 1;
@@ -1165,7 +1164,19 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                       const std::vector<SweepRow>& rows) {
   svg_group_begin(svg, x, y);
   draw_title(svg, width, title);
-  const double left = kMargin + 16, right = width - 24, top = 44, bottom = height - kMargin;
+  // What the marks are, below the plot, in full at every size.
+  const bool past_budget =
+      std::any_of(rows.begin(), rows.end(), [](const SweepRow& row) { return row.high.censored; });
+  const bool unsolved =
+      std::any_of(rows.begin(), rows.end(), [](const SweepRow& row) { return row.unsolved > 0; });
+  std::vector<LegendEntry> legend = {{std::string("dot: median; bar: quartiles") +
+                                          (past_budget ? " (dashed: past the budget)" : "") +
+                                          "; open dot: unsolved" +
+                                          (unsolved ? "; red: the share unsolved" : ""),
+                                      {nullptr, ""}}};
+  const LegendLayout layout = lay_out_legend(legend, width, 0);
+  const double left = kMargin + 16, right = width - 24, top = 30;
+  const double bottom = height - kMargin - 16 * layout.rows;
   double smallest = 1e300, largest = 1.0;
   bool numeric = !rows.empty();
   double low_x = 1e300, high_x = -1e300;
@@ -1196,18 +1207,7 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
   svg_text(svg, (left + right) / 2, bottom + 34, std::string(setting) + (log_x ? " (log)" : ""), 12,
            "middle");
   svg_text_upright(svg, 14, (top + bottom) / 2, "fitness evaluations (log)", 12);
-  const bool past_budget =
-      std::any_of(rows.begin(), rows.end(), [](const SweepRow& row) { return row.high.censored; });
-  svg_text(
-      svg, right, top - 8,
-      past_budget
-          ? fitting(right, 11,
-                    {"dot: median; bar: quartiles (dashed: past the budget); open: unsolved",
-                     "dot: median; bar: quartiles, dashed past the budget",
-                     "dot: median; bar: quartiles"})
-          : fitting(right, 11,
-                    {"dot: median; bar: quartiles; open: unsolved", "dot: median; bar: quartiles"}),
-      11, "end", kAxis);
+
   // Every value has its tick; where values crowd, their labels are
   // thinned: the first and last stay, and each other stands only clear of
   // the labels kept beside it.
@@ -1254,6 +1254,7 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                         percent(row.unsolved, row.runs) + "%"}),
                11, "middle", kTarget);
   }
+  draw_legend(svg, legend, layout, width, bottom, 0);
   svg_group_end(svg);
 }
 

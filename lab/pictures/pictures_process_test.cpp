@@ -482,6 +482,41 @@ TEST(LabPictures, NoTextLiesOnTheData) {
     }
 }
 
+// Every mark is explained in full at every size: a narrow picture wraps
+// its legends' words onto more lines rather than dropping some.
+TEST(LabPictures, EveryMarkIsExplainedAtEverySize) {
+  struct Case {
+    const char* command;
+    std::vector<const char*> said;
+  };
+  const Case cases[] = {
+      {"sweep --count 40 --vary population=2,6,10,50 --max-generations 100",
+       {"dot: median; bar: quartiles (dashed: past the budget); open dot: unsolved; red: the "
+        "share unsolved",
+        "the budget, 202"}},
+      {"runs --count 100 --restart 65",
+       {"shaded: 95% band (bootstrap of the runs)",
+        "as run (a restart every 65 generations): "}},
+      {"compare --count 50", {"random search expects 38,119", "bars: 95% intervals (bootstrap)"}},
+  };
+  for (const Case& c : cases)
+    for (const char* size : {"page", "column", "slide"}) {
+      const std::string command = std::string(c.command) + " --figure " + size;
+      const std::string path = temp_path("said.svg");
+      ASSERT_EQ(run_lab(command + " --svg '" + path + "'").status, 0) << command;
+      // The texts one after another, as a reader reads a wrapped legend.
+      const std::string svg = slurp(path);
+      std::string read;
+      for (std::size_t at = svg.find("<text"); at != std::string::npos;
+           at = svg.find("<text", at + 1)) {
+        const std::size_t begin = svg.find('>', at) + 1;
+        read += svg.substr(begin, svg.find('<', begin) - begin) + " ";
+      }
+      for (const char* said : c.said)
+        EXPECT_NE(read.find(said), std::string::npos) << command << ": " << said;
+    }
+}
+
 // The restarts panel's dashed line is the runs' cost as they ran: without
 // restarts, or with those they made, never "without" when they restarted.
 TEST(LabPictures, RestartsPanelNamesTheRunsAsTheyRan) {
