@@ -280,9 +280,9 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
     const Panels::Place at = panels.at("targets");
     draw_ladder_panel(
         svg, at.x, at.y, at.width, at.height,
-        "expected evaluations to each target, seeds " + seeds +
-            "\nexpected evaluations to each target\nERT to each target",
-        {"target fitness (log)", "expected evaluations (ERT, log)", "ERT (log)", true, true},
+        "expected evaluations to each fitness target, seeds " + seeds +
+            "\nexpected evaluations to each fitness target\nERT to each fitness target",
+        {"fitness target (log)", "expected evaluations (ERT, log)", "ERT (log)", true, true},
         series, 0.0, notes);
   }
   if (panels.draws("reached")) {
@@ -397,8 +397,8 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
         svg, panels.at("poses").x, panels.at("poses").y,
         "poses found by the " + whole(solved) + " solved runs", poses, settings.arm, settings.stop,
         {"", "blue: the poses found", "amber dashes: the exact poses",
-         "elbows (theta2 = +-acos c):",
-         "  +acos: " + std::to_string(branches[0]) + " runs, -acos: " + std::to_string(branches[1]),
+         "the elbow's two ways to bend:",
+         "  plus: " + std::to_string(branches[0]) + " runs, minus: " + std::to_string(branches[1]),
          "dots: tips, sized by count; a", "number counts them, a bare", "dot holds one tip"},
         panels.at("poses").width, panels.at("poses").height);
   if (panels.draws("generations"))

@@ -495,8 +495,7 @@ TEST(LabPictures, EveryMarkIsExplainedAtEverySize) {
         "share unsolved",
         "the budget, 202"}},
       {"runs --count 100 --restart 65",
-       {"shaded: 95% band (bootstrap of the runs)",
-        "as run (a restart every 65 generations): "}},
+       {"shaded: 95% band (bootstrap of the runs)", "as run (a restart every 65 generations): "}},
       {"compare --count 50", {"random search expects 38,119", "bars: 95% intervals (bootstrap)"}},
   };
   for (const Case& c : cases)
