@@ -395,7 +395,9 @@ std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& s
   if (panels.draws("poses"))
     draw_arm_panel(
         svg, panels.at("poses").x, panels.at("poses").y,
-        "poses found by the " + whole(solved) + " solved runs", poses, settings.arm, settings.stop,
+        "poses found by the " + whole(solved) + " solved runs\nposes of the " + whole(solved) +
+            " solved runs",
+        poses, settings.arm, settings.stop,
         {"", "blue: the poses found", "amber dashes: the exact poses",
          "the elbow's two ways to bend:",
          "  plus: " + std::to_string(branches[0]) + " runs, minus: " + std::to_string(branches[1]),
@@ -468,7 +470,8 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   for (const ArmPose& pose : closed_form_poses(exact)) poses.push_back(pose);
   if (panels.draws("poses"))
     draw_arm_panel(svg, panels.at("poses").x, panels.at("poses").y,
-                   "exact poses, nearest genes and a GA run", poses, settings.arm, settings.stop,
+                   "exact poses, nearest genes and a GA run\nposes: exact, nearest, a GA run",
+                   poses, settings.arm, settings.stop,
                    {"", "amber dashes: the exact poses", "green: their nearest genes",
                     "blue: the GA's pose, seed " + whole(ga.front().seed),
                     "a number by a dot counts", "the tips there"},

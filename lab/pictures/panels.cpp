@@ -56,20 +56,44 @@ std::vector<std::string_view> forms_of(std::string_view text) {
   }
 }
 
-// A panel's title, 14 px, or smaller down to 11 px where the panel is too
-// narrow for it. A title may give shorter forms after line ends, each
-// tried in turn before a smaller size.
-void draw_title(Svg& svg, double width, std::string_view title) {
+// A panel's title at 14 px. A title may give shorter forms after line
+// ends, each tried in turn; where none fits, the whole title on two lines
+// (the extra height returned, for the plot to start below it) where the
+// panel may take them, else smaller, down to 11 px.
+constexpr double kTitleLine = 16;
+double draw_title(Svg& svg, double width, std::string_view title, bool may_wrap = true) {
   const std::vector<std::string_view> forms = forms_of(title);
   // Centred, clear of the letter's room on both sides; else centred in what
   // the letter leaves on its right.
   const double inset = svg.title_inset;
-  for (const auto& [room, centre] : {std::pair{width - 8 - 2 * inset, width / 2},
-                                     std::pair{width - 8 - inset, (width + inset) / 2}})
-    for (const double size : {14.0, 13.0, 12.0, 11.0})
-      for (const std::string_view form : forms)
-        if (text_width(form, size) <= room) return svg_text(svg, centre, 18, form, size, "middle");
+  const std::pair<double, double> places[] = {{width - 8 - 2 * inset, width / 2},
+                                              {width - 8 - inset, (width + inset) / 2}};
+  for (const auto& [room, centre] : places)
+    for (const std::string_view form : forms)
+      if (text_width(form, 14) <= room) {
+        svg_text(svg, centre, 18, form, 14, "middle");
+        return 0;
+      }
+  // A form on two lines at its size, rather than one line smaller.
+  const auto& [room, centre] = places[0];
+  for (const std::string_view form : forms)
+    for (std::size_t cut = form.rfind(' '); may_wrap && cut != std::string_view::npos && cut > 0;
+         cut = form.rfind(' ', cut - 1)) {
+      const std::string_view head = form.substr(0, cut), tail = form.substr(cut + 1);
+      if (text_width(tail, 14) > room) break;
+      if (text_width(head, 14) > room) continue;
+      svg_text(svg, centre, 18, head, 14, "middle");
+      svg_text(svg, centre, 34, tail, 14, "middle");
+      return kTitleLine;
+    }
+  for (const double size : {13.0, 12.0, 11.0})
+    for (const std::string_view form : forms)
+      if (text_width(form, size) <= room) {
+        svg_text(svg, centre, 18, form, size, "middle");
+        return 0;
+      }
   svg_text(svg, (width + inset) / 2, 18, forms.back(), 11, "middle");
+  return 0;
 }
 
 // A logarithmic axis from 10^low to 10^high mapped onto [from, to].
@@ -383,7 +407,7 @@ void draw_arm_panel(Svg& svg, double x, double y, std::string_view title,
       beside ? std::min({196.0, width - side - 24, height - top - 12 - legend_height}) : 150.0;
   const double ix = beside ? side + 12.0 : 10.0;
   const double iy = beside ? top + 12.0 : top + side + 12.0;
-  draw_title(svg, side, title);
+  draw_title(svg, side, title, /*may_wrap=*/false);
   const double reach_out = arm.link1 + arm.link2;
   const double world = 1.1 * std::max(reach_out, std::hypot(arm.target_x, arm.target_y));
   const RingView view{side / 2, top + side / 2, side / (2 * world)};
@@ -549,8 +573,9 @@ void add_generation(TraceSummary& summary, const TraceRow& row) {
 void draw_fitness_panel(Svg& svg, double x, double y, double width, double height,
                         const TraceSummary& trace, double stop, TraceMarks marks) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, width, "fitness by generation");
-  const double left = kMargin + 16, right = width - 16, top = 30, bottom = height - kMargin;
+  const double title_extra = draw_title(svg, width, "fitness by generation");
+  const double left = kMargin + 16, right = width - 16, top = 30 + title_extra,
+               bottom = height - kMargin;
   double smallest = stop, largest = stop;
   for (const FitnessBin& bin : trace.bins) {
     smallest = std::min(smallest, static_cast<double>(bin.best_min));
@@ -666,7 +691,7 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   // four to a decade, from 1 (a value of 0 counts as 1) to the largest. The
   // unsolved runs, which have no length, get a bar of their own.
   svg_group_begin(svg, x, y);
-  draw_title(svg, width, title);
+  const double title_extra = draw_title(svg, width, title);
   std::size_t unsolved = 0, stuck = 0;
   double budget = 0;  // where the unsolved runs were cut off; 0: every one stuck
   for (const Observation& o : sample) {
@@ -677,7 +702,7 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   // The unsolved runs' bar stands at their budget, marked as in the other
   // panels: right of it no run is solved, so the bar fits there when the
   // axis leaves room; else the axis makes room beside its end.
-  const double left = kMargin, top = 30, bottom = height - kMargin, bar_width = 36;
+  const double left = kMargin, top = 30 + title_extra, bottom = height - kMargin, bar_width = 36;
   const double reach = std::max(largest_solved(sample), budget) * 1.000001;
   double extra = 0, right = width - 16;
   LogAxis axis = log_axis(1.0, reach, left, right);
@@ -977,13 +1002,13 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
                      std::string_view title, const std::vector<Curve>& curves, const EcdfLaw& law,
                      const EcdfWords& words) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, width, title);
+  const double title_extra = draw_title(svg, width, title);
   // The legend goes below the axis, off the data: two entries a line when
   // they fit, else one.
   const double budget = largest_budget(curves);
   std::vector<LegendEntry> legend = ecdf_legend(curves, law, words, budget, width);
   const LegendLayout layout = lay_out_legend(legend, width, 30);
-  const double left = kMargin + 8, right = width - 16, top = 30;
+  const double left = kMargin + 8, right = width - 16, top = 30 + title_extra;
   const double bottom = height - kMargin - 16 * layout.rows;
   const EcdfView view{ecdf_axis(curves, law.chances, budget, left, right), top, bottom};
   draw_log_ticks_x(svg, view.axis, top, bottom);
@@ -1011,7 +1036,7 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
                        const std::vector<LadderSeries>& series, double stop,
                        const std::vector<std::string>& notes) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, width, title);
+  const double title_extra = draw_title(svg, width, title);
   std::vector<LegendEntry> legend;
   for (const LadderSeries& one : series) legend.push_back({one.label, {one.color, one.dash}});
   if (stop > 0) legend.push_back({"the stop, " + general(stop), {kTarget, "5 3"}});
@@ -1019,7 +1044,7 @@ void draw_ladder_panel(Svg& svg, double x, double y, double width, double height
   for (const std::string& note : notes)
     legend.push_back({std::string(forms_of(note).front()), {nullptr, ""}});
   const LegendLayout layout = lay_out_legend(legend, width, 0);
-  const double left = kMargin + 16, right = width - 16, top = 30;
+  const double left = kMargin + 16, right = width - 16, top = 30 + title_extra;
   const double bottom = height - kMargin - 16 * layout.rows;
   // Both axes over every positive value the points and their ranges take.
   double low_x = 1e300, high_x = 0, low_y = stop > 0 ? stop : 1e300, high_y = stop;
@@ -1097,8 +1122,8 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
                         const std::vector<RestartBandPoint>& band, double without,
                         std::string_view as_run_name) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, width,
-             "expected evaluations with a restart every c\nexpected cost, a restart every c");
+  const double title_extra = draw_title(
+      svg, width, "expected evaluations with a restart every c\nexpected cost, a restart every c");
   // What the lines and the dot are, below the plot, off the data.
   const RestartPoint best = best_restart(curve);
   std::vector<LegendEntry> legend;
@@ -1113,7 +1138,7 @@ void draw_restart_panel(Svg& svg, double x, double y, double width, double heigh
   if (band.size() > 1)
     legend.push_back({"shaded: 95% band (bootstrap of the runs)", {nullptr, ""}});
   const LegendLayout layout = lay_out_legend(legend, width, 0);
-  const double left = kMargin + 16, right = width - 16, top = 30;
+  const double left = kMargin + 16, right = width - 16, top = 30 + title_extra;
   const double bottom = height - kMargin - 16 * layout.rows;
   double low_c = 1e300, high_c = 1, low_e = std::isfinite(without) ? without : 1e300, high_e = 1;
   for (const RestartPoint& point : curve) {
@@ -1163,7 +1188,7 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                       std::string_view title, std::string_view setting,
                       const std::vector<SweepRow>& rows) {
   svg_group_begin(svg, x, y);
-  draw_title(svg, width, title);
+  const double title_extra = draw_title(svg, width, title);
   // What the marks are, below the plot, in full at every size.
   const bool past_budget =
       std::any_of(rows.begin(), rows.end(), [](const SweepRow& row) { return row.high.censored; });
@@ -1175,7 +1200,7 @@ void draw_sweep_panel(Svg& svg, double x, double y, double width, double height,
                                           (unsolved ? "; red: the share unsolved" : ""),
                                       {nullptr, ""}}};
   const LegendLayout layout = lay_out_legend(legend, width, 0);
-  const double left = kMargin + 16, right = width - 24, top = 30;
+  const double left = kMargin + 16, right = width - 24, top = 30 + title_extra;
   const double bottom = height - kMargin - 16 * layout.rows;
   double smallest = 1e300, largest = 1.0;
   bool numeric = !rows.empty();
