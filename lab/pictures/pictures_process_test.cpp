@@ -316,8 +316,16 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
       const std::string path = temp_path("picture.svg");
       const Outcome outcome = run_lab(command + " --svg '" + path + "'");
       ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
-      const Picture picture = read_picture(slurp(path));
+      const std::string svg = slurp(path);
+      const Picture picture = read_picture(svg);
       ASSERT_FALSE(picture.texts.empty()) << command;
+      // Every title at the titles' size, on two lines where one is too short.
+      for (std::size_t at = svg.find(" y=\"18.00\""); at != std::string::npos;
+           at = svg.find(" y=\"18.00\"", at + 1))
+        if (svg.find("text-anchor=\"middle\"", at) < svg.find('>', at) &&
+            svg.find("font-size=\"14\"", at) > svg.find('>', at))
+          ADD_FAILURE() << command << ": a title smaller than 14 px: "
+                        << svg.substr(at, svg.find('<', at) - at);
       // Half a pixel of slack: boxes that only touch do not cover each other.
       constexpr double kSlack = 0.5;
       for (std::size_t i = 0; i < picture.texts.size(); ++i) {
