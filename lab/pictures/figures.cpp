@@ -61,6 +61,7 @@ Curve curve_of(const std::string& label, const char* color, const std::vector<Se
   for (const SeededRun& run : runs) {
     curve.evaluations.push_back(static_cast<double>(run.evaluations));
     curve.solved.push_back(run.solved);
+    curve.stuck += run.stuck ? 1 : 0;
   }
   return curve;
 }

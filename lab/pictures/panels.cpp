@@ -952,9 +952,12 @@ std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const Ecd
     // The share too where it fits on the entry's line: the counts say it.
     const std::string shared =
         counted + ", " + percent(runs - solved, runs) + "% " + std::string(words.undone);
-    legend.push_back({curve.budget > 0 && solved < runs && text_width(shared, 11) + 30 <= width - 16
-                          ? shared
-                          : counted,
+    // Stuck runs, and a curve no run lifts off the axis, which would
+    // otherwise seem missing.
+    const std::string why = (curve.stuck > 0 ? ", " + whole(curve.stuck) + " stuck" : "") +
+                            std::string(solved == 0 && runs > 0 ? "; its line lies on 0%" : "");
+    const bool fits = text_width(shared + why, 11) + 30 <= width - 16;
+    legend.push_back({(curve.budget > 0 && solved < runs && fits ? shared : counted) + why,
                       {curve.color, curve.dash}});
   }
   if (budget > 0) legend.push_back({"the budget, " + grouped(budget), {kAxis, "6 3"}});

@@ -86,13 +86,14 @@ struct Curve {
   double budget = 0;
   const char* dash = "";  // of its line, as SVG writes dashes; "" for a solid line
   bool band = true;       // whether its DKW band is drawn
+  std::size_t stuck = 0;  // of the unsolved runs, those that ended stuck
 };
 // The share of runs solved within n evaluations against n on a log axis,
 // one step curve per search with its 95% DKW band, each ending at its
-// budget, which is marked, with its unsolved share beside it. With a
-// success chance p above 0 (p_text says what it is), the exact curve of
-// random search, 1 - (1 - p)^n, is drawn dashed up to the budget and its
-// expectation 1 / p marked.
+// budget, which is marked; the legend below says each curve's count, its
+// unsolved share and its stuck runs. With a success chance p above 0, the
+// law of random search, 1 - (1 - p)^n, is drawn dashed up to the budget
+// and its expectation 1 / p marked.
 //
 // The same panel draws the share of (run, target) pairs reached by n, with
 // the words for pairs and the law averaged over the targets' chances.

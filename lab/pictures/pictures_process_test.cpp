@@ -552,21 +552,33 @@ TEST(LabPictures, RestartsPanelNamesTheRunsAsTheyRan) {
 TEST(LabPictures, StuckRunsAreSaidStuck) {
   struct Case {
     const char* command;
+    const char* panel;
     std::vector<std::string> said, unsaid;
   };
   const Case cases[] = {
       {"runs --count 100 --slots 3 --max-generations 1000",
+       "generations",
        {">stuck<", "no median: every run stuck"},
        {"budget 0", "median &gt; 0.0", ">unsolved<"}},
       {"runs --count 200 --slots 10 --max-generations 300",
+       "generations",
        {">unsolved<", "6 stuck", "budget 300", "median &gt; 300.0"},
        {}},
-      {"runs --count 100 --max-generations 120", {">unsolved<", "budget 120"}, {"stuck"}},
+      {"runs --count 100 --max-generations 120",
+       "generations",
+       {">unsolved<", "budget 120"},
+       {"stuck"}},
+      // A value whose every run stuck: its curve lies on the axis, and its
+      // legend says why none rises.
+      {"sweep --count 40 --vary slots=2,10,1000 --max-generations 5000",
+       "solved",
+       {"slots 2: 0 of 40 solved, 100% unsolved, 40 stuck; its line lies on 0%", ", 4 stuck<"},
+       {}},
   };
   for (const Case& c : cases) {
     const std::string path = temp_path("generations.svg");
-    ASSERT_EQ(run_lab(std::string(c.command) + " --panel generations --svg '" + path + "'").status,
-              0)
+    ASSERT_EQ(
+        run_lab(std::string(c.command) + " --panel " + c.panel + " --svg '" + path + "'").status, 0)
         << c.command;
     const std::string svg = slurp(path);
     for (const std::string& text : c.said)
