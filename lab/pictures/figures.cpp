@@ -287,6 +287,13 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
         series, 0.0, notes);
   }
   if (panels.draws("reached")) {
+    // Searches of different budgets are read at the least, as the tables
+    // and the solved panel read them: past it a search would be given more.
+    std::uint64_t least = 0;
+    for (const Climber& climber : climbers)
+      least = least == 0 ? climber.budget : std::min(least, climber.budget);
+    const bool cut = std::any_of(climbers.begin(), climbers.end(),
+                                 [&](const Climber& c) { return c.budget != least; });
     std::vector<Curve> curves;
     for (const Climber& climber : climbers) {
       Curve& curve =
@@ -294,12 +301,15 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       for (std::size_t r = 0; r < climber.marks->count; ++r)
         for (std::size_t k = 0; k < climber.marks->targets; ++k) {
           const std::uint64_t at = climber.marks->reached[r * climber.marks->targets + k];
-          curve.evaluations.push_back(
-              static_cast<double>(at > 0 ? at : (*climber.runs)[r].evaluations));
-          curve.solved.push_back(at > 0);
+          const bool reached = at > 0 && (!cut || at <= least);
+          const std::uint64_t end = (*climber.runs)[r].evaluations;
+          curve.evaluations.push_back(static_cast<double>(reached ? at
+                                                          : cut   ? std::min(end, least)
+                                                                  : end));
+          curve.solved.push_back(reached);
         }
       if (std::count(curve.solved.begin(), curve.solved.end(), false) > 0)
-        curve.budget = static_cast<double>(climber.budget);
+        curve.budget = static_cast<double>(cut ? least : climber.budget);
     }
     EcdfLaw law;
     if (law_arm)
@@ -312,8 +322,10 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
                                                    general(ladders.targets.back());
     const Panels::Place at = panels.at("reached");
     draw_ecdf_panel(svg, at.x, at.y, at.width, at.height,
-                    "targets reached by n evaluations, over the runs\ntargets reached by n", curves,
-                    law, kTargetsReached);
+                    cut ? "targets reached by n evaluations, cut at the least budget\ntargets "
+                          "reached by n, cut at the least budget\ntargets reached by n"
+                        : "targets reached by n evaluations, over the runs\ntargets reached by n",
+                    curves, law, kTargetsReached);
   }
   if (panels.draws("budgets")) {
     // Bands and unsolved shares for a few curves only, as the other panels

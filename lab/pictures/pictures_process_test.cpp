@@ -524,6 +524,73 @@ TEST(LabPictures, EveryMarkIsExplainedAtEverySize) {
     }
 }
 
+// A picture means what its legends say: each legend line's colour and dash
+// is a mark its panel draws, a search has one colour in every panel, and
+// the budget line stands at the budget the legend names, the lesser of the
+// two searches' (2,480 evaluations: whole populations of 40 within 2,500).
+TEST(LabPictures, MarksAreWhatTheirLegendsSay) {
+  const std::string path = temp_path("meaning.svg");
+  ASSERT_EQ(
+      run_lab("compare --count 50 --population 40 --max-evaluations 2500 --svg '" + path + "'")
+          .status,
+      0);
+  const std::vector<std::string> panels = panels_of(slurp(path));
+  ASSERT_GE(panels.size(), 4u);
+  std::map<std::string, std::string> colour_of;  // a search's, by its name
+  std::size_t budget_lines = 0;
+  for (const std::string& panel : panels) {
+    struct Mark {
+      std::string colour, dash;
+    };
+    std::vector<Mark> drawn;
+    std::vector<std::pair<Mark, std::string>> legend;
+    for (std::size_t at = panel.find('<'); at != std::string::npos; at = panel.find('<', at + 1)) {
+      const std::string tag = panel.substr(at, panel.find('>', at) - at + 1);
+      const bool line = tag.rfind("<line", 0) == 0;
+      if (!line && tag.rfind("<polyline", 0) != 0 && tag.rfind("<circle", 0) != 0) continue;
+      const Mark mark{text_attribute(tag, tag.rfind("<circle", 0) == 0 ? "fill" : "stroke"),
+                      text_attribute(tag, "stroke-dasharray")};
+      // A legend's sample: a short level line before its text.
+      const std::size_t next = panel.find('<', at + 1);
+      if (line && attribute_of(tag, "x2") - attribute_of(tag, "x1") == 24 &&
+          panel.compare(next, 5, "<text") == 0) {
+        const std::size_t text = panel.find('>', next) + 1;
+        legend.push_back({mark, panel.substr(text, panel.find('<', text) - text)});
+        continue;
+      }
+      drawn.push_back(mark);
+    }
+    for (const auto& [mark, text] : legend) {
+      EXPECT_TRUE(std::any_of(
+          drawn.begin(), drawn.end(),
+          [&](const Mark& m) { return m.colour == mark.colour && m.dash == mark.dash; }))
+          << "\"" << text << "\": no mark of its colour " << mark.colour << " and dash \""
+          << mark.dash << "\" in its panel";
+      const std::string search = text.substr(0, text.find(':'));
+      if (search == "genetic algorithm" || search == "random search") {
+        const auto [known, first] = colour_of.emplace(search, mark.colour);
+        EXPECT_EQ(known->second, mark.colour) << search << " changes colour between panels";
+      }
+      if (text == "the budget, 2,480") {
+        // Where 2,480 stands on the panel's axis, from its ticks at 1k and
+        // 10k.
+        const auto tick = [&](const std::string& label) {
+          const std::size_t at = panel.rfind(" x=\"", panel.find(">" + label + "</text>"));
+          return std::atof(panel.c_str() + at + 4);
+        };
+        const double expected = tick("1k") + std::log10(2.48) * (tick("10k") - tick("1k"));
+        const std::size_t line = panel.find("stroke-dasharray=\"6 3\"");
+        const std::size_t x1 = panel.rfind(" x1=\"", line);
+        EXPECT_NEAR(std::atof(panel.c_str() + x1 + 5), expected, 0.5) << "the budget line";
+        ++budget_lines;
+      }
+    }
+  }
+  EXPECT_EQ(colour_of.size(), 2u);
+  EXPECT_NE(colour_of["genetic algorithm"], colour_of["random search"]);
+  EXPECT_GE(budget_lines, 2u);  // the solved and the reached panels
+}
+
 // The restarts panel's dashed line is the runs' cost as they ran: without
 // restarts, or with those they made, never "without" when they restarted.
 TEST(LabPictures, RestartsPanelNamesTheRunsAsTheyRan) {

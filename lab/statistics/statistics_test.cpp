@@ -51,6 +51,10 @@ TEST(ProductLimit, QuantilesAndMedianIntervalAsRsSurvivalGivesThem) {
       {"censored_below",   {3, 5, 5, 6, 8, 9, 10, 12, 15, 20}, {1, 0, 1, 1, 0, 1, 1, 0, 1, 1},
                                                                          6,    10,     15,   20,   3,   NA},
       {"ties",             {3, 3, 3, 1, 3, 3, 8}, {1, 1, 1, 1, 1, 1, 1}, 3,    3,      3,    8,    1,   3},
+      // A run cut off at 2 beside one solved there, as at a budget: it was
+      // still at risk at 2, so S(2) = 3/4 x 2/3 = 1/2 and the median 2.5
+      // (counted as gone first, S(2) would be 3/8 and the median 2).
+      {"censored_tied",    {1, 2, 2, 3}, {1, 1, 0, 1},                   1.5,  2.5,    3,    3,    1,   NA},
       {"one",              {7}, {1},                                     7,    7,      7,    7,    NA,  NA},
       // Flat at 1/2 up to a censored value, then a solved one: the
       // midpoint to the solved one, as R takes it (not to the censored one).

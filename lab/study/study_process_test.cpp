@@ -785,6 +785,10 @@ TEST(LabStudy, ReportRefusesImprovementsNoRunOfTheRowsMade) {
   };
   const Case cases[] = {
       {"2s/^3,/9,/", "an improvement of seed 9, which no per-run row holds"},
+      // One past the last seed and one before the first: next to the rows'
+      // seeds, where an index off by one would read past them.
+      {"2s/^3,/8,/", "an improvement of seed 8, which no per-run row holds"},
+      {"2s/^3,/2,/", "an improvement of seed 2, which no per-run row holds"},
       {"/^4,/d", "no improvement of seed 4 in the files of improvements"},
       {"2s/^3,10,/3,100000000,/", "line 2: seed 3: an improvement past the evaluations of its run"},
       {"2s/,[^,]*$/,x/", "line 2: a broken row"},

@@ -450,6 +450,23 @@ const tests = {
     check(said.curves.includes("over 12685 generations"), "the curves say " + said.curves);
   },
 
+  // Every field starts at the lab's own default, as its --help says it:
+  // none empty, none of another setting's.
+  async fields_start_at_the_labs_defaults(b) {
+    await openPlayground(b, "");
+    const help = lab(["help", "runs"]).out;
+    const words = help.replace(/\s+/g, " ");
+    const expected = {};
+    for (const [, name, value] of words.matchAll(/--([a-z-]+) [A-Z][^ ]* (?:(?! --[a-z]).)*?default ([^ ;]+?)[;,]?(?= |$)/g))
+      expected[name] = value;
+    for (const [, name] of words.matchAll(/--no-([a-z-]+) [^-]*\(default: it is\)/g)) expected[name] = "on";
+    const fields = JSON.parse(await b.evaluate(`JSON.stringify([...document.querySelectorAll(
+      "#play-settings input[name]")].map((i) => [i.name, i.type === "checkbox" ? (i.checked ? "on" : "off") : i.value]))`));
+    check(fields.length >= 12, `${fields.length} fields`);
+    for (const [name, value] of fields)
+      check(value === expected[name], `the ${name} field starts at ${JSON.stringify(value)}, the lab's default is ${expected[name]}`);
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
