@@ -1,11 +1,11 @@
 // The breeding step that ga_ik and the lab share: the first population, one
 // generation bred from the last, and the test that ends a run.
 //
-// A generation is five matings of two distinct roulette parents, tail-swap
-// crossover, bit-flip mutation of all ten children, the previous best carried
-// over and the new population scored. Every draw is a std::rand value taken
-// in a fixed order, so a seed fixes the run. Nothing here allocates, throws
-// or writes.
+// A generation is N / 2 matings of two distinct roulette parents (five for
+// ga_ik's ten), tail-swap crossover, bit-flip mutation of all N children, the
+// previous best carried over and the new population scored. Every draw is a
+// std::rand value taken in a fixed order, so a seed fixes the run. Nothing
+// here allocates, throws or writes.
 #pragma once
 
 #include <cstddef>

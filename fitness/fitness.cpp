@@ -111,11 +111,6 @@ float probability_from_sum(float fitness, double sum, double spread) noexcept {
   return static_cast<float>((1.0 - static_cast<double>(fitness) / sum) / spread);
 }
 
-// A member's slots: slots times its probability, in double, cut toward zero.
-int slot_count(const Chromosome& member, unsigned slots) noexcept {
-  return static_cast<int>(slots * static_cast<double>(member.probability));
-}
-
 }  // namespace
 
 Point arm_tip(const Arm& arm, double theta1, double theta2) noexcept {
@@ -169,8 +164,9 @@ std::size_t score_population(std::span<Chromosome, N> population, const Arm& arm
   return best_index(scored);
 }
 
+// Slots times the probability, in double, cut toward zero.
 int wheel_slots(const Chromosome& member, unsigned slots) noexcept {
-  return slot_count(member, slots);
+  return static_cast<int>(slots * static_cast<double>(member.probability));
 }
 
 template <std::size_t N>
@@ -182,7 +178,7 @@ WheelOf<N> build_wheel(std::span<const Chromosome, N> population, unsigned slots
   wheel.slots = slots;
   int filled = 0;
   for (std::size_t j = 0; j < population.size(); ++j) {
-    const int count = slot_count(population[j], slots);
+    const int count = wheel_slots(population[j], slots);
     if (count > 0) filled += count;
     wheel.end[j] = filled;
   }

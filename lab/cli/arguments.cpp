@@ -26,8 +26,7 @@ namespace {
 
 // The commands an option belongs to, as bits.
 enum : unsigned { kRuns = 1, kTrace = 2, kCompare = 4, kSweep = 8, kReport = 16, kRunning = 15 };
-// Options every command that runs takes, and the report's outputs.
-constexpr unsigned kAll = kRunning;
+// The outputs: of every command that runs, and of report.
 constexpr unsigned kOutputs = kRunning | kReport;
 
 // An option of the command line that is not a setting, and what --help
@@ -134,7 +133,7 @@ std::string version_help([[maybe_unused]] bool on_this_machine) { return "the la
 
 constexpr OptionRule kOptions[] = {
     {"--count", "N", kRuns | kCompare | kSweep, count_help},
-    {"--seed", "S", kAll, seed_help},
+    {"--seed", "S", kRunning, seed_help},
     {"--jobs", "J", kRuns | kCompare | kSweep, jobs_help},
     {"--shard", "K/N", kRuns | kCompare | kSweep, shard_help},
     {"--vary", "NAME=V1,V2,...", kSweep, vary_help},
@@ -219,7 +218,7 @@ Result<Named> find_option(std::string_view name) {
   for (const OptionRule& rule : kOptions)
     if (rule.name == name) return Named{rule.name, rule.value, rule.commands, nullptr};
   for (const SettingRule& rule : setting_rules())
-    if (setting_option(rule) == name) return Named{name, rule.value, kAll, &rule};
+    if (setting_option(rule) == name) return Named{name, rule.value, kRunning, &rule};
   const std::string near = nearest_options(name);
   return Failure{"unknown option " + quoted(name) +
                  (near.empty() ? "" : " (did you mean " + near + "?)") + "; see --help"};
@@ -697,7 +696,7 @@ std::string lab_usage(std::optional<Command> topic) {
          "gives another size.\n"
          "\n"
          "commands:\n" +
-         lines + "\n" + options_usage(kAll) + "\n" + settings_usage() +
+         lines + "\n" + options_usage(kRunning) + "\n" + settings_usage() +
          "\n"
          "A value follows its option or an '=' (--count=5); a value that starts\n"
          "with \"--\" takes the '=' form; \"--\" ends the options. Exit status: 0, 1\n"

@@ -55,7 +55,7 @@ int max_replay_generations(const LabSettings& settings);
 
 // Reads and checks the whole command line. Whether the settings' runs can
 // end is the study's to say (check_runs_can_end), and whether the outputs
-// can be written the files' (check_outputs).
+// can be written the files' (OutputFiles::open).
 Result<LabOptions> parse_lab_arguments(int argc, const char* const* argv);
 
 // The text of --help: of one command, or of all of them.

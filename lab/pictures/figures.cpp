@@ -39,8 +39,6 @@ constexpr const char* kDashes[] = {"", "6 3", "2 2", "8 3 2 3"};
 constexpr std::size_t kMostBands = 2;
 constexpr const char* kFound = "#0072b2";
 constexpr const char* kRandom = "#e69f00";
-constexpr const char* kLawColour =
-    "#8a5a00";  // random search's law for uniform pairs, as the panels draw it
 constexpr const char* kNearest = "#009e73";
 
 // A sweep value as a number, for the sweep's axis: N, K/D as a fraction, a

@@ -21,7 +21,6 @@ constexpr double kMargin = 48.0;  // room for axis labels inside a panel
 const char* const kAxis = "#555555";
 const char* const kGrid = "#dddddd";
 const char* const kTarget = "#cc0000";
-const char* const kLaw = "#8a5a00";         // random search's law for uniform pairs
 const char* const kSolvedEdge = "#0072b2";  // Okabe and Ito's blue
 const char* const kSolvedFill = "#8fc3e6";
 
@@ -798,13 +797,13 @@ void draw_random_law(Svg& svg, const EcdfView& view, const std::vector<double>& 
     law.push_back({axis.at(n), view.sy(share / static_cast<double>(chances.size()))});
     if (n >= edge) break;
   }
-  svg_polyline(svg, law, {kLaw, 1.5, "none", "5 3"});
+  svg_polyline(svg, law, {kLawColour, 1.5, "none", "5 3"});
   // One chance's expectation is marked.
   if (chances.size() != 1) return;
   const double p = chances.front();
   if (1.0 / p > edge) return;  // past the budget: no run gets there
   const double ex = axis.at(1.0 / p);
-  svg_line(svg, ex, view.top, ex, view.bottom, {kLaw, 1.0, "none", "2 3"});
+  svg_line(svg, ex, view.top, ex, view.bottom, {kLawColour, 1.0, "none", "2 3"});
 }
 
 // Where random search's law marks its expectation, 1 / p: for one chance,
@@ -962,11 +961,11 @@ std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const Ecd
   }
   if (budget > 0) legend.push_back({"the budget, " + grouped(budget), {kAxis, "6 3"}});
   if (law.chances.size() == 1)
-    legend.push_back({"uniform-pairs law 1 - (1 - p)^n", {kLaw, "5 3"}});
+    legend.push_back({"uniform-pairs law 1 - (1 - p)^n", {kLawColour, "5 3"}});
   else if (!law.chances.empty())
-    legend.push_back({"uniform-pairs law, over the targets", {kLaw, "5 3"}});
+    legend.push_back({"uniform-pairs law, over the targets", {kLawColour, "5 3"}});
   if (const double expected = law_expectation(law, budget); expected > 0)
-    legend.push_back({"random search expects " + grouped(expected), {kLaw, "2 3"}});
+    legend.push_back({"random search expects " + grouped(expected), {kLawColour, "2 3"}});
   if (!law.text.empty()) legend.push_back({law.text, {nullptr, ""}});
   const bool banded =
       std::any_of(curves.begin(), curves.end(), [](const Curve& c) { return c.band; });

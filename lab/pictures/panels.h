@@ -11,6 +11,9 @@
 
 namespace ga_ik::lab {
 
+// Random search's law for uniform pairs, in every panel that draws it.
+inline constexpr const char* kLawColour = "#8a5a00";
+
 struct ArmPose {
   double theta1, theta2;
   const char* color;

@@ -108,7 +108,7 @@ std::span<Chromosome> members(std::vector<Chromosome>& population) { return popu
 
 // The run itself, the same breeding as ga_ik's with the program's settings,
 // in current and next (each of settings.population members): sink, when
-// given, receives every generation, with its frame for ga_ik's ten.
+// given, receives every generation, with its frame where frames are asked for.
 template <class Store>
 SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink* sink,
                     TraceFrames frames, std::vector<Improvement>* improvements, Store& current,
