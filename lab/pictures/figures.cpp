@@ -296,15 +296,13 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
     for (const Climber& climber : climbers) {
       Curve& curve =
           curves.emplace_back(Curve{climber.label, climber.color, {}, {}, 0, climber.dash, false});
-      for (std::size_t r = 0; r < climber.marks->count; ++r)
-        for (std::size_t k = 0; k < climber.marks->targets; ++k) {
-          const std::uint64_t at = climber.marks->reached[r * climber.marks->targets + k];
-          const bool reached = at > 0 && (!cut || at <= least);
-          const std::uint64_t end = (*climber.runs)[r].evaluations;
-          curve.evaluations.push_back(static_cast<double>(reached ? at
-                                                          : cut   ? std::min(end, least)
-                                                                  : end));
-          curve.solved.push_back(reached);
+      // Each (run, target) pair as the tables read it: reached, or
+      // censored at the run's end or the budget.
+      for (std::size_t k = 0; k < climber.marks->targets; ++k)
+        for (const Observation& pair :
+             reached_observations(*climber.runs, *climber.marks, k, cut ? least : UINT64_MAX)) {
+          curve.evaluations.push_back(pair.value);
+          curve.solved.push_back(!pair.censored);
         }
       if (std::count(curve.solved.begin(), curve.solved.end(), false) > 0)
         curve.budget = static_cast<double>(cut ? least : climber.budget);
