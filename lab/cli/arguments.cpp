@@ -14,7 +14,7 @@
 #include "lab/base/machine.h"
 #include "lab/base/text.h"
 #include "lab/replay/record.h"
-#include "lab/study/tables.h"
+#include "lab/runs/ladders.h"
 
 #ifndef GA_IK_VERSION
 #define GA_IK_VERSION "unknown"

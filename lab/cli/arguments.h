@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "lab/base/result.h"
+#include "lab/plan/plan.h"
 #include "lab/settings/settings.h"
-#include "lab/study/study.h"
 
 namespace ga_ik::lab {
 

@@ -384,10 +384,6 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
 
 }  // namespace
 
-bool is_view_panel(std::string_view name) {
-  return name == "targets" || name == "reached" || name == "budgets";
-}
-
 std::string runs_figure(const std::vector<SeededRun>& runs, const LabSettings& settings,
                         std::string_view panel, FigureSize size, const Climbs& climbs) {
   const Panels panels(drawn(kRunsPanels, climbs.ladders != nullptr), panel, size);

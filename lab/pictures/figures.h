@@ -6,31 +6,11 @@
 #include <vector>
 
 #include "lab/pictures/panels.h"
+#include "lab/plan/plan.h"
 #include "lab/runs/ladders.h"
 #include "lab/runs/runs.h"
 
 namespace ga_ik::lab {
-
-// Where a figure goes: a page's text width (6.5 inches, one column of
-// panels 620 px wide), a two-column paper's column (3.3 inches, panels 320
-// px wide one under another) or a 16:9 slide (13.33 inches, 640 px, two
-// panels to a row). 11-pixel text prints at 8.3, 8.2 and 16.5 points.
-enum class FigureSize { page, column, slide };
-
-// The panels of each command's picture, by name, in the order drawn: a
-// figure draws them one under another, or with a name only that one.
-// The last three are the two views, drawn where the runs' improvements are
-// known: the expected running time by target, the share of (run, target)
-// pairs reached by n evaluations, and the best so far by budget.
-inline constexpr std::string_view kRunsPanels[] = {"poses",   "generations", "solved", "restarts",
-                                                   "targets", "reached",     "budgets"};
-inline constexpr std::string_view kTracePanels[] = {"pose", "fitness"};
-inline constexpr std::string_view kComparePanels[] = {"poses", "solved", "targets", "reached",
-                                                      "budgets"};
-inline constexpr std::string_view kSweepPanels[] = {"solved", "medians", "targets", "reached",
-                                                    "budgets"};
-// Whether a panel is one of the two views'.
-bool is_view_panel(std::string_view name);
 
 // Where a figure's searches stand on the ladders, for the views' panels:
 // none when the improvements are not known.

@@ -426,17 +426,6 @@ std::string study_figure(const Study& study, std::string_view panel, FigureSize 
   }
 }
 
-std::span<const std::string_view> study_panels(StudyKind kind) {
-  switch (kind) {
-    case StudyKind::compare:
-      return kComparePanels;
-    case StudyKind::sweep:
-      return kSweepPanels;
-    default:
-      return kRunsPanels;
-  }
-}
-
 bool has_panel(const Study& study, std::string_view panel) {
   const std::span<const std::string_view> names = study_panels(study.kind);
   return std::find(names.begin(), names.end(), panel) != names.end() &&

@@ -11,46 +11,10 @@
 #include <vector>
 
 #include "lab/pictures/figures.h"
+#include "lab/plan/plan.h"
 #include "lab/runs/runs.h"
 
 namespace ga_ik::lab {
-
-// The three kinds of study: runs of the genetic algorithm, the genetic
-// algorithm beside random search on the same seeds, and a sweep of one
-// setting's values on the same seeds.
-enum class StudyKind { runs, compare, sweep };
-
-// One value of a sweep: its text as given and the settings it makes.
-struct SweepValue {
-  std::string text;
-  LabSettings settings;
-};
-
-// The whole study a study's runs are a part of: its seeds and how many
-// parts --shard cut them into (1: the study is whole). A slice's rows carry
-// it, so that report knows which parts it lacks.
-struct StudyWhole {
-  unsigned long first_seed = 1, count = 0;
-  std::uint64_t parts = 1;
-
-  friend bool operator==(const StudyWhole&, const StudyWhole&) = default;
-};
-
-// What a study is, before it runs: whoever asks for one (the command line,
-// the playground's page) describes it by this value alone.
-struct StudyPlan {
-  StudyKind kind = StudyKind::runs;
-  unsigned long first_seed = 1, count = 100;
-  LabSettings settings;  // the settings every run shares, but a sweep's one
-  bool bounded = false;  // a budget was given, for every run or as swept values
-  std::string vary;      // sweep: the setting varied
-  std::vector<SweepValue> values;
-  std::size_t baseline = 0;  // sweep: the value the others are compared with, seed by seed
-  StudyWhole whole;          // of which the seeds above are a part; count 0: they are all
-  // The ladders' rungs as given; empty: the defaults (study_ladders).
-  std::vector<double> targets;
-  std::vector<std::uint64_t> budgets;
-};
 
 struct Study {
   StudyKind kind = StudyKind::runs;
@@ -129,9 +93,6 @@ std::string study_csv(const Study& study);
 // study's kind's, of kRunsPanels and the others).
 std::string study_figure(const Study& study, std::string_view panel = "",
                          FigureSize size = FigureSize::page);
-
-// The names of the panels of a kind of study's picture.
-std::span<const std::string_view> study_panels(StudyKind kind);
 
 // Whether the study's picture has a panel of that name.
 bool has_panel(const Study& study, std::string_view panel);

@@ -63,9 +63,9 @@ std::string share_interval_text(const Proportion& share);
 // What "> x" and "-" in a table mean, once, when they appear.
 void print_censoring_note(std::FILE* out, bool any_censored, bool any_missing);
 
-// The longest text of a sweep's value, and so the longest row of a per-run
-// CSV with room to spare: report refuses a longer line at once.
-inline constexpr std::size_t kLongestValueText = 1000;
+// The longest row of a per-run CSV, with room to spare beyond the longest
+// sweep value's text (kLongestValueText): report refuses a longer line at
+// once.
 inline constexpr std::size_t kLongestRow = 4096;
 
 // The per-run CSV's columns, after any leading ones of the command and
