@@ -1,12 +1,18 @@
 # One way to declare a module and its tests, used by every folder.
 
+# The folder the rooms' include paths start from: the project's, or the
+# source tree's where another project (the playground's core) builds them.
+if(NOT DEFINED GA_IK_ROOT)
+  set(GA_IK_ROOT ${PROJECT_SOURCE_DIR})
+endif()
+
 # Every folder's headers are included as "folder/header.h", and only by the
 # targets that link its library: each library has an include tree of its
 # own in the build, which holds just a link to its folder, so that an
 # include of a library not in DEPS finds no such file. A folder's own
 # sources and tests see it through the same tree.
 function(ga_ik_include_tree name)
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${GA_IK_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   set(tree ${PROJECT_BINARY_DIR}/include/${name})
   get_filename_component(parent ${tree}/${folder} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})

@@ -676,8 +676,10 @@ std::vector<SeededRun>::const_iterator first_run_from(const std::vector<SeededRu
 // where none has it. A whole study's seeds follow one another.
 std::size_t run_of(const std::vector<SeededRun>& runs, std::uint64_t seed) {
   const std::uint64_t first = runs.front().seed;
-  if (seed >= first && seed - first < runs.size() && runs[seed - first].seed == seed)
-    return seed - first;
+  if (seed >= first && seed - first < std::uint64_t{runs.size()}) {
+    const auto r = static_cast<std::size_t>(seed - first);
+    if (runs[r].seed == seed) return r;
+  }
   const auto at = first_run_from(runs, seed);
   return at != runs.end() && at->seed == seed ? static_cast<std::size_t>(at - runs.begin())
                                               : runs.size();
