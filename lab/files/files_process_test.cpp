@@ -297,6 +297,10 @@ TEST(LabFiles, AttacksOnOutputPathsLoseNothing) {
       {"dangling_link_and_its_target_as_two_files", "", "ln -s new.csv d.csv",
        "$LAB runs --count 3 --csv d.csv --svg new.csv 2>\"$E\"", 2,
        "grep -q 'name the same file' \"$E\" && ! test -e new.csv"},
+      // A file's mode, which needs no root to keep: a file written anew
+      // keeps it, not the umask's.
+      {"mode_kept", "", "echo old >f; chmod 0604 f", "$LAB runs --count 3 --csv f", 0,
+       "test \"$(stat -c %a f)\" = 604 && head -n 1 f | grep -q '^seed'"},
       {"owner_group_acl_and_xattr_lost", "root setfacl setfattr",
        "echo old >f; chown nobody:nogroup f; chmod 0640 f; setfacl -m u:daemon:rw f;"
        " setfattr -n user.test -v kept f",
