@@ -467,6 +467,24 @@ const tests = {
       check(value === expected[name], `the ${name} field starts at ${JSON.stringify(value)}, the lab's default is ${expected[name]}`);
   },
 
+  // Every control at least 24 px tall (a checkbox by its label), and every
+  // member's colour at least 3:1 against white, as graphics need.
+  async controls_and_arms_can_be_hit_and_seen(b) {
+    await openPlayground(b, "");
+    await b.evaluate("document.getElementById('study-form').hidden = false");
+    const small = JSON.parse(await b.evaluate(`JSON.stringify([...document.querySelectorAll(
+      "button, select, input")].filter((e) => e.getClientRects().length > 0 && e.type !== "hidden")
+      .map((e) => [e.id || e.name || e.textContent, e.type,
+                   (e.type === "checkbox" ? e.closest("label") || e : e).getBoundingClientRect().height])
+      .filter(([, , height]) => height < 24))`));
+    check(small.length === 0, `controls under 24 px tall: ${JSON.stringify(small)}`);
+    const faint = JSON.parse(await b.evaluate(`JSON.stringify(COLORS.filter((hex) => {
+      const l = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+        .map((c) => c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      return 1.05 / (0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2] + 0.05) < 3; }))`));
+    check(faint.length === 0, `member colours under 3:1 against white: ${faint}`);
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
