@@ -329,10 +329,9 @@ Status set_shard(std::string_view text, LabOptions& options) {
 }
 
 // Whether the rule gave the settings a budget, which lets runs end where
-// no pair of genes would stop them.
+// no pair of genes would stop them: a budget's row, at a value not "none".
 bool is_budget(const SettingRule& rule, const LabSettings& settings) {
-  return is_budget_setting(rule.name) &&
-         (rule.name != "max-evaluations" || settings.max_evaluations > 0);
+  return rule.budget && rule.csv(settings) != "none";
 }
 
 // The items of a comma-separated list, at most kMaxRungs of them.

@@ -194,24 +194,26 @@ std::span<const SettingRule> rules() {
        "restart", restart_csv, restart_json},
       {"max-generations", "G", "a run that reaches G generations ends unsolved",
        "a whole number from 1 to " + whole(INT_MAX), ',', parse_max_generations,
-       max_generations_text, "max_generations", max_generations_csv, max_generations_csv},
+       max_generations_text, "max_generations", max_generations_csv, max_generations_csv,
+       /*budget=*/true},
       {"max-evaluations", "E",
        "a run ends unsolved before a generation or fresh start would take it past E "
        "evaluations, and random search after E; the budget that ends every search alike",
        "a whole number from " + whole(POPULATION_SIZE) + " to " + whole(kMaxEvaluations) +
            " or none",
        ',', parse_max_evaluations, max_evaluations_text, "max_evaluations", max_evaluations_csv,
-       max_evaluations_json},
+       max_evaluations_json, /*budget=*/true, /*later=*/true},
       {"population", "N",
        "chromosomes a generation: N / 2 matings of two distinct parents, N children",
        "an even whole number from 2 to " + whole(kMaxPopulation), ',', parse_population,
-       population_text, "population", population_csv, population_csv},
+       population_text, "population", population_csv, population_csv, /*budget=*/false,
+       /*later=*/true},
       {"slots", "W",
        "the roulette wheel's slots: a member owns W times its selection probability of them, cut, "
        "and member 0 the slots left over; a generation in which fewer than two members own "
        "slots can draw no two distinct parents, and its run ends stuck",
        "a whole number from 1 to " + whole(kMaxSlots), ',', parse_slots, slots_text, "slots",
-       slots_csv, slots_csv},
+       slots_csv, slots_csv, /*budget=*/false, /*later=*/true},
   };
   return table;
 }
@@ -227,7 +229,8 @@ const SettingRule* find_setting(std::string_view name) {
 }
 
 bool is_budget_setting(std::string_view name) {
-  return name == "max-generations" || name == "max-evaluations";
+  const SettingRule* rule = find_setting(name);
+  return rule && rule->budget;
 }
 
 std::string setting_option(const SettingRule& rule) {

@@ -68,6 +68,13 @@ struct SettingRule {
   const char* columns;
   std::string (*csv)(const LabSettings& settings);
   std::string (*json)(const LabSettings& settings);
+  // A budget: it ends runs unsolved, so that values of it set side by side
+  // differ in what they allow, on purpose.
+  bool budget = false;
+  // Its columns came after the first files', which report still reads
+  // (their runs had its default): every later row, a new one too, stands
+  // after the others.
+  bool later = false;
 };
 
 // Every setting, in the order the outputs list them.
@@ -76,8 +83,7 @@ std::span<const SettingRule> setting_rules();
 // The rule of the given name, or nullptr.
 const SettingRule* find_setting(std::string_view name);
 
-// Whether the setting of that name is a budget, ending a run unsolved:
-// values of it set side by side differ in what they allow, on purpose.
+// Whether the setting of that name is a budget (its row's flag).
 bool is_budget_setting(std::string_view name);
 
 // The option that sets a rule: --NAME, or --no-NAME for a flag.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -254,15 +255,26 @@ bool read_run(const Fields& f, std::size_t first, Search search, SeededRun& run)
   return true;
 }
 
-// The settings whose columns came last, after the others, in order: files of earlier
-// versions of the lab end before it, and their runs had no such budget.
-constexpr std::string_view kLaterSettings[] = {"max-evaluations", "population", "slots"};
-constexpr std::string_view kLaterColumns[] = {",max_evaluations", ",population", ",slots"};
+// The settings whose columns came last, after the others, in order (the
+// table's later rows): files of earlier versions of the lab end before
+// them, and their runs had the defaults.
+const std::vector<const SettingRule*>& later_settings() {
+  static const std::vector<const SettingRule*> later = [] {
+    std::vector<const SettingRule*> rules;
+    for (const SettingRule& rule : setting_rules()) {
+      assert(rule.later || rules.empty());  // the later rows stand last
+      if (rule.later) rules.push_back(&rule);
+    }
+    return rules;
+  }();
+  return later;
+}
 
 // Whether a setting's column is one of the last `lacking` later ones.
 bool lacks(std::string_view setting, std::size_t lacking) {
-  for (std::size_t k = std::size(kLaterSettings) - lacking; k < std::size(kLaterSettings); ++k)
-    if (kLaterSettings[k] == setting) return true;
+  const std::vector<const SettingRule*>& later = later_settings();
+  for (std::size_t k = later.size() - lacking; k < later.size(); ++k)
+    if (later[k]->name == setting) return true;
   return false;
 }
 
@@ -357,11 +369,12 @@ bool heads(const Head& head, const std::string& line, std::size_t& earlier, bool
   std::string given = line;
   studied = given.ends_with(kStudyColumns);
   if (studied) given.resize(given.size() - study);
-  for (earlier = 0; earlier <= std::size(kLaterColumns); ++earlier) {
+  const std::vector<const SettingRule*>& later = later_settings();
+  for (earlier = 0; earlier <= later.size(); ++earlier) {
     // The whole study's columns came after every later setting's.
     if (given == full) return !studied || earlier == 0;
-    if (earlier == std::size(kLaterColumns)) break;
-    const std::string_view column = kLaterColumns[std::size(kLaterColumns) - 1 - earlier];
+    if (earlier == later.size()) break;
+    const std::string column = "," + std::string(later[later.size() - 1 - earlier]->columns);
     if (!full.ends_with(column)) break;
     full.resize(full.size() - column.size());
   }
