@@ -560,7 +560,10 @@ TEST(LabPictures, MarksAreWhatTheirLegendsSay) {
       }
       drawn.push_back(mark);
     }
-    for (const auto& [mark, text] : legend) {
+    for (const auto& entry : legend) {
+      // Named, not bound: a lambda below reads them.
+      const Mark& mark = entry.first;
+      const std::string& text = entry.second;
       EXPECT_TRUE(std::any_of(
           drawn.begin(), drawn.end(),
           [&](const Mark& m) { return m.colour == mark.colour && m.dash == mark.dash; }))
