@@ -4,6 +4,7 @@
 // ga_ik_lab into the request, each word ended by a NUL, calls one of these
 // and reads the answer: on success what it asked for, on failure the lab's
 // message for that command line.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,7 +67,16 @@ Result<LabOptions> read_request(bool trace) {
   }
   const int held = options ? max_replay_generations(options.value().study.settings) : 0;
   capped.clear();
-  if (options && trace && options.value().study.settings.max_generations > held) {
+  // The generations a run can reach: its budget of generations, or fewer
+  // where its budget of evaluations ends it first (each generation costs
+  // a population's evaluations).
+  const auto reach = [](const LabSettings& s) {
+    const auto generations = static_cast<std::uint64_t>(s.max_generations);
+    return s.max_evaluations > 0 ? std::min(generations, s.max_evaluations / s.population)
+                                 : generations;
+  };
+  if (options && trace &&
+      reach(options.value().study.settings) > static_cast<std::uint64_t>(held)) {
     StudyPlan& plan = options.value().study;
     // A budget the student gave is theirs to change; the default one the
     // page lowers to what it holds, and says so.

@@ -485,6 +485,37 @@ const tests = {
     check(faint.length === 0, `member colours under 3:1 against white: ${faint}`);
   },
 
+  // Each lesson's link runs the settings it names, as the lab runs them, and
+  // the study lesson runs compare on 1,000 seeds at ga_ik's settings.
+  async lessons_run_what_they_say(b) {
+    await openPlayground(b, "seed=7&tail=3");
+    const links = JSON.parse(await b.evaluate(`JSON.stringify([...document.querySelectorAll(
+      "#lessons button[data-address]")].map((a) => "#" + a.dataset.address))`));
+    check(links.length === 5, `${links.length} lesson links`);
+    for (const href of links) {
+      await b.evaluate(`document.querySelector('#lessons button[data-address="${href.slice(1)}"]').click()`);
+      const words = ["trace"];
+      for (const part of href.slice(1).split("&")) {
+        const [name, value] = part.split("=").map(decodeURIComponent);
+        if (name === "elitism") words.push("--no-elitism");
+        else words.push("--" + name, value);
+      }
+      const native = lab(words).out.match(/^seed \d+: (\d+) generations/);
+      await b.waitFor(`run && location.hash.startsWith(${JSON.stringify(href + "&g=")}) &&
+        run.generation[run.last] === ${native ? Number(native[1]) : -1}`, 120).catch(() => {});
+      const shown = await b.evaluate("run ? run.generation[run.last] : -1");
+      check(native && shown === Number(native[1]),
+            `${href}: the page ran ${shown} generations, ga_ik_lab ${words.join(" ")} ${native && native[1]}`);
+    }
+    await b.evaluate("document.getElementById('lesson-compare').click()");
+    await b.waitFor("!document.getElementById('study-table').hidden", 300).catch(() => {});
+    const table = await text(b, "study-table");
+    const native = lab(["compare", "--count", "1000"]).out;
+    check(table.split("\n")[0] === native.split("\n")[0] && await text(b, "study-command") ===
+          "ga_ik_lab compare --count 1000 --seed 1",
+          `the study lesson: ${await text(b, "study-command")}: ${table.split("\n")[0]}`);
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
