@@ -58,7 +58,7 @@ for folder, _, files in os.walk(root):
     sees_folder.update(re.findall(r"\bga_ik_include_tree\((\w+)\)", text))
     for kind, body in CALL.findall(text):
         words = body.split()
-        if not words or kind == "function":
+        if not words:
             continue
         parts = sections(words[1:])
         name = words[0]
@@ -74,13 +74,8 @@ for folder, _, files in os.walk(root):
             target.private = {"ga_ik_testing", *parts.get("DEPS", [])}
         else:
             target = Target(name, relative, kind)
-            leading = parts.get("", [])
-            if kind == "add_executable":
-                target.sources = leading
-            elif kind == "ga_ik_process_test":
-                target.sources = parts.get("SOURCES", [])
-            else:
-                target.sources = parts.get("SOURCES", [])
+            target.sources = (parts.get("", []) if kind == "add_executable" else
+                              parts.get("SOURCES", []))
             if kind in ("ga_ik_test", "ga_ik_process_test"):
                 target.private = {"ga_ik_testing", *parts.get("DEPS", [])}
             else:

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
+#include <cctype>
 
 #include "lab/base/text.h"
+#include "lab/runs/measures.h"
 #include "lab/settings/settings.h"
+#include "lab/statistics/statistics.h"
 
 namespace ga_ik::lab {
 
@@ -99,9 +101,11 @@ std::vector<IohSet> ioh_sets(const Study& study) {
   return sets;
 }
 
-std::string ioh_json_path(const IohSet& set) {
-  return (set.folder.empty() ? "" : set.folder + "/") + "IOHprofiler_f" + whole(set.function_id) +
-         "_" + set.function_name + ".json";
+namespace {
+
+// A file of the set's folder, relative to the study's.
+std::string in_folder(const IohSet& set, const std::string& file) {
+  return set.folder.empty() ? file : set.folder + "/" + file;
 }
 
 // The .dat file's path relative to its JSON file.
@@ -110,9 +114,14 @@ std::string dat_beside_json(const IohSet& set) {
          whole(set.function_id) + "_DIM2.dat";
 }
 
-std::string ioh_dat_path(const IohSet& set) {
-  return (set.folder.empty() ? "" : set.folder + "/") + dat_beside_json(set);
+}  // namespace
+
+std::string ioh_json_path(const IohSet& set) {
+  return in_folder(set,
+                   "IOHprofiler_f" + whole(set.function_id) + "_" + set.function_name + ".json");
 }
+
+std::string ioh_dat_path(const IohSet& set) { return in_folder(set, dat_beside_json(set)); }
 
 void append_ioh_run(std::string& dat, const SeededRun& run,
                     std::span<const Improvement> improvements) {
@@ -178,22 +187,15 @@ Status write_ioh(const Study& study, const FolderWrite& write) {
 }
 
 IohErts ioh_erts(const std::vector<SeededRun>& runs) {
-  double own = 0.0, solved_sum = 0.0;
-  std::uint64_t most = 0, solved = 0, unsolved = 0;
-  for (const SeededRun& run : runs) {
-    own += static_cast<double>(run.evaluations);
-    most = std::max(most, run.evaluations);
-    if (run.solved) {
-      solved_sum += static_cast<double>(run.evaluations);
-      ++solved;
-    } else {
-      ++unsolved;
-    }
-  }
-  if (solved == 0) return {HUGE_VAL, HUGE_VAL, most};
-  const double n = static_cast<double>(solved);
-  return {own / n, (solved_sum + static_cast<double>(unsolved) * static_cast<double>(most)) / n,
-          most};
+  // The lab's as its tables give it; the analyser's with every unsolved run
+  // charged the most evaluations of any.
+  std::vector<Observation> sample = observations(runs, Measure::evaluations);
+  const double lab = expected_evaluations(sample);
+  std::uint64_t most = 0;
+  for (const SeededRun& run : runs) most = std::max(most, run.evaluations);
+  for (Observation& observation : sample)
+    if (observation.censored) observation.value = static_cast<double>(most);
+  return {lab, expected_evaluations(sample), most};
 }
 
 }  // namespace ga_ik::lab
