@@ -251,10 +251,11 @@ struct Climber {
 };
 
 // The views' three panels, for the climbers, with random search's exact
-// law beside them for the arm given (none: nullptr).
+// law beside them for the arm given (none: nullptr); with own_budgets (a
+// sweep of a budget), each climber read to its own budget, not the least.
 void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
                 const std::vector<Climber>& climbers, double stop, const Arm* law_arm,
-                const std::string& seeds) {
+                const std::string& seeds, bool own_budgets = false) {
   if (panels.draws("targets")) {
     std::vector<LadderSeries> series;
     std::size_t unreached = 0;
@@ -287,11 +288,13 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
   if (panels.draws("reached")) {
     // Searches of different budgets are read at the least, as the tables
     // and the solved panel read them: past it a search would be given more.
+    // A sweep of the budget itself shows each value to its own.
     std::uint64_t least = 0;
     for (const Climber& climber : climbers)
       least = least == 0 ? climber.budget : std::min(least, climber.budget);
-    const bool cut = std::any_of(climbers.begin(), climbers.end(),
-                                 [&](const Climber& c) { return c.budget != least; });
+    const bool cut =
+        !own_budgets && std::any_of(climbers.begin(), climbers.end(),
+                                    [&](const Climber& c) { return c.budget != least; });
     std::vector<Curve> curves;
     for (const Climber& climber : climbers) {
       Curve& curve =
@@ -571,7 +574,8 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
                           &values[v].marks, unsolved_evaluations(values[v].settings)});
       stop = std::max(stop, values[v].settings.stop);
     }
-    draw_views(svg, panels, *ladders, climbers, stop, nullptr, seeds_text(values.front().runs));
+    draw_views(svg, panels, *ladders, climbers, stop, nullptr, seeds_text(values.front().runs),
+               of_budgets);
   }
   panels.letter(svg);
   return svg_document(svg);

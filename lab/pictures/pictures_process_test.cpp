@@ -285,6 +285,17 @@ TEST(LabPictures, APanelAloneIsThatPanelOfTheWholePicture) {
   EXPECT_NE(viewless.err.find("needs the runs' improvements"), std::string::npos) << viewless.err;
 }
 
+// The sizes a figure is drawn at, and a command's picture at one of them
+// as SVG text: "" (its failure said) where the lab refuses it.
+constexpr const char* kFigureSizes[] = {"page", "column", "slide"};
+std::string picture_at(const std::string& given, const char* size) {
+  const std::string command = given + " --figure " + size;
+  const std::string path = temp_path("picture.svg");
+  const Outcome outcome = run_lab(command + " --svg '" + path + "'");
+  EXPECT_EQ(outcome.status, 0) << command << ": " << outcome.err;
+  return outcome.status == 0 ? slurp(path) : "";
+}
+
 TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
   // Pictures that once wrote labels over one another or out of their panel.
   const std::string commands[] = {
@@ -311,12 +322,10 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
       "--vary mutation=1/100,2/100,3/100,4/100,5/100,6/100,7/100,8/100,10/100,15/100",
       "sweep --count 20 --max-generations 2000 --vary mutation=1/100,2/100,3/100,5/100,10/100"};
   for (const std::string& given : commands)
-    for (const char* size : {"page", "column", "slide"}) {
+    for (const char* size : kFigureSizes) {
       const std::string command = given + " --figure " + size;
-      const std::string path = temp_path("picture.svg");
-      const Outcome outcome = run_lab(command + " --svg '" + path + "'");
-      ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
-      const std::string svg = slurp(path);
+      const std::string svg = picture_at(given, size);
+      if (svg.empty()) continue;
       const Picture picture = read_picture(svg);
       ASSERT_FALSE(picture.texts.empty()) << command;
       // Every title at the titles' size, on two lines where one is too short.
@@ -349,6 +358,31 @@ TEST(LabPictures, NoTextCoversAnotherOrLeavesItsPanel) {
         }
       }
     }
+}
+
+// A legend's lines in an SVG's text, in order: each sample line (24 px,
+// level) and the text that follows it.
+struct LegendLine {
+  std::string colour, dash, text;
+};
+// Whether the element at `at` is a legend's sample line.
+bool legend_sample_at(const std::string& svg, std::size_t at) {
+  if (svg.compare(at, 5, "<line") != 0) return false;
+  const std::string tag = svg.substr(at, svg.find('>', at) - at + 1);
+  return attribute_of(tag, "x2") - attribute_of(tag, "x1") == 24 &&
+         svg.compare(svg.find('<', at + 1), 5, "<text") == 0;
+}
+std::vector<LegendLine> legend_lines(const std::string& svg) {
+  std::vector<LegendLine> lines;
+  for (std::size_t at = svg.find("<line"); at != std::string::npos;
+       at = svg.find("<line", at + 1)) {
+    if (!legend_sample_at(svg, at)) continue;
+    const std::string tag = svg.substr(at, svg.find('>', at) - at + 1);
+    const std::size_t text = svg.find('>', svg.find('<', at + 1)) + 1;
+    lines.push_back({text_attribute(tag, "stroke"), text_attribute(tag, "stroke-dasharray"),
+                     svg.substr(text, svg.find('<', text) - text)});
+  }
+  return lines;
 }
 
 // A colour as CIELAB (D65) sees it, through a normal eye or, simulated at
@@ -411,40 +445,20 @@ TEST(LabPictures, EveryValueKeepsItsLookUnderColourBlindness) {
     const std::string path = temp_path("colours.svg");
     const Outcome outcome = run_lab(command + " --panel solved --svg '" + path + "'");
     ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
-    const std::string svg = slurp(path);
-    // A legend entry: its line, then its text.
-    struct Entry {
-      std::string colour, dash, label;
-    };
-    std::vector<Entry> entries;
-    for (std::size_t at = svg.find("<line"); at != std::string::npos;
-         at = svg.find("<line", at + 1)) {
-      const std::string line = svg.substr(at, svg.find('>', at) - at);
-      const std::size_t next = svg.find('<', at + 1);
-      if (svg.compare(next, 5, "<text") != 0) continue;
-      const std::size_t text = svg.find('>', next) + 1;
-      const auto value = [&](const std::string& name) {
-        const std::size_t from = line.find(" " + name + "=\"");
-        if (from == std::string::npos) return std::string();
-        const std::size_t begin = from + name.size() + 3;
-        return line.substr(begin, line.find('"', begin) - begin);
-      };
-      // A value's entry: "tail 5: 20 of 20 solved"; grid lines and ticks
-      // are no entries.
-      const std::string label = svg.substr(text, svg.find('<', text) - text);
-      if (label.find(": ") != std::string::npos)
-        entries.push_back({value("stroke"), value("stroke-dasharray"), label});
-    }
+    // A value's entry: "tail 5: 20 of 20 solved", not the budget's or a note.
+    std::vector<LegendLine> entries;
+    for (const LegendLine& line : legend_lines(slurp(path)))
+      if (line.text.find(": ") != std::string::npos) entries.push_back(line);
     ASSERT_GE(entries.size(), 6u) << command;
     for (std::size_t i = 0; i < entries.size(); ++i)
       for (std::size_t j = i + 1; j < entries.size(); ++j) {
-        const Entry& a = entries[i];
-        const Entry& b = entries[j];
+        const LegendLine& a = entries[i];
+        const LegendLine& b = entries[j];
         if (a.dash != b.dash) continue;
         for (const Vision vision : {Vision::normal, Vision::protanopia, Vision::deuteranopia})
           EXPECT_GE(colour_distance(a.colour, b.colour, vision), kApart)
-              << command << ": \"" << a.label << "\" (" << a.colour << ") and \"" << b.label
-              << "\" (" << b.colour << "), both dashed \"" << a.dash << "\", under vision "
+              << command << ": \"" << a.text << "\" (" << a.colour << ") and \"" << b.text << "\" ("
+              << b.colour << "), both dashed \"" << a.dash << "\", under vision "
               << static_cast<int>(vision);
       }
   }
@@ -466,12 +480,11 @@ TEST(LabPictures, NoTextLiesOnTheData) {
       "sweep --count 100 --vary restart=none,20,65,200 --max-generations 2000",
       "sweep --count 40 --vary slots=2,10,30,100,1000 --max-generations 5000"};
   for (const std::string& given : commands)
-    for (const char* size : {"page", "column", "slide"}) {
+    for (const char* size : kFigureSizes) {
       const std::string command = given + " --figure " + size;
-      const std::string path = temp_path("ink.svg");
-      const Outcome outcome = run_lab(command + " --svg '" + path + "'");
-      ASSERT_EQ(outcome.status, 0) << command << ": " << outcome.err;
-      const Picture picture = read_picture(slurp(path));
+      const std::string svg = picture_at(given, size);
+      if (svg.empty()) continue;
+      const Picture picture = read_picture(svg);
       std::vector<bool> arm(picture.origins.size(), false);
       for (const TextBox& text : picture.texts)
         if (text.text.find("ring: ") == 0 || text.text.find("the best pose") != std::string::npos)
@@ -507,12 +520,11 @@ TEST(LabPictures, EveryMarkIsExplainedAtEverySize) {
       {"compare --count 50", {"random search expects 38,119", "bars: 95% intervals (bootstrap)"}},
   };
   for (const Case& c : cases)
-    for (const char* size : {"page", "column", "slide"}) {
+    for (const char* size : kFigureSizes) {
       const std::string command = std::string(c.command) + " --figure " + size;
-      const std::string path = temp_path("said.svg");
-      ASSERT_EQ(run_lab(command + " --svg '" + path + "'").status, 0) << command;
+      const std::string svg = picture_at(c.command, size);
+      if (svg.empty()) continue;
       // The texts one after another, as a reader reads a wrapped legend.
-      const std::string svg = slurp(path);
       std::string read;
       for (std::size_t at = svg.find("<text"); at != std::string::npos;
            at = svg.find("<text", at + 1)) {
@@ -539,31 +551,23 @@ TEST(LabPictures, MarksAreWhatTheirLegendsSay) {
   std::map<std::string, std::string> colour_of;  // a search's, by its name
   std::size_t budget_lines = 0;
   for (const std::string& panel : panels) {
+    // What the panel draws, but its legend's samples.
     struct Mark {
       std::string colour, dash;
     };
     std::vector<Mark> drawn;
-    std::vector<std::pair<Mark, std::string>> legend;
     for (std::size_t at = panel.find('<'); at != std::string::npos; at = panel.find('<', at + 1)) {
       const std::string tag = panel.substr(at, panel.find('>', at) - at + 1);
-      const bool line = tag.rfind("<line", 0) == 0;
-      if (!line && tag.rfind("<polyline", 0) != 0 && tag.rfind("<circle", 0) != 0) continue;
-      const Mark mark{text_attribute(tag, tag.rfind("<circle", 0) == 0 ? "fill" : "stroke"),
-                      text_attribute(tag, "stroke-dasharray")};
-      // A legend's sample: a short level line before its text.
-      const std::size_t next = panel.find('<', at + 1);
-      if (line && attribute_of(tag, "x2") - attribute_of(tag, "x1") == 24 &&
-          panel.compare(next, 5, "<text") == 0) {
-        const std::size_t text = panel.find('>', next) + 1;
-        legend.push_back({mark, panel.substr(text, panel.find('<', text) - text)});
+      const bool circle = tag.rfind("<circle", 0) == 0;
+      if ((tag.rfind("<line", 0) != 0 && tag.rfind("<polyline", 0) != 0 && !circle) ||
+          legend_sample_at(panel, at))
         continue;
-      }
-      drawn.push_back(mark);
+      drawn.push_back({text_attribute(tag, circle ? "fill" : "stroke"),
+                       text_attribute(tag, "stroke-dasharray")});
     }
-    for (const auto& entry : legend) {
-      // Named, not bound: a lambda below reads them.
-      const Mark& mark = entry.first;
-      const std::string& text = entry.second;
+    for (const LegendLine& line : legend_lines(panel)) {
+      const Mark mark{line.colour, line.dash};
+      const std::string& text = line.text;
       EXPECT_TRUE(std::any_of(
           drawn.begin(), drawn.end(),
           [&](const Mark& m) { return m.colour == mark.colour && m.dash == mark.dash; }))
@@ -582,8 +586,8 @@ TEST(LabPictures, MarksAreWhatTheirLegendsSay) {
           return std::atof(panel.c_str() + at + 4);
         };
         const double expected = tick("1k") + std::log10(2.48) * (tick("10k") - tick("1k"));
-        const std::size_t line = panel.find("stroke-dasharray=\"6 3\"");
-        const std::size_t x1 = panel.rfind(" x1=\"", line);
+        const std::size_t dashed = panel.find("stroke-dasharray=\"6 3\"");
+        const std::size_t x1 = panel.rfind(" x1=\"", dashed);
         EXPECT_NEAR(std::atof(panel.c_str() + x1 + 5), expected, 0.5) << "the budget line";
         ++budget_lines;
       }
@@ -592,6 +596,31 @@ TEST(LabPictures, MarksAreWhatTheirLegendsSay) {
   EXPECT_EQ(colour_of.size(), 2u);
   EXPECT_NE(colour_of["genetic algorithm"], colour_of["random search"]);
   EXPECT_GE(budget_lines, 2u);  // the solved and the reached panels
+}
+
+// Searches of different budgets are read at the least in every panel, but
+// a sweep of the budget itself shows each value to its own: 510 and 3,010
+// evaluations for 50 and 300 generations.
+TEST(LabPictures, EachPanelReadsBudgetsAsTheTablesDo) {
+  struct Case {
+    const char* command;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"compare --count 20 --population 40 --max-evaluations 2500", "the budget, 2,480"},
+      {"sweep --count 20 --vary max-generations=50,300", "the budget, 3,010"},
+  };
+  for (const Case& c : cases)
+    for (const char* panel : {"solved", "reached"}) {
+      const std::string path = temp_path("budgets.svg");
+      ASSERT_EQ(
+          run_lab(std::string(c.command) + " --panel " + panel + " --svg '" + path + "'").status, 0)
+          << c.command;
+      const std::vector<LegendLine> legend = legend_lines(slurp(path));
+      EXPECT_TRUE(std::any_of(legend.begin(), legend.end(),
+                              [&](const LegendLine& line) { return line.text == c.said; }))
+          << c.command << " --panel " << panel << ": no \"" << c.said << "\"";
+    }
 }
 
 // The restarts panel's dashed line is the runs' cost as they ran: without
