@@ -934,13 +934,26 @@ void draw_legend(Svg& svg, const std::vector<LegendEntry>& legend, const LegendL
   }
 }
 
+// The budgets the curves end at, each once, from the least (a sweep of a
+// budget has one a value; other searches share theirs, the least).
+std::vector<double> budgets_of(const std::vector<Curve>& curves) {
+  std::vector<double> budgets;
+  for (const Curve& curve : curves)
+    if (curve.budget > 0) budgets.push_back(curve.budget);
+  std::sort(budgets.begin(), budgets.end());
+  budgets.erase(std::unique(budgets.begin(), budgets.end()), budgets.end());
+  return budgets;
+}
+
 // What the plot marks, said below it rather than written on the curves:
 // each curve's count and, at a budget, its share left undone (from the
 // counts, as the sweep's medians panel gives it, so that a share on the
 // edge of a percent rounds alike in both); the budget; the law and its
 // expectation.
 std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const EcdfLaw& law,
-                                     const EcdfWords& words, double budget, double width) {
+                                     const EcdfWords& words, double width) {
+  const std::vector<double> budgets = budgets_of(curves);
+  const double budget = budgets.empty() ? 0 : budgets.back();
   std::vector<LegendEntry> legend;
   for (const Curve& curve : curves) {
     const auto solved =
@@ -959,7 +972,13 @@ std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const Ecd
     legend.push_back({(curve.budget > 0 && solved < runs && fits ? shared : counted) + why,
                       {curve.color, curve.dash}});
   }
-  if (budget > 0) legend.push_back({"the budget, " + grouped(budget), {kAxis, "6 3"}});
+  if (budgets.size() == 1) legend.push_back({"the budget, " + grouped(budget), {kAxis, "6 3"}});
+  if (budgets.size() > 1) {
+    std::string said = "the budgets, ";
+    for (std::size_t k = 0; k < budgets.size(); ++k)
+      said += (k == 0 ? "" : k + 1 == budgets.size() ? " and " : ", ") + grouped(budgets[k]);
+    legend.push_back({said, {kAxis, "6 3"}});
+  }
   if (law.chances.size() == 1)
     legend.push_back({"uniform-pairs law 1 - (1 - p)^n", {kLawColour, "5 3"}});
   else if (!law.chances.empty())
@@ -973,15 +992,9 @@ std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const Ecd
   return legend;
 }
 
-double largest_budget(const std::vector<Curve>& curves) {
-  double budget = 0;
-  for (const Curve& curve : curves) budget = std::max(budget, curve.budget);
-  return budget;
-}
-
 // The evaluation axis: from the smallest to the largest value, and, with
 // random search's law and no budget, to three times its expectation; under
-// a budget, to four times the budget.
+// a budget, to twice the largest budget.
 LogAxis ecdf_axis(const std::vector<Curve>& curves, const std::vector<double>& chances,
                   double budget, double left, double right) {
   const double p = chances.empty() ? 0.0 : *std::min_element(chances.begin(), chances.end());
@@ -1007,8 +1020,9 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   const double title_extra = draw_title(svg, width, title);
   // The legend goes below the axis, off the data: two entries a line when
   // they fit, else one.
-  const double budget = largest_budget(curves);
-  std::vector<LegendEntry> legend = ecdf_legend(curves, law, words, budget, width);
+  const std::vector<double> budgets = budgets_of(curves);
+  const double budget = budgets.empty() ? 0 : budgets.back();
+  std::vector<LegendEntry> legend = ecdf_legend(curves, law, words, width);
   const LegendLayout layout = lay_out_legend(legend, width, 30);
   const double left = kMargin + 8, right = width - 16, top = 30 + title_extra;
   const double bottom = height - kMargin - 16 * layout.rows;
@@ -1023,12 +1037,18 @@ void draw_ecdf_panel(Svg& svg, double x, double y, double width, double height,
   svg_text(svg, (left + right) / 2, bottom + 34, "fitness evaluations (log)", 12, "middle");
   svg_text_upright(svg, 12, (top + bottom) / 2,
                    fitting(bottom - top, 12, {words.y, words.y_short, words.y_shortest}), 12);
-  if (budget > 0) {
-    const double bx = view.axis.at(budget);
+  for (const double each : budgets) {
+    const double bx = view.axis.at(each);
     svg_line(svg, bx, top, bx, bottom, {kAxis, 1.5, "none", "6 3"});
   }
   if (!law.chances.empty()) draw_random_law(svg, view, law.chances, budget);
-  for (const Curve& curve : curves) draw_ecdf_curve(svg, view, curve);
+  // The curves of longer budgets first: on the same seeds a shorter one
+  // runs along them up to its budget, and is drawn over them there.
+  std::vector<const Curve*> order;
+  for (const Curve& curve : curves) order.push_back(&curve);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Curve* a, const Curve* b) { return a->budget > b->budget; });
+  for (const Curve* curve : order) draw_ecdf_curve(svg, view, *curve);
   draw_legend(svg, legend, layout, width, bottom, 30);
   svg_group_end(svg);
 }

@@ -599,8 +599,8 @@ TEST(LabPictures, MarksAreWhatTheirLegendsSay) {
 }
 
 // Searches of different budgets are read at the least in every panel, but
-// a sweep of the budget itself shows each value to its own: 510 and 3,010
-// evaluations for 50 and 300 generations.
+// a sweep of the budget itself shows each value to its own, each marked:
+// 510 and 3,010 evaluations for 50 and 300 generations.
 TEST(LabPictures, EachPanelReadsBudgetsAsTheTablesDo) {
   struct Case {
     const char* command;
@@ -608,7 +608,7 @@ TEST(LabPictures, EachPanelReadsBudgetsAsTheTablesDo) {
   };
   const Case cases[] = {
       {"compare --count 20 --population 40 --max-evaluations 2500", "the budget, 2,480"},
-      {"sweep --count 20 --vary max-generations=50,300", "the budget, 3,010"},
+      {"sweep --count 20 --vary max-generations=50,300", "the budgets, 510 and 3,010"},
   };
   for (const Case& c : cases)
     for (const char* panel : {"solved", "reached"}) {
