@@ -158,23 +158,51 @@ Status check_targets(const LabSettings& settings, std::span<const double> target
 }
 
 LadderMarks no_marks(const Ladders& ladders) {
-  return {ladders.targets.size(), ladders.budgets.size(), 0, {}, {}};
+  return {ladders.targets.size(), ladders.budgets.size(), 0, {}, {}, {}};
+}
+
+std::uint64_t reached_at(const LadderMarks& marks, std::size_t r, std::size_t k) {
+  const std::size_t at = r * marks.targets + k;
+  return marks.wide_reached.empty() ? marks.reached[at] : marks.wide_reached[at];
 }
 
 void start_runs(LadderMarks& marks, std::size_t runs) {
   // Marks that start empty take room for these runs alone.
   marks.count += runs;
-  marks.reached.resize(marks.reached.size() + runs * marks.targets, 0);
+  std::vector<std::uint32_t>& narrow = marks.reached;
+  std::vector<std::uint64_t>& wide = marks.wide_reached;
+  if (wide.empty())
+    narrow.resize(narrow.size() + runs * marks.targets, 0);
+  else
+    wide.resize(wide.size() + runs * marks.targets, 0);
   marks.best.resize(marks.best.size() + runs * marks.budgets, INFINITY);
 }
+
+namespace {
+
+// Run r's mark on target k set to evaluations, the marks widened first
+// where it does not fit in 32 bits.
+void set_reached(LadderMarks& marks, std::size_t r, std::size_t k, std::uint64_t evaluations) {
+  if (marks.wide_reached.empty() && evaluations > UINT32_MAX) {
+    marks.wide_reached.assign(marks.reached.begin(), marks.reached.end());
+    marks.reached = {};
+  }
+  const std::size_t at = r * marks.targets + k;
+  if (marks.wide_reached.empty())
+    marks.reached[at] = static_cast<std::uint32_t>(evaluations);
+  else
+    marks.wide_reached[at] = evaluations;
+}
+
+}  // namespace
 
 void mark_improvement(LadderMarks& marks, const Ladders& ladders, std::size_t r,
                       const Improvement& improvement) {
   for (std::size_t k = 0; k < marks.targets; ++k) {
-    std::uint64_t& reached = marks.reached[r * marks.targets + k];
+    const std::uint64_t reached = reached_at(marks, r, k);
     if (reaches_target(improvement.best, ladders.targets[k]) &&
         (reached == 0 || improvement.evaluations < reached))
-      reached = improvement.evaluations;
+      set_reached(marks, r, k, improvement.evaluations);
   }
   for (std::size_t j = 0; j < marks.budgets; ++j) {
     float& best = marks.best[r * marks.budgets + j];
@@ -207,7 +235,7 @@ std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs
   std::vector<Observation> sample;
   sample.reserve(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::uint64_t at = marks.reached[r * marks.targets + k];
+    const std::uint64_t at = reached_at(marks, r, k);
     if (at > 0 && at <= budget)
       sample.push_back({static_cast<double>(at), false});
     else if (runs[r].evaluations > budget)

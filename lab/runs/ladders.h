@@ -72,14 +72,20 @@ double random_reached_share(const Arm& arm, std::span<const double> targets, dou
 // r * budgets + j: the evaluations at which its best so far first reached
 // target k (0: never, within its evaluations), and its best so far after
 // budget j's evaluations (NaN where unknown: none made yet, or the run ended
-// unsolved before, not stuck: a stuck run's best stands for good).
+// unsolved before, not stuck: a stuck run's best stands for good). The
+// evaluations are kept in 32 bits while every mark fits, as a study's
+// usually do, and in 64 from the first that does not: a study's memory is
+// mostly its marks.
 struct LadderMarks {
   std::size_t targets = 0, budgets = 0;
   std::size_t count = 0;  // runs marked
-  std::vector<std::uint64_t> reached;
+  std::vector<std::uint32_t> reached;
+  std::vector<std::uint64_t> wide_reached;  // instead of reached, once widened
   std::vector<float> best;
 };
 LadderMarks no_marks(const Ladders& ladders);
+// Run r's mark on target k.
+std::uint64_t reached_at(const LadderMarks& marks, std::size_t r, std::size_t k);
 
 // Adds a run to the marks, with its improvements in any order.
 void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,

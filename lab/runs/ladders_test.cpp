@@ -31,7 +31,7 @@ TEST(Ladders, MarksReadTheBestSoFarAtEveryRung) {
       mark_run(marks, ladders, run, improvements);
     }
     ASSERT_EQ(marks.count, 2u);
-    EXPECT_EQ(marks.reached, (std::vector<std::uint64_t>{20, 40, 40, 10, 25, 0}));
+    EXPECT_EQ(marks.reached, (std::vector<std::uint32_t>{20, 40, 40, 10, 25, 0}));
     const float none = NAN;
     const std::vector<float> best = {none, 2.0f, 0.8f, 0.04f, none, 0.7f, 0.5f, none};
     for (std::size_t i = 0; i < best.size(); ++i) {
@@ -49,6 +49,23 @@ TEST(Ladders, MarksReadTheBestSoFarAtEveryRung) {
     EXPECT_EQ(to_stop[1].value, 30);  // censored at its end
     EXPECT_TRUE(to_stop[1].censored);
   }
+}
+
+TEST(Ladders, MarksPastThirtyTwoBitsWidenAndKeepTheRunsBefore) {
+  const Ladders ladders{{1.0, 0.05}, {10}};
+  const SeededRun run{1, 3, 1ull << 33, 30, 800, 0.0, {0, 0, 0.04f}, true, false, {}};
+  LadderMarks marks = no_marks(ladders);
+  // The first run's marks fit in 32 bits, the last's second does not: the
+  // widest mark that fits stays narrow, and the marks before survive.
+  const std::uint64_t widest = UINT32_MAX, past = widest + 1;
+  mark_run(marks, ladders, run, std::vector<Improvement>{{7, 0.5f}, {widest, 0.04f}});
+  EXPECT_TRUE(marks.wide_reached.empty());
+  mark_run(marks, ladders, run, std::vector<Improvement>{{9, 0.5f}, {past, 0.04f}});
+  EXPECT_TRUE(marks.reached.empty());
+  start_runs(marks, 1);
+  const std::vector<std::uint64_t> expected = {7, widest, 9, past, 0, 0};
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(reached_at(marks, i / 2, i % 2), expected[i]) << i;
 }
 
 TEST(Ladders, RecordingImprovementsChangesNoRunAndFollowsTheBestSoFar) {

@@ -8,10 +8,12 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <type_traits>
 #include <utility>
 
 namespace ga_ik::lab {
@@ -110,6 +112,22 @@ std::vector<double> signed_sample(const std::vector<Observation>& sample) {
     assert(o.value > 0);
     values.push_back(o.censored ? -o.value : o.value);
   }
+  return values;
+}
+
+std::optional<std::vector<std::int32_t>> narrow_signed_sample(
+    const std::vector<Observation>& sample) {
+  std::vector<std::int32_t> values;
+  values.reserve(sample.size());
+  double largest = 0;
+  for (const Observation& o : sample) {
+    if (!(o.value <= INT32_MAX) || o.value != std::floor(o.value)) return std::nullopt;
+    largest = std::max(largest, o.value);
+    const auto v = static_cast<std::int32_t>(o.value);
+    values.push_back(o.censored ? -v : v);
+  }
+  // A resample may draw the largest every time.
+  if (largest * static_cast<double>(sample.size()) > kExactSum) return std::nullopt;
   return values;
 }
 
@@ -282,8 +300,7 @@ double wilcoxon(const std::vector<double>& differences) {
 
 }  // namespace
 
-Survival product_limit(const std::vector<Observation>& sample) {
-  std::vector<Observation> sorted = sample;
+Survival product_limit(std::vector<Observation> sorted) {
   // At equal values the solved runs come first: a run unsolved at t was
   // still at risk when the others were solved at t.
   std::sort(sorted.begin(), sorted.end(), [](const Observation& a, const Observation& b) {
@@ -324,17 +341,19 @@ Statistic survival_quantile(const Survival& survival, double q) {
 
 std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
                                                            std::initializer_list<double> qs) {
-  // The two curves one after the other: a sample may be large.
-  std::vector<Observation> bound = sample;
-  for (Observation& o : bound) o = {o.value, false};
+  // The two curves one after the other, each sorting its own copy: a
+  // sample may be large.
   std::vector<Statistic> lows;
   {
-    const Survival least = product_limit(bound);
+    std::vector<Observation> bound(sample.size());
+    for (std::size_t i = 0; i < bound.size(); ++i) bound[i] = {sample[i].value, false};
+    const Survival least = product_limit(std::move(bound));
     for (const double q : qs) lows.push_back(survival_quantile(least, q));
   }
+  std::vector<Observation> bound(sample.size());
   for (std::size_t i = 0; i < bound.size(); ++i)
     bound[i] = {sample[i].value, sample[i].censored, sample[i].censored};
-  const Survival most = product_limit(bound);
+  const Survival most = product_limit(std::move(bound));
   std::vector<Statistic> quantiles;
   for (std::size_t i = 0; const double q : qs) {
     const Statistic low = lows[i++], high = survival_quantile(most, q);
@@ -374,10 +393,10 @@ std::size_t median_interval_rank(std::size_t n) {
 Summary summarize(const std::vector<double>& values) {
   std::vector<Observation> sample;
   for (const double v : values) sample.push_back({v, false});
-  return summarize(sample);
+  return summarize(std::move(sample));
 }
 
-Summary summarize(const std::vector<Observation>& sample) {
+Summary summarize(std::vector<Observation> sample) {
   Summary s;
   s.count = sample.size();
   if (sample.empty()) return s;
@@ -389,7 +408,7 @@ Summary summarize(const std::vector<Observation>& sample) {
     largest = std::max(largest, o.value);
     if (!o.censored) smallest_solved = std::min(smallest_solved, o.value);
   }
-  const Survival survival = product_limit(sample);
+  const Survival survival = product_limit(std::move(sample));
   s.min = std::isfinite(smallest_solved) ? Statistic{smallest_solved, false}
                                          : Statistic{smallest, true};
   s.max = {largest, s.censored > 0};
@@ -459,7 +478,14 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   return result;
 }
 
-std::vector<ExpectedTime> expected_running_times(std::vector<std::vector<double>> samples) {
+namespace {
+
+// expected_running_times of samples of doubles, or of whole numbers summed
+// exactly in 64 bits: the same sums, as a double's stay below 2^53.
+template <class Value>
+std::vector<ExpectedTime> expected_running_times_of(
+    const std::vector<std::vector<Value>>& samples) {
+  using Sum = std::conditional_t<std::is_integral_v<Value>, std::int64_t, double>;
   std::vector<ExpectedTime> results;
   const std::size_t n = samples.empty() ? 0 : samples.front().size();
   // Which samples resample, and how: every run solved, the mean's BCa
@@ -469,17 +495,19 @@ std::vector<ExpectedTime> expected_running_times(std::vector<std::vector<double>
   std::vector<std::size_t> resampled;
   std::vector<char> all_solved;
   for (std::size_t k = 0; k < samples.size(); ++k) {
-    const std::vector<double>& v = samples[k];
-    double total = 0.0;
+    const std::vector<Value>& v = samples[k];
+    Sum total = 0;
     std::size_t solved = 0;
-    for (const double x : v) {
+    for (const Value x : v) {
       total += std::abs(x);
       solved += x > 0 ? 1u : 0u;
     }
     results.push_back(
-        {solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL, HUGE_VAL, HUGE_VAL});
+        {solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL, HUGE_VAL,
+         HUGE_VAL});
     if (v.size() != n) {  // of another size: resampled alone
-      results.back() = expected_running_time(observations_of(v));
+      results.back() =
+          expected_running_time(observations_of(std::vector<double>(v.begin(), v.end())));
       continue;
     }
     if (n < 2 || solved == 0) continue;
@@ -495,29 +523,41 @@ std::vector<ExpectedTime> expected_running_times(std::vector<std::vector<double>
   for (std::size_t r = 0; r < b; ++r) {
     for (std::uint32_t& i : drawn) i = static_cast<std::uint32_t>(draw());
     for (std::size_t j = 0; j < width; ++j) {
-      const std::vector<double>& v = samples[resampled[j]];
-      double total = 0.0;
+      const std::vector<Value>& v = samples[resampled[j]];
+      Sum total = 0;
       std::size_t solved = 0;
       if (all_solved[j]) {
         for (const std::uint32_t i : drawn) total += v[i];
-        statistics[j][r] = total / static_cast<double>(n);
+        statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
       } else {
         for (const std::uint32_t i : drawn) {
           total += std::abs(v[i]);
           solved += v[i] > 0 ? 1u : 0u;
         }
-        statistics[j][r] = solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
+        statistics[j][r] =
+            solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL;
       }
     }
   }
   for (std::size_t j = 0; j < width; ++j) {
     ExpectedTime& result = results[resampled[j]];
-    const MeanInterval interval = all_solved[j]
-                                      ? bca_of(samples[resampled[j]], std::move(statistics[j]))
-                                      : percentile_ends(statistics[j]);
+    const std::vector<Value>& v = samples[resampled[j]];
+    const MeanInterval interval =
+        all_solved[j] ? bca_of(std::vector<double>(v.begin(), v.end()), std::move(statistics[j]))
+                      : percentile_ends(statistics[j]);
     result = {result.value, interval.low, interval.high, interval.low_error, interval.high_error};
   }
   return results;
+}
+
+}  // namespace
+
+std::vector<ExpectedTime> expected_running_times(const std::vector<std::vector<double>>& samples) {
+  return expected_running_times_of(samples);
+}
+std::vector<ExpectedTime> expected_running_times(
+    const std::vector<std::vector<std::int32_t>>& samples) {
+  return expected_running_times_of(samples);
 }
 
 RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -42,7 +43,7 @@ struct Observation {
 // estimated chance that a run needs more than t, with Greenwood's sum for
 // its variance. A run that can never solve is censored at infinity, as
 // R's survfit takes Surv(Inf, 0): the estimate never falls below the share
-// of such runs.
+// of such runs. A sample handed over is sorted where it lies.
 struct SurvivalStep {
   double time;
   double survival;   // S(t), just after t
@@ -53,7 +54,7 @@ struct Survival {
   double largest = 0;  // the largest value observed, solved or not (0: none)
   std::size_t count = 0;
 };
-Survival product_limit(const std::vector<Observation>& sample);
+Survival product_limit(std::vector<Observation> sample);
 
 // The q-quantile of the estimate: the first value where 1 - S reaches q,
 // the midpoint to the next solved value where S equals 1 - q exactly.
@@ -94,7 +95,7 @@ struct Summary {
 // Summarizes a sample. min is the smallest solved value (censored at the
 // smallest value when none is solved), max the largest value, censored when
 // any run is.
-Summary summarize(const std::vector<Observation>& sample);
+Summary summarize(std::vector<Observation> sample);
 Summary summarize(const std::vector<double>& values);
 
 // The mean's 95% interval, a BCa bootstrap on the lab's own seeded
@@ -135,9 +136,18 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample);
 // for bit; those of the first one's size (the targets of one search's runs)
 // from one set of resamples, whose draws are the same for every sample of a
 // size. Each sample as signed_sample gives it: a run's value, negative
-// where censored (half the room of its observations).
+// where censored (half the room of its observations), or as
+// narrow_signed_sample does, in 32 bits (a quarter), where the values are
+// whole numbers below 2^31, as evaluations usually are, and the sample's
+// size times the largest stays below 2^53, so that a double would sum any
+// resample exactly too.
 std::vector<double> signed_sample(const std::vector<Observation>& sample);
-std::vector<ExpectedTime> expected_running_times(std::vector<std::vector<double>> samples);
+inline constexpr double kExactSum = 9007199254740992;  // 2^53
+std::optional<std::vector<std::int32_t>> narrow_signed_sample(
+    const std::vector<Observation>& sample);
+std::vector<ExpectedTime> expected_running_times(const std::vector<std::vector<double>>& samples);
+std::vector<ExpectedTime> expected_running_times(
+    const std::vector<std::vector<std::int32_t>>& samples);
 // The same without its interval, which needs no resampling.
 double expected_evaluations(const std::vector<Observation>& sample);
 

@@ -522,23 +522,50 @@ TEST(ExpectedRunningTimes, OneSetOfResamplesGivesEachTheIntervalOfItsOwn) {
   const std::vector<std::vector<std::vector<Observation>>> sets = {
       {solved, censored, unsolved, solved}, {censored}, {solved, shorter}, {{{7.0, false}}}, {}};
   for (const auto& samples : sets) {
+    // Kept as doubles, and in 32 bits, which hold these whole numbers.
     std::vector<std::vector<double>> signed_samples;
-    for (const std::vector<Observation>& sample : samples)
+    std::vector<std::vector<std::int32_t>> narrow_samples;
+    for (const std::vector<Observation>& sample : samples) {
       signed_samples.push_back(signed_sample(sample));
-    const std::vector<ExpectedTime> together = expected_running_times(signed_samples);
-    ASSERT_EQ(together.size(), samples.size());
-    for (std::size_t k = 0; k < samples.size(); ++k) {
-      const ExpectedTime alone = expected_running_time(samples[k]);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].value),
-                std::bit_cast<std::uint64_t>(alone.value));
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].low),
-                std::bit_cast<std::uint64_t>(alone.low))
-          << k;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].high),
-                std::bit_cast<std::uint64_t>(alone.high))
-          << k;
-      EXPECT_EQ(together[k].low_error, alone.low_error) << k;
-      EXPECT_EQ(together[k].high_error, alone.high_error) << k;
+      narrow_samples.push_back(narrow_signed_sample(sample).value());
+    }
+    for (const std::vector<ExpectedTime>& together :
+         {expected_running_times(signed_samples), expected_running_times(narrow_samples)}) {
+      ASSERT_EQ(together.size(), samples.size());
+      for (std::size_t k = 0; k < samples.size(); ++k) {
+        const ExpectedTime alone = expected_running_time(samples[k]);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].value),
+                  std::bit_cast<std::uint64_t>(alone.value));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].low),
+                  std::bit_cast<std::uint64_t>(alone.low))
+            << k;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(together[k].high),
+                  std::bit_cast<std::uint64_t>(alone.high))
+            << k;
+        EXPECT_EQ(together[k].low_error, alone.low_error) << k;
+        EXPECT_EQ(together[k].high_error, alone.high_error) << k;
+      }
+    }
+  }
+  // Whole numbers below 2^31, as long as the size times the largest stays
+  // within 2^53: a resample of the largest alone sums exactly in a double.
+  const double widest = INT32_MAX;
+  const struct {
+    std::vector<double> values;
+    bool narrow;
+  } narrow_cases[] = {{{widest}, true},
+                      {{widest + 1}, false},
+                      {{2.5}, false},
+                      {{HUGE_VAL}, false},
+                      {std::vector<double>(4194304, widest), true},  // 2^22 of 2^31 - 1
+                      {std::vector<double>(4194305, widest), false}};
+  for (const auto& c : narrow_cases) {
+    std::vector<Observation> sample;
+    for (const double v : c.values) sample.push_back({v, true});
+    const std::optional<std::vector<std::int32_t>> narrow = narrow_signed_sample(sample);
+    ASSERT_EQ(narrow.has_value(), c.narrow) << c.values.front() << " x" << c.values.size();
+    if (narrow) {
+      EXPECT_EQ(narrow->front(), -c.values.front());
     }
   }
 }

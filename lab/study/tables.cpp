@@ -37,13 +37,15 @@ void print_summary_header(std::FILE* out) {
 
 void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
                    Measure measure, std::vector<std::string>* bounds) {
-  const std::vector<Observation> sample = observations(runs, measure);
-  Summary s = summarize(sample);
+  std::vector<Observation> sample = observations(runs, measure);
   // Only generations and evaluations are where the budget cuts every
   // unsolved run off alike; on the other scales it cuts each off where it
   // stands.
-  if (measure != Measure::generations && measure != Measure::evaluations) {
-    const std::vector<Statistic> bounded = quantiles_under_dependent_censoring(sample, {0.5, 0.9});
+  std::vector<Statistic> bounded;
+  if (measure != Measure::generations && measure != Measure::evaluations)
+    bounded = quantiles_under_dependent_censoring(sample, {0.5, 0.9});
+  Summary s = summarize(std::move(sample));
+  if (!bounded.empty()) {
     s.median = bounded[0];
     s.p90 = bounded[1];
   }

@@ -55,15 +55,26 @@ std::optional<ExpectedTime> print_targets(std::FILE* out, const std::vector<Seed
   if (exact) rows.front().push_back("law");
   std::optional<ExpectedTime> at_stop;
   // Each target's summary, then their expected running times at once, from
-  // the samples kept as one double a run.
+  // the samples kept in 32 bits a run while they fit, else as doubles: a
+  // target's observations are held only while it is summed up.
   std::vector<Summary> summaries;
-  std::vector<std::vector<double>> samples;
+  std::vector<std::vector<std::int32_t>> narrow;
+  std::vector<std::vector<double>> wide;
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
-    const std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
-    summaries.push_back(summarize(sample));
-    samples.push_back(signed_sample(sample));
+    std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
+    std::optional<std::vector<std::int32_t>> values;
+    if (wide.empty()) values = narrow_signed_sample(sample);
+    if (values) {
+      narrow.push_back(std::move(*values));
+    } else {
+      for (const std::vector<std::int32_t>& v : narrow) wide.emplace_back(v.begin(), v.end());
+      narrow.clear();
+      wide.push_back(signed_sample(sample));
+    }
+    summaries.push_back(summarize(std::move(sample)));
   }
-  const std::vector<ExpectedTime> erts = expected_running_times(std::move(samples));
+  const std::vector<ExpectedTime> erts =
+      wide.empty() ? expected_running_times(narrow) : expected_running_times(wide);
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
     const Summary& s = summaries[k];
     const ExpectedTime& ert = erts[k];
@@ -129,7 +140,7 @@ std::vector<Observation> areas(const LadderMarks& marks, double budget) {
   std::vector<double> reached(marks.targets);
   for (std::size_t r = 0; r < marks.count; ++r) {
     for (std::size_t k = 0; k < marks.targets; ++k)
-      reached[k] = static_cast<double>(marks.reached[r * marks.targets + k]);
+      reached[k] = static_cast<double>(reached_at(marks, r, k));
     sample.push_back({climb_area(reached, budget), false});
   }
   return sample;
