@@ -516,6 +516,50 @@ const tests = {
           `the study lesson: ${await text(b, "study-command")}: ${table.split("\n")[0]}`);
   },
 
+  // A run pinned stays drawn, grey, under the next, on an axis long enough
+  // for both, while the slider and the numbers stay the new run's; unpinned,
+  // it is gone.
+  async pinned_run_stays_under_the_next(b) {
+    await openPlayground(b, "seed=2");
+    const longer = await b.evaluate("run.last");
+    await b.evaluate("document.getElementById('pin').click()");
+    check(await text(b, "pin") === "unpin this run", "pinning: " + await text(b, "pin"));
+    await b.evaluate(`(() => { const f = document.querySelector('[name="seed"]'); f.value = "7";
+      f.dispatchEvent(new Event("change", { bubbles: true })); })()`);
+    await b.waitFor("run.meta.seed === 7", 120);
+    // Grey pixels of the pinned run's best right of the new run's end.
+    const greyPast = `(() => {
+      const c = document.getElementById("curves"), x0 = Math.ceil(cx(run.last) + 3);
+      const ratio = c.width / c.getBoundingClientRect().width;
+      const copy = document.createElement("canvas");
+      copy.width = c.width;
+      copy.height = c.height;
+      const x = copy.getContext("2d", { willReadFrequently: true });
+      x.drawImage(c, 0, 0);
+      const data = x.getImageData(Math.ceil(x0 * ratio), 0,
+        Math.max(1, c.width - Math.ceil(x0 * ratio)), c.height).data;
+      let grey = 0;
+      for (let i = 0; i < data.length; i += 4)
+        grey += data[i] === 0x5f && data[i + 1] === 0x5f && data[i + 2] === 0x5f ? 1 : 0;
+      return grey;
+    })()`;
+    const state = JSON.parse(await b.evaluate(`JSON.stringify({ last: run.last, axis: run.axisLast,
+      grey: ${greyPast}, note: document.getElementById("pinned-note").textContent,
+      button: document.getElementById("pin").textContent })`));
+    check(state.last < longer && state.axis === longer,
+          `the axis ends at ${state.axis}, the runs at ${state.last} and ${longer}`);
+    check(state.grey > 20, `${state.grey} grey pixels past the new run's end`);
+    check(state.note.includes("seed 2: " + longer + " generations") && state.button === "unpin",
+          "pinned note: " + state.note + " / " + state.button);
+    await b.evaluate("document.activeElement.blur()");
+    await b.key("End", "End", 35);
+    check(await b.evaluate("shown") === state.last, "End goes to " + await b.evaluate("shown"));
+    await b.evaluate("document.getElementById('pin').click()");
+    const after = JSON.parse(await b.evaluate(`JSON.stringify({ axis: run.axisLast, last: run.last,
+      grey: ${greyPast} })`));
+    check(after.axis === after.last && after.grey === 0, "unpinned: " + JSON.stringify(after));
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
