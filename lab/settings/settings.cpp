@@ -171,40 +171,55 @@ std::string slots_text(const LabSettings& s) { return s.slots == WHEEL_SLOTS ? "
 // the parsers check.
 std::span<const SettingRule> rules() {
   static const SettingRule table[] = {
-      {"target", "X,Y", "the target point",
+      {"target", "X,Y", "the target point", "the point the tip of the arm should reach",
        "two numbers X,Y from -" + fixed(kMaxCoordinate, 0) + " to " + fixed(kMaxCoordinate, 0), ';',
        parse_target, target_text, "target_x,target_y", target_csv, target_json},
       {"links", "L1,L2", "the link lengths",
+       "how long the arm's two parts are: shoulder to elbow, then elbow to tip",
        "two lengths L1,L2 from " + fixed(kMinLink, 6) + " to " + fixed(kMaxCoordinate, 0), ';',
        parse_links, links_text, "link1,link2", links_csv, links_json},
       {"mutation", "K/D", "a bit flips when rand() % D < K",
+       "the chance that each bit of a child's genes flips, K in D: 2/100 flips about one bit in "
+       "50, which brings new angles; too much spoils good children",
        "K/D with 0 <= K <= D and 1 <= D <= " + whole(kMaxMutationDivisor), ',', parse_mutation,
        mutation_text, "mutation", mutation_text, mutation_json},
       {"tail", "N", "crossover swaps the last rand() % (N + 1) bits of each gene",
+       "crossover: two parents swap the last few bits of each gene, from none up to N of them, "
+       "drawn anew for each mating, so that each child mixes both parents",
        "a whole number from 0 to " + whole(kMaxTail), ',', parse_tail, tail_text, "tail", tail_text,
        tail_text},
-      {"elitism", nullptr, "the best member is not carried over (default: it is)", "on or off", ',',
-       parse_elitism, elitism_text, "elitism", elitism_text, elitism_json},
-      {"stop", "D", "a run stops once the best fitness is at most D", "a finite number above 0",
+      {"elitism", nullptr, "the best member is not carried over (default: it is)",
+       "the best member is copied unchanged into the next generation, so that the best fitness "
+       "never gets worse",
+       "on or off", ',', parse_elitism, elitism_text, "elitism", elitism_text, elitism_json},
+      {"stop", "D", "a run stops once the best fitness is at most D",
+       "the run stops once the best tip is this close to the target", "a finite number above 0",
        ',', parse_stop, stop_text, "stop", stop_csv, stop_csv},
       {"restart", "G",
        "a run unsolved after G generations starts again from a fresh first population, its "
        "evaluations and draws counted on",
+       "after this many generations without reaching the target, start over from new random "
+       "members, as if a new run, counting on",
        "a whole number from 1 to " + whole(INT_MAX) + " or none", ',', parse_restart, restart_text,
        "restart", restart_csv, restart_json},
       {"max-generations", "G", "a run that reaches G generations ends unsolved",
-       "a whole number from 1 to " + whole(INT_MAX), ',', parse_max_generations,
-       max_generations_text, "max_generations", max_generations_csv, max_generations_csv,
+       "the run gives up after this many generations", "a whole number from 1 to " + whole(INT_MAX),
+       ',', parse_max_generations, max_generations_text, "max_generations", max_generations_csv,
+       max_generations_csv,
        /*budget=*/true},
       {"max-evaluations", "E",
        "a run ends unsolved before a generation or fresh start would take it past E "
        "evaluations, and random search after E; the budget that ends every search alike",
+       "the run gives up once it has scored this many arms; random search, which scores one arm "
+       "at a time, gets the same",
        "a whole number from " + whole(POPULATION_SIZE) + " to " + whole(kMaxEvaluations) +
            " or none",
        ',', parse_max_evaluations, max_evaluations_text, "max_evaluations", max_evaluations_csv,
        max_evaluations_json, /*budget=*/true, /*later=*/true},
       {"population", "N",
        "chromosomes a generation: N / 2 matings of two distinct parents, N children",
+       "how many arms (members) each generation holds: each two parents drawn make two "
+       "children",
        "an even whole number from 2 to " + whole(kMaxPopulation), ',', parse_population,
        population_text, "population", population_csv, population_csv, /*budget=*/false,
        /*later=*/true},
@@ -212,6 +227,9 @@ std::span<const SettingRule> rules() {
        "the roulette wheel's slots: a member owns W times its selection probability of them, cut, "
        "and member 0 the slots left over; a generation in which fewer than two members own "
        "slots can draw no two distinct parents, and its run ends stuck",
+       "how finely the roulette wheel is cut: a member holds more slots the closer its tip, and "
+       "a parent is picked by drawing one slot at random; with too few slots, the weaker members "
+       "hold none",
        "a whole number from 1 to " + whole(kMaxSlots), ',', parse_slots, slots_text, "slots",
        slots_csv, slots_csv, /*budget=*/false, /*later=*/true},
   };
@@ -296,7 +314,8 @@ std::string setting_rules_json() {
     table += "{\"name\":" + json_string(rule.name) +
              ",\"flag\":" + (rule.value ? "false" : "true") +
              ",\"value\":" + (rule.value ? json_string(rule.value) : "null") +
-             ",\"meaning\":" + json_string(rule.meaning) + ",\"need\":" + json_string(rule.need) +
+             ",\"meaning\":" + json_string(rule.meaning) + ",\"plain\":" + json_string(rule.plain) +
+             ",\"need\":" + json_string(rule.need) +
              ",\"default\":" + json_string(rule.csv(defaults)) + "}";
   }
   return table + "]";

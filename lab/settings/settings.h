@@ -58,6 +58,7 @@ struct SettingRule {
   std::string_view name;     // the option --NAME, and the NAME of sweep --vary NAME=...
   const char* value;         // the value's name in --help; nullptr: the flag --no-NAME
   std::string_view meaning;  // for --help
+  std::string_view plain;    // the same in a student's words, for the playground
   std::string need;          // what a value must be, for --help and errors
   char separator;            // between the values of a sweep: ';' for pairs of numbers
   bool (*parse)(std::string_view text, LabSettings& settings);

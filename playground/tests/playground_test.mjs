@@ -560,6 +560,34 @@ const tests = {
     check(after.axis === after.last && after.grey === 0, "unpinned: " + JSON.stringify(after));
   },
 
+  // Every setting in a student's words, in the list and in the line its
+  // field's focus shows, with the lab's rule after them; the ideas beside
+  // the panels; the study table's words once a table is shown.
+  async ideas_and_settings_in_plain_words(b) {
+    await openPlayground(b, "");
+    // Focus events as in a window that has the focus.
+    await b.page("Emulation.setFocusEmulationEnabled", { enabled: true });
+    const page = JSON.parse(await b.evaluate(`JSON.stringify({
+      rules: SETTING_RULES.map((r) => [r.name, r.plain]),
+      terms: [...document.querySelectorAll("#plain-settings dt")].map((t) => t.textContent),
+      ideas: [...document.querySelectorAll("#ideas dt")].map((t) => t.textContent) })`));
+    check(page.terms.join() === ["seed", ...page.rules.map(([name]) => name)].join(),
+          "the plain list: " + page.terms.join());
+    for (const [name, plain] of page.rules) {
+      check(plain.length > 20 && !/rand\(|%/.test(plain), `${name}'s plain words: "${plain}"`);
+      const shown = await b.evaluate(`(() => {
+        document.querySelector('[name="${name}"]').focus();
+        return document.getElementById("setting-help").textContent; })()`);
+      check(shown.startsWith(name + ": " + plain + ". The lab: --"), `${name} focused: ${shown}`);
+    }
+    for (const idea of ["fitness", "a generation", "the wheel and its slots", "crossover", "mutation",
+                        "elitism", "a seed"])
+      check(page.ideas.includes(idea), "no idea " + idea + " in " + page.ideas.join());
+    check(await b.evaluate("document.getElementById('study-words').hidden"), "table words before a table");
+    await pageStudy(b, "runs", 20);
+    check(!await b.evaluate("document.getElementById('study-words').hidden"), "no table words by the table");
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
