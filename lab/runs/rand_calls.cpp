@@ -63,4 +63,19 @@ namespace ga_ik::lab {
 
 std::uint64_t rand_calls() { return taken_before + generator.next; }
 
+RandState rand_state() {
+  // The last 31 words made stand just before the next, the block's history
+  // at its head included: r_{i-31} first, r_{i-3} at 28.
+  RandState state{{}, rand_calls()};
+  for (unsigned m = 0; m < kHistory; ++m) state.ring.words[m] = generator.words[generator.next + m];
+  state.ring.oldest = 0;
+  state.ring.third = 28;
+  return state;
+}
+
+void resume_rand(const RandState& state) {
+  generator = ahead_of(state.ring);
+  taken_before = state.taken - kBlock;
+}
+
 }  // namespace ga_ik::lab

@@ -10,8 +10,19 @@
 
 #include <cstdint>
 
+#include "draw/glibc_rand.h"
+
 namespace ga_ik::lab {
 
 std::uint64_t rand_calls();
+
+// Where the generator stands, and its count: resumed, the next values and
+// counts are those that followed the moment it was taken.
+struct RandState {
+  GlibcRand ring;
+  std::uint64_t taken;
+};
+RandState rand_state();
+void resume_rand(const RandState& state);
 
 }  // namespace ga_ik::lab
