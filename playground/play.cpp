@@ -18,6 +18,7 @@
 #include "lab/cli/arguments.h"
 #include "lab/replay/record.h"
 #include "lab/runs/runs.h"
+#include "lab/runs/worked.h"
 #include "lab/study/study.h"
 #include "lab/study/tables.h"
 
@@ -153,6 +154,22 @@ EXPORT(play) int play() {
 }
 EXPORT(records_data) const char* records_data() { return records.data(); }
 EXPORT(records_size) unsigned records_size() { return static_cast<unsigned>(records.size()); }
+
+// trace ...: how the run's step + 1 was bred from step, draw by draw (see
+// lab/runs/worked.h), as JSON; refused where the run has no step + 1.
+EXPORT(work) int work(unsigned step) {
+  Result<LabOptions> options = read_request(true);
+  if (!options) return kRefused;
+  const StudyPlan& plan = options.value().study;
+  const Result<WorkedStep> worked =
+      work_step(static_cast<unsigned>(plan.first_seed), plan.settings, step);
+  if (!worked) {
+    answer = worked.error();
+    return kRefused;
+  }
+  answer = worked_json(worked.value());
+  return 0;
+}
 
 // Hands the page a piece of the trace CSV, which it keeps as it comes.
 extern "C" __attribute__((import_module("ga_ik"), import_name("csv_piece"))) void csv_piece(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -168,6 +169,39 @@ Result<WorkedStep> work_step(unsigned seed, const LabSettings& settings, std::si
                                             ": no step " + whole(step + 1) + " to work through"};
   resume_rand(before);
   return worked;
+}
+
+std::string worked_json(const WorkedStep& w) {
+  const auto pair = [](auto a, auto b) {
+    return "[" + std::to_string(a) + "," + std::to_string(b) + "]";
+  };
+  const auto list = [](const std::vector<std::uint32_t>& values) {
+    std::string text = "[";
+    for (const std::uint32_t v : values) text += (text.size() > 1 ? "," : "") + std::to_string(v);
+    return text + "]";
+  };
+  std::string json =
+      "{\"step\":" + std::to_string(w.step) + ",\"fresh\":" + (w.fresh_start ? "true" : "false") +
+      ",\"best\":" + std::to_string(w.best) + ",\"elite\":" + std::to_string(w.elite) +
+      ",\"draws\":" + std::to_string(w.draws) + ",\"matings\":[";
+  for (std::size_t k = 0; k < w.matings.size(); ++k) {
+    const WorkedMating& m = w.matings[k];
+    json += k ? ",{\"draws\":[" : "{\"draws\":[";
+    for (std::size_t d = 0; d < m.draws.size(); ++d)
+      json += (d ? "," : "") + pair(m.draws[d].slot, m.draws[d].member);
+    json += "],\"tails\":[" + list(m.tails[0]) + "," + list(m.tails[1]) + "]}";
+  }
+  json += "],\"children\":[";
+  for (std::size_t i = 0; i < w.children.size(); ++i) {
+    const WorkedChild& c = w.children[i];
+    char fitness[32];
+    std::snprintf(fitness, sizeof fitness, "%.9g", static_cast<double>(c.fitness));
+    json += std::string(i ? "," : "") + "{\"crossed\":" + pair(c.crossed[0], c.crossed[1]) +
+            ",\"flipped\":" + pair(c.flipped[0], c.flipped[1]) +
+            ",\"passes\":" + pair(c.passes[0], c.passes[1]) +
+            ",\"genes\":" + pair(c.genes[0], c.genes[1]) + ",\"fitness\":" + fitness + "}";
+  }
+  return json + "]}";
 }
 
 }  // namespace ga_ik::lab

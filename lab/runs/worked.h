@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "lab/base/result.h"
@@ -55,5 +56,11 @@ struct WorkedStep {
 // How step + 1 of the run of seed under settings was bred from step (0:
 // the first population). Refused where the run ends at or before step.
 Result<WorkedStep> work_step(unsigned seed, const LabSettings& settings, std::size_t step);
+
+// The worked step as the playground's page reads it: {"step", "fresh",
+// "best", "elite", "draws", "matings": [{"draws": [[slot, member], ...],
+// "tails": [[...], [...]]}], "children": [{"crossed", "flipped", "passes",
+// "genes": [first, second], "fitness"}]}, the fitness to 9 digits.
+std::string worked_json(const WorkedStep& worked);
 
 }  // namespace ga_ik::lab

@@ -588,6 +588,52 @@ const tests = {
     check(!await b.evaluate("document.getElementById('study-words').hidden"), "no table words by the table");
   },
 
+  // The next generation worked through in the page is the native lab's, byte
+  // for byte (the slots, owners, tails, flips, elite and fitness values the
+  // run drew, which the core proves against the run's next population), on
+  // settings of a lesson, with a fresh start among them; the page says what
+  // each shows, and that the last generation has none after it.
+  async worked_generation_is_the_runs(b) {
+    const cases = [
+      { address: "seed=2", words: ["--seed", "2"], steps: [0, 1, 40] },
+      { address: "seed=40001&population=16&slots=40&elitism=off&mutation=1%2F100",
+        words: ["--seed", "40001", "--population", "16", "--slots", "40", "--no-elitism",
+                "--mutation", "1/100"], steps: [0, 3, 17] },
+      { address: "seed=5&restart=4&stop=0.001&max-generations=40",
+        words: ["--seed", "5", "--restart", "4", "--stop", "0.001", "--max-generations", "40"],
+        steps: [2, 4] },
+    ];
+    let fresh = 0;
+    for (const c of cases) {
+      await openPlayground(b, c.address);
+      for (const step of [...c.steps, "last"]) {
+        const at = step === "last" ? await b.evaluate("run.last") : step;
+        await b.evaluate(`workedAnswer = null; show(${at}); workShown()`);
+        if (step === "last") {
+          check((await text(b, "worked-text")).startsWith("The run ends at this generation"),
+                c.address + ": the last generation worked: " + await text(b, "worked-text"));
+          continue;
+        }
+        await b.waitFor(`workedAnswer !== null && workedStep === ${at}`, 120);
+        const page = await b.evaluate("workedAnswer");
+        const native = spawnSync(options.worked, [String(at), "trace", ...c.words], { encoding: "utf8" });
+        check(native.status === 0 && page === native.stdout,
+              `${c.address} step ${at}: the page's ${page.slice(0, 120)} against ${native.stdout.slice(0, 120)} ${native.stderr}`);
+        const shownText = await text(b, "worked-text");
+        const worked = JSON.parse(page);
+        if (worked.fresh) {
+          ++fresh;
+          check(shownText.includes("A restart"), "a fresh start shown as " + shownText.slice(0, 200));
+        } else {
+          check(shownText.includes("mating " + (worked.matings.length - 1)) &&
+                shownText.includes(worked.draws.toLocaleString("en") + " draws"),
+                `${c.address} step ${at}: ${shownText.slice(0, 200)}`);
+        }
+      }
+    }
+    check(fresh === 1, fresh + " fresh starts worked through");
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
