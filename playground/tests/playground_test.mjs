@@ -634,6 +634,58 @@ const tests = {
     check(fresh === 1, fresh + " fresh starts worked through");
   },
 
+  // The picture saved is what the canvases show: the SVG, drawn by the
+  // canvases' own code into SVG, rendered beside the canvases themselves
+  // differs by antialiasing alone (another generation's would not), and
+  // the PNG is that SVG at twice its size.
+  async picture_saves_what_the_canvases_show(b) {
+    const compare = `(async () => {
+      const svg = pictureSvg(), image = new Image();
+      image.src = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
+      await image.decode();
+      const w = image.width, h = image.height, top = 40, gap = 12;
+      const canvas = () => {
+        const c = document.createElement("canvas");
+        c.width = w;
+        c.height = h;
+        return c.getContext("2d", { willReadFrequently: true });
+      };
+      const saved = canvas(), shownNow = canvas();
+      saved.drawImage(image, 0, 0);
+      shownNow.fillStyle = "#fff";
+      shownNow.fillRect(0, 0, w, h);
+      const arms = $("arms"), wheel = $("wheel"), curves = $("curves");
+      shownNow.drawImage(arms, gap, top, W(arms), H(arms));
+      shownNow.drawImage(wheel, 2 * gap + W(arms), top, W(wheel), H(wheel));
+      shownNow.drawImage(curves, gap, top + Math.max(H(arms), H(wheel)) + gap, W(curves), H(curves));
+      const x = saved.getImageData(0, top, w, h - top).data, y = shownNow.getImageData(0, top, w, h - top).data;
+      let sum = 0;
+      for (let i = 0; i < x.length; i += 4)
+        sum += Math.abs(x[i] - y[i]) + Math.abs(x[i + 1] - y[i + 1]) + Math.abs(x[i + 2] - y[i + 2]);
+      const text = new DOMParser().parseFromString(svg, "image/svg+xml").documentElement.textContent;
+      return JSON.stringify({ mean: sum / (x.length / 4), w, h,
+        titled: text.includes(summary(run.meta)) && text.includes("generation " + run.generation[shown] + " of ") });
+    })()`;
+    for (const address of ["seed=2&g=300", "seed=7&population=50&slots=250&restart=30&g=45"]) {
+      await openPlayground(b, address);
+      const same = JSON.parse(await b.evaluate(compare));
+      check(same.mean < 1 && same.titled, address + ": the picture against the canvases: " + JSON.stringify(same));
+      // Drawn for another generation than the canvases show, it differs.
+      const other = JSON.parse(await b.evaluate(compare.replace("const svg = pictureSvg(),",
+        "const keep = shown; show(Math.floor(run.last / 2)); const svg = pictureSvg(); show(keep); const")));
+      check(other.mean > 2, address + ": another generation's picture passes: " + JSON.stringify(other));
+      const png = JSON.parse(await b.evaluate(`new Promise((resolve) => {
+        window.download = (blob, name) => createImageBitmap(blob).then((bitmap) =>
+          resolve(JSON.stringify({ type: blob.type, name, w: bitmap.width, h: bitmap.height })));
+        $("save-png").click();
+      })`));
+      check(png.type === "image/png" && png.w === 2 * same.w && png.h === 2 * same.h &&
+            png.name === "ga_ik_seed_" + address.match(/seed=(\d+)/)[1] + "_generation_" +
+              await b.evaluate("run.generation[shown]") + ".png",
+            address + ": the PNG " + JSON.stringify(png) + " of an SVG " + same.w + " x " + same.h);
+    }
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
