@@ -44,9 +44,14 @@ TEST(LabReplay, ReplayPageCarriesEveryGenerationOfTheRun) {
   const std::string csv = temp_path("replay.csv"), html = temp_path("replay.html");
   ASSERT_EQ(run_lab("trace --seed 2 --csv '" + csv + "' --html '" + html + "'").status, 0);
   const std::string page = slurp(html);
-  // One file that works offline: nothing fetched, nothing linked.
+  // One file that works offline: nothing fetched, nothing linked. The
+  // namespace of the SVG it saves names a vocabulary, and is never fetched.
+  std::string fetched = page;
+  const std::string svg_namespace = "\"http://www.w3.org/2000/svg\"";
+  for (std::size_t at; (at = fetched.find(svg_namespace)) != std::string::npos;)
+    fetched.erase(at, svg_namespace.size());
   for (const char* outside : {"http:", "https:", " src=", " href=", "@import"})
-    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    EXPECT_EQ(fetched.find(outside), std::string::npos) << outside;
   const std::string key = "\"frames\":\"";
   const std::size_t start = page.find(key) + key.size();
   const std::string records = unbase64(page.substr(start, page.find('"', start) - start));
