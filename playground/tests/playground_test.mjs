@@ -1072,6 +1072,33 @@ const tests = {
   // At 400 and 320 px nothing scrolls sideways, and every canvas is drawn
   // at the size it is shown, on a bitmap of the device's pixel ratio, so
   // that its text keeps its size.
+  // On a phone, held upright, the arms and the curves fit in one screen
+  // under the play bar, which stays in view as the page scrolls on.
+  async phone_shows_arms_and_curves_in_one_screen(b) {
+    for (const [width, height] of [[390, 844], [360, 640]]) {
+      await b.page("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 2, mobile: true });
+      await b.page("Emulation.setTouchEmulationEnabled", { enabled: true });
+      await b.open("about:blank");
+      await openPlayground(b, "seed=2&g=300");
+      const seen = JSON.parse(await b.evaluate(`new Promise((resolve) => {
+        const bar = document.querySelector(".controls"), arms = document.getElementById("arms-panel");
+        window.scrollTo(0, arms.getBoundingClientRect().top + scrollY - bar.offsetHeight);
+        const box = (id) => { const r = document.getElementById(id).getBoundingClientRect();
+          return [r.top, r.bottom, r.right]; };
+        const first = { bar: bar.getBoundingClientRect().bottom, arms: box("arms"),
+                        curves: box("curves"), slider: box("slider") };
+        window.scrollTo(0, document.documentElement.scrollHeight);
+        setTimeout(() => resolve(JSON.stringify({ ...first, barAtEnd: bar.getBoundingClientRect().top,
+          sliderAtEnd: box("slider"), wide: document.documentElement.scrollWidth })), 100);
+      })`));
+      const within = ([top, bottom, right]) => top >= seen.bar - 1 && bottom <= height && right <= width;
+      check(within(seen.arms) && within(seen.curves) && seen.slider[1] <= seen.bar && seen.wide <= width,
+            `at ${width} x ${height}: ` + JSON.stringify(seen));
+      check(seen.barAtEnd === 0 && seen.sliderAtEnd[1] > 0 && seen.sliderAtEnd[1] < height,
+            `at ${width} x ${height} the play bar scrolls away: ` + JSON.stringify(seen));
+    }
+  },
+
   async narrow_window_does_not_scroll_sideways(b) {
     const wide = () => b.evaluate("document.documentElement.scrollWidth");
     const unscaled = () => b.evaluate(`Array.from(document.querySelectorAll("canvas"), (c) =>
