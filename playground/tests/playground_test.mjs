@@ -191,16 +191,21 @@ const tests = {
   // task over 100 ms once the core has run it.
   async long_runs_draw_without_freezing(b) {
     await openPlayground(b, "");
-    await startLongRun(b, 200000, `
+    await startLongRun(b, 2000000, `
       window.longTasks = [];
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
       }).observe({ type: "longtask" });`);
-    await b.waitFor("run && run.last === 200000", 120);
-    // The first frames after the run, and a step to its end and back.
+    await b.waitFor("run && run.last === 2000000", 300);
+    // The first frames after the run, a step to its end and back, a window
+    // of another width, and the run pinned under itself and unpinned.
     await b.evaluate("new Promise((resolve) => setTimeout(resolve, 500))");
     await b.key("End", "End", 35);
     await b.key("Home", "Home", 36);
+    await b.page("Emulation.setDeviceMetricsOverride", { width: 900, height: 900, deviceScaleFactor: 1, mobile: false });
+    await b.evaluate("new Promise((resolve) => setTimeout(resolve, 300))");
+    await b.evaluate("document.getElementById('pin').click()");
+    await b.evaluate("document.getElementById('pin').click()");
     await b.evaluate("new Promise((resolve) => setTimeout(resolve, 300))");
     const tasks = await b.evaluate("window.longTasks");
     check(tasks.every((ms) => ms < 100), `main-thread tasks over 100 ms: ${JSON.stringify(tasks)}`);
