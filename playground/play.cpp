@@ -45,8 +45,10 @@ std::vector<LadderMarks> study_marks;   // where each search or value's runs sta
 std::vector<Improvement> improvements;  // the last run's
 Study finished;
 
-// What the page lowered of the request's settings, said beside its run.
+// What the page lowered of the request's settings, said beside its run,
+// and the lab's notes on the settings asked for (runs that may take long).
 std::string capped;
+std::vector<std::string> notes;
 
 // The command line in the request, parsed and checked as ga_ik_lab does
 // before it runs anything; the answer holds the failure.
@@ -68,6 +70,8 @@ Result<LabOptions> read_request(bool trace) {
   }
   const int held = options ? max_replay_generations(options.value().study.settings) : 0;
   capped.clear();
+  notes.clear();
+  if (options) notes = long_run_notes(options.value().study);
   // The generations a run can reach: its budget of generations, or fewer
   // where its budget of evaluations ends it first (each generation costs
   // a population's evaluations).
@@ -106,6 +110,19 @@ Result<LabOptions> read_request(bool trace) {
 // command line.
 constexpr int kRefused = 2;
 
+// The notes as a JSON array.
+std::string notes_json() {
+  std::string json = "[";
+  for (const std::string& note : notes) json += (json.size() > 1 ? "," : "") + json_string(note);
+  return json + "]";
+}
+
+// Tells the page how far the traced run has come, at most a few times a
+// second of its work.
+extern "C" __attribute__((import_module("ga_ik"), import_name("play_progress"))) void play_progress(
+    unsigned generations);
+constexpr unsigned kProgressEvery = 1u << 16;
+
 std::string table_text(const Study& study) {
   char* text = nullptr;
   std::size_t size = 0;
@@ -139,16 +156,20 @@ EXPORT(play) int play() {
   if (!options) return kRefused;
   played = options.value().study;
   records.clear();
-  const SeededRun run = trace_ga(static_cast<unsigned>(played.first_seed), played.settings,
-                                 TraceFrames::with, [](const TraceRow& row, const Frame* frame) {
-                                   records += replay_record(row, *frame, played.settings.slots);
-                                 });
+  unsigned steps = 0;
+  const SeededRun run =
+      trace_ga(static_cast<unsigned>(played.first_seed), played.settings, TraceFrames::with,
+               [&steps](const TraceRow& row, const Frame* frame) {
+                 records += replay_record(row, *frame, played.settings.slots);
+                 if (++steps % kProgressEvery == 0)
+                   play_progress(static_cast<unsigned>(row.generation));
+               });
   answer = "{\"seed\":" + whole(run.seed) + "," + settings_json(played.settings) +
            ",\"generations\":" + std::to_string(run.generations) +
            ",\"solved\":" + (run.solved ? "true" : "false") +
            ",\"stuck\":" + (run.stuck ? "true" : "false") +
            (capped.empty() ? std::string() : ",\"note\":" + json_string(capped)) +
-           ",\"evaluations\":" + std::to_string(run.evaluations) +
+           ",\"notes\":" + notes_json() + ",\"evaluations\":" + std::to_string(run.evaluations) +
            ",\"draws\":" + std::to_string(run.draws) + "}";
   return 0;
 }
@@ -194,8 +215,9 @@ EXPORT(trace_csv) int trace_csv() {
   return 0;
 }
 
-// runs, compare or sweep ...: starts the study; its searches are made by
-// study_step, a few at a time, so that the page can show its progress.
+// runs, compare or sweep ...: starts the study, answering its runs and the
+// lab's notes as {"runs", "notes"}; its searches are made by study_step, a
+// few at a time, so that the page can show its progress.
 EXPORT(study_begin) int study_begin() {
   Result<LabOptions> options = read_request(false);
   if (!options) return kRefused;
@@ -205,7 +227,7 @@ EXPORT(study_begin) int study_begin() {
   study_runs.reserve(study_work.size());
   study_climb = study_ladders(studied);
   study_marks.assign(study_work.size() / studied.count, no_marks(study_climb));
-  answer = std::to_string(study_work.size());
+  answer = "{\"runs\":" + std::to_string(study_work.size()) + ",\"notes\":" + notes_json() + "}";
   return 0;
 }
 EXPORT(study_step) unsigned study_step(unsigned count) {

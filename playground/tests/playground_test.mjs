@@ -691,6 +691,32 @@ const tests = {
     }
   },
 
+  // The lab's notes on settings reach the page as the lab writes them, for a
+  // run and for a study (and none where the lab writes none), and a long
+  // traced run says how far it has come while it runs.
+  async notes_and_progress_reach_the_page(b) {
+    const said = (words) => lab(words).err.replace(/\s+/g, " ").trim();
+    for (const [address, words] of [["mutation=3%2F200", ["--mutation", "3/200"]], ["seed=3", []]]) {
+      await openPlayground(b, address);
+      const native = said(["trace", ...words, "--csv", join(scratch, "notes.csv")]);
+      check(await text(b, "settings-notes") === native,
+            `${address}: the page notes "${await text(b, "settings-notes")}", the lab "${native}"`);
+      await pageStudy(b, "runs", 3);
+      const study = said(["runs", "--count", "3", ...words]);
+      check((await text(b, "study-notes")) === study,
+            `${address}: the study notes "${await text(b, "study-notes")}", the lab "${study}"`);
+    }
+    await startLongRun(b, 300000, `
+      window.statuses = [];
+      new MutationObserver(() => statuses.push(document.getElementById("play-status").textContent))
+        .observe(document.getElementById("play-status"), { childList: true, characterData: true, subtree: true });`);
+    await b.waitFor("run && run.last === 300000", 300);
+    const statuses = JSON.parse(await b.evaluate("JSON.stringify(statuses)"));
+    const progress = statuses.filter((s) => /^running: [0-9,]+ generations so far$/.test(s));
+    check(progress.length >= 2 && progress.includes("running: 65,535 generations so far"),
+          "the statuses of a long run: " + JSON.stringify(statuses.slice(0, 8)));
+  },
+
   async changes_of_settings_as_a_student_makes_them(b) {
     // Typed, then Enter: one run. The Tab after it blurs the field, whose
     // change gives the settings on show: the student's steps stay.
