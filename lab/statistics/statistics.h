@@ -6,7 +6,9 @@
 // statistics when every run had the same budget and stays right when
 // censored runs stopped at different values (rand draws, seconds).
 // Distributions come from Boost.Math; the bootstrap draws from its own
-// seeded generator, never from std::rand.
+// seeded generator, never from std::rand. The definitions stand in
+// survival.cpp, summaries.cpp, bootstrap.cpp, paired.cpp and fit.cpp, in
+// this header's order.
 #pragma once
 
 #include <cmath>
@@ -97,6 +99,24 @@ struct Summary {
 // any run is.
 Summary summarize(std::vector<Observation> sample);
 Summary summarize(const std::vector<double>& values);
+
+// The q-quantile of values as R's quantile(x, q) gives it by default (its
+// type 7: the order statistics at (i - 1) / (n - 1), joined by straight
+// lines). REQUIRES: values is not empty.
+double sample_quantile(std::vector<double> values, double q);
+
+// One run's area under its share of targets reached by n evaluations, n on
+// a log scale from 1 to budget, as a share of that width: the mean over the
+// targets of ln(budget / t) / ln(budget) for each reached at t <= budget,
+// nothing for the others (0: never reached). Its mean over runs is the area
+// under the distribution of (run, target) pairs reached by n, up to budget.
+// REQUIRES: budget > 1.
+double climb_area(std::span<const double> reached, double budget);
+
+// The p-quantile of the k-th least of n independent values uniform on
+// (0, 1), whose law is Beta(k, n + 1 - k): where the k-th least of n values
+// of any law stands, read through that law's quantiles.
+double order_statistic_quantile(std::size_t k, std::size_t n, double p);
 
 // The mean's 95% interval, a BCa bootstrap on the lab's own seeded
 // generator; none when a value is censored (the mean is then only a lower
@@ -207,24 +227,6 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
 // restart_interval gives.
 std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
                                        const std::vector<double>& cutoffs);
-
-// The q-quantile of values as R's quantile(x, q) gives it by default (its
-// type 7: the order statistics at (i - 1) / (n - 1), joined by straight
-// lines). REQUIRES: values is not empty.
-double sample_quantile(std::vector<double> values, double q);
-
-// One run's area under its share of targets reached by n evaluations, n on
-// a log scale from 1 to budget, as a share of that width: the mean over the
-// targets of ln(budget / t) / ln(budget) for each reached at t <= budget,
-// nothing for the others (0: never reached). Its mean over runs is the area
-// under the distribution of (run, target) pairs reached by n, up to budget.
-// REQUIRES: budget > 1.
-double climb_area(std::span<const double> reached, double budget);
-
-// The p-quantile of the k-th least of n independent values uniform on
-// (0, 1), whose law is Beta(k, n + 1 - k): where the k-th least of n values
-// of any law stands, read through that law's quantiles.
-double order_statistic_quantile(std::size_t k, std::size_t n, double p);
 
 // A per-seed comparison of two samples run on the same seeds, b against a,
 // each run cut at one budget B: a run unsolved within it (stuck ones too)
