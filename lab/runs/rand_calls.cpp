@@ -45,14 +45,19 @@ std::uint64_t taken_before = 0 - std::uint64_t{kBlock};
 
 }  // namespace
 
-// Every rand and srand of a program that links the runs goes here (the
-// linker's --wrap): the GNU C library's sequence, drawn without its lock.
-extern "C" int __wrap_rand() {
+// The rand and srand of every program that links the runs: defined in the
+// program, they stand before the C library's (the linker takes a
+// program's own definition first, and the browser's C library's is never
+// linked in). The GNU C library's sequence, drawn without its lock, and
+// inline where the build optimises across files: the breeding's draws
+// then cost no call. <cstdlib> is not included here, so that its
+// declaration (noexcept in one C library, not in another) meets no other.
+extern "C" int rand() {
   if (generator.next == kBlock) [[unlikely]]
     refill();
   return static_cast<int>(generator.words[kHistory + generator.next++] >> 1);
 }
-extern "C" void __wrap_srand(unsigned seed) {
+extern "C" void srand(unsigned seed) {
   ga_ik::GlibcRand ring{};
   ga_ik::glibc_srand(ring, seed);
   taken_before += generator.next - std::uint64_t{kBlock};

@@ -1,11 +1,10 @@
 // How many values std::rand has given in this process: every call is
 // counted where it is made, so that a run's draws cost no replay.
 //
-// The count needs the program linked with -Wl,--wrap=rand and
-// -Wl,--wrap=srand, which the runs library asks of every program that links
-// it: each call of rand and srand, from any module, then goes to the
-// project's own generator of the GNU C library's sequence (draw/glibc_rand),
-// which draws the same values without the C library's lock.
+// Every program that links the runs library has its rand and srand: each
+// call of rand and srand, from any module, goes to the project's own
+// generator of the GNU C library's sequence (draw/glibc_rand), which draws
+// the same values without the C library's lock.
 #pragma once
 
 #include <cstdint>

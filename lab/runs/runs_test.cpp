@@ -1,5 +1,6 @@
 #include "lab/runs/runs.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -331,11 +332,12 @@ TEST(RandomSearch, StopsUnsolvedAtTheBudgetOfTheGeneticAlgorithm) {
 
 }  // namespace
 
-// The C library's own, which the linker's --wrap leaves under these names.
-extern "C" int __real_rand();
-extern "C" void __real_srand(unsigned seed);
-
 namespace {
+
+// The C library's own rand and srand, which the program's own stand before.
+int (*const c_library_rand)() = reinterpret_cast<int (*)()>(dlsym(RTLD_NEXT, "rand"));
+void (*const c_library_srand)(unsigned) = reinterpret_cast<void (*)(unsigned)>(dlsym(RTLD_NEXT,
+                                                                                     "srand"));
 
 // rand and srand, as every program that links the runs has them, give the
 // C library's sequence: for seeds 0, 1, 2^31 - 1, 2^32 - 1 and others, over
@@ -352,18 +354,20 @@ TEST(RandCalls, DrawTheCLibrarysSequenceAndCountEveryValue) {
     std::rand();
     EXPECT_EQ(ga_ik::lab::rand_calls() - before, static_cast<std::uint64_t>(draws) + 1);
   }
+  ASSERT_TRUE(c_library_rand && c_library_srand);
+  ASSERT_NE(reinterpret_cast<void*>(c_library_rand), reinterpret_cast<void*>(&rand));
   for (const unsigned seed : {0u, 1u, 2u, 12345u, 2147483647u, 2147483648u, 4294967295u}) {
-    __real_srand(seed);
+    c_library_srand(seed);
     std::srand(seed);
     for (int n = 0; n < 1000000; ++n) {
-      const int real = __real_rand();
+      const int real = c_library_rand();
       if (std::rand() != real) FAIL() << "seed " << seed << ", value " << n;
     }
     // Seeded again within a block, the sequence starts afresh.
     for (int n = 0; n < 100; ++n) std::rand();
-    __real_srand(seed + 1);
+    c_library_srand(seed + 1);
     std::srand(seed + 1);
-    for (int n = 0; n < 2000; ++n) ASSERT_EQ(std::rand(), __real_rand()) << "reseeded, " << n;
+    for (int n = 0; n < 2000; ++n) ASSERT_EQ(std::rand(), c_library_rand()) << "reseeded, " << n;
   }
 }
 
