@@ -14,8 +14,8 @@
 
 #include "fitness/fitness.h"
 #include "fitness/internal/turns.h"
+#include "lab/arguments/arguments.h"
 #include "lab/base/text.h"
-#include "lab/cli/arguments.h"
 #include "lab/replay/record.h"
 #include "lab/runs/runs.h"
 #include "lab/runs/worked.h"

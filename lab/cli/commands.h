@@ -1,8 +1,8 @@
 // ga_ik_lab's commands, run from parsed arguments.
 #pragma once
 
+#include "lab/arguments/arguments.h"
 #include "lab/base/result.h"
-#include "lab/cli/arguments.h"
 
 namespace ga_ik::lab {
 

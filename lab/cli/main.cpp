@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <new>
 
-#include "lab/cli/arguments.h"
+#include "lab/arguments/arguments.h"
 #include "lab/cli/commands.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lab/cli/arguments.h"
+#include "lab/arguments/arguments.h"
 
 namespace {
 

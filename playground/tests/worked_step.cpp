@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lab/cli/arguments.h"
+#include "lab/arguments/arguments.h"
 #include "lab/runs/worked.h"
 
 int main(int argc, char** argv) {

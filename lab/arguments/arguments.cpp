@@ -1,4 +1,4 @@
-#include "lab/cli/arguments.h"
+#include "lab/arguments/arguments.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "lab/cli/arguments.h"
+#include "lab/arguments/arguments.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

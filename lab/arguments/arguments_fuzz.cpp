@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lab/arguments/arguments.h"
 #include "lab/base/machine.h"
-#include "lab/cli/arguments.h"
 
 namespace {
 
