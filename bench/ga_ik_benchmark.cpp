@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "fitness/fitness.h"
-#include "fitness/internal/wheel.h"
 #include "genome/genome.h"
+#include "selection/internal/wheel.h"
+#include "selection/selection.h"
 #include "solver/solver.h"
 #include "testing/gene_literal.h"
 #include "variation/variation.h"

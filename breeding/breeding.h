@@ -13,6 +13,7 @@
 #include "draw/draw.h"
 #include "fitness/fitness.h"
 #include "genome/genome.h"
+#include "selection/selection.h"
 #include "variation/variation.h"
 
 namespace ga_ik {

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "selection/selection.h"
+
 namespace {
 
 using namespace ga_ik;

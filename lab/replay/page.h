@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lab/runs/runs.h"
+#include "selection/selection.h"
 
 namespace ga_ik::lab {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lab/replay/record.h"
+#include "selection/selection.h"
 
 namespace {
 

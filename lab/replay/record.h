@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lab/runs/runs.h"
+#include "selection/selection.h"
 
 namespace ga_ik::lab {
 

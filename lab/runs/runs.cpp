@@ -12,6 +12,7 @@
 #include "fitness/fitness.h"
 #include "lab/base/text.h"
 #include "lab/runs/rand_calls.h"
+#include "selection/selection.h"
 
 namespace ga_ik::lab {
 

@@ -14,6 +14,7 @@
 #include "lab/base/text.h"
 #include "lab/runs/rand_calls.h"
 #include "lab/runs/runs.h"
+#include "selection/selection.h"
 #include "variation/variation.h"
 
 namespace ga_ik::lab {

@@ -11,6 +11,7 @@
 
 #include "breeding/breeding.h"
 #include "lab/base/result.h"
+#include "selection/selection.h"
 
 namespace ga_ik::lab {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "fitness/fitness.h"
+#include "selection/selection.h"
 
 namespace ga_ik::internal {
 
