@@ -10,9 +10,9 @@
 
 #include <cstddef>
 
-#include "draw/draw.h"
 #include "fitness/fitness.h"
 #include "genome/genome.h"
+#include "random/draw.h"
 #include "selection/selection.h"
 #include "variation/variation.h"
 

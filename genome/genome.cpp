@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "draw/draw.h"
 #include "genome/internal/gene_bits.h"
+#include "random/draw.h"
 
 namespace ga_ik {
 

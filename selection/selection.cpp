@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "draw/draw.h"
+#include "random/draw.h"
 #include "selection/internal/wheel.h"
 
 namespace ga_ik {

@@ -12,8 +12,8 @@
 
 #include <utility>
 
-#include "draw/draw.h"
 #include "genome/genome.h"
+#include "random/draw.h"
 
 namespace ga_ik {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "draw/glibc_rand.h"
+#include "random/glibc_rand.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "draw/glibc_rand.h"
+#include "random/glibc_rand.h"
 
 namespace ga_ik::lab {
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "breeding/breeding.h"
-#include "draw/glibc_rand.h"
 #include "fitness/fitness.h"
 #include "genome/genome.h"
 #include "lab/base/text.h"
 #include "lab/runs/rand_calls.h"
 #include "lab/runs/runs.h"
+#include "random/glibc_rand.h"
 #include "selection/selection.h"
 #include "variation/variation.h"
 

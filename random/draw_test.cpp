@@ -1,4 +1,4 @@
-#include "draw/draw.h"
+#include "random/draw.h"
 
 #include <gtest/gtest.h>
 

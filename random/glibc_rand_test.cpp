@@ -1,4 +1,4 @@
-#include "draw/glibc_rand.h"
+#include "random/glibc_rand.h"
 
 #include <gtest/gtest.h>
 
