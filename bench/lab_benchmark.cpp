@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lab/runs/internal/sort_floats.h"
+#include "lab/ladders/internal/sort_floats.h"
 #include "lab/runs/runs.h"
 
 namespace {

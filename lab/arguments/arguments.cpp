@@ -13,8 +13,8 @@
 
 #include "lab/base/machine.h"
 #include "lab/base/text.h"
+#include "lab/ladders/ladders.h"
 #include "lab/replay/record.h"
-#include "lab/runs/ladders.h"
 
 #ifndef GA_IK_VERSION
 #define GA_IK_VERSION "unknown"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "lab/ladders/ladders.h"
 #include "lab/pictures/panels.h"
 #include "lab/plan/plan.h"
-#include "lab/runs/ladders.h"
 #include "lab/runs/runs.h"
 
 namespace ga_ik::lab {

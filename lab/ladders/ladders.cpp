@@ -1,4 +1,4 @@
-#include "lab/runs/ladders.h"
+#include "lab/ladders/ladders.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "lab/base/text.h"
-#include "lab/runs/internal/sort_floats.h"
+#include "lab/ladders/internal/sort_floats.h"
 #include "lab/statistics/statistics.h"
 
 namespace ga_ik::lab {

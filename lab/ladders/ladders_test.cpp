@@ -1,4 +1,4 @@
-#include "lab/runs/ladders.h"
+#include "lab/ladders/ladders.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lab/runs/internal/sort_floats.h"
+#include "lab/ladders/internal/sort_floats.h"
 
 namespace {
 
