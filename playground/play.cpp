@@ -15,12 +15,12 @@
 #include "fitness/fitness.h"
 #include "fitness/internal/turns.h"
 #include "lab/arguments/arguments.h"
-#include "lab/base/text.h"
 #include "lab/replay/record.h"
 #include "lab/runs/runs.h"
 #include "lab/runs/worked.h"
 #include "lab/study/study.h"
 #include "lab/study/tables.h"
+#include "lab/text/text.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "lab/base/machine.h"
-#include "lab/base/text.h"
 #include "lab/ladders/ladders.h"
+#include "lab/machine/machine.h"
 #include "lab/replay/record.h"
+#include "lab/text/text.h"
 
 #ifndef GA_IK_VERSION
 #define GA_IK_VERSION "unknown"

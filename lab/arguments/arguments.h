@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "lab/base/result.h"
 #include "lab/plan/plan.h"
+#include "lab/result/result.h"
 #include "lab/settings/settings.h"
 
 namespace ga_ik::lab {

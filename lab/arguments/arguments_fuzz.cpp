@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lab/arguments/arguments.h"
-#include "lab/base/machine.h"
+#include "lab/machine/machine.h"
 
 namespace {
 

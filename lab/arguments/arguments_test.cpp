@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "lab/base/machine.h"
-#include "lab/base/text.h"
 #include "lab/cli/commands.h"
+#include "lab/machine/machine.h"
 #include "lab/study/study.h"
+#include "lab/text/text.h"
 #include "testing/run_process.h"
 
 namespace {

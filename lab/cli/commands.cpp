@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "lab/base/text.h"
 #include "lab/files/output_files.h"
 #include "lab/files/pending_file.h"
 #include "lab/ioh/ioh.h"
@@ -20,6 +19,7 @@
 #include "lab/study/report.h"
 #include "lab/study/study.h"
 #include "lab/study/tables.h"
+#include "lab/text/text.h"
 #include "lab/workers/jobs.h"
 
 namespace ga_ik::lab {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lab/arguments/arguments.h"
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 
 namespace ga_ik::lab {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 
 namespace ga_ik::lab {
 

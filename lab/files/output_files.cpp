@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lab/base/text.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

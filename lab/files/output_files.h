@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lab/base/result.h"
 #include "lab/files/pending_file.h"
 #include "lab/files/pending_folder.h"
+#include "lab/result/result.h"
 
 namespace ga_ik::lab {
 

@@ -16,9 +16,9 @@
 #include <cstring>
 #include <vector>
 
-#include "lab/base/text.h"
 #include "lab/files/internal/paths.h"
 #include "lab/files/io.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

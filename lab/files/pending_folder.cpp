@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lab/base/text.h"
 #include "lab/files/internal/paths.h"
 #include "lab/files/io.h"
 #include "lab/files/pending_file.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

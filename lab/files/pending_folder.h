@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 
 namespace ga_ik::lab {
 

@@ -4,10 +4,10 @@
 #include <cassert>
 #include <cctype>
 
-#include "lab/base/text.h"
 #include "lab/runs/measures.h"
 #include "lab/settings/settings.h"
 #include "lab/statistics/statistics.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 #include "lab/runs/runs.h"
 #include "lab/study/study.h"
 

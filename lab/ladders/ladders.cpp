@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "lab/base/text.h"
 #include "lab/ladders/internal/sort_floats.h"
 #include "lab/statistics/statistics.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 #include "lab/runs/runs.h"
 #include "lab/statistics/statistics.h"
 

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "fitness/fitness.h"
-#include "lab/base/text.h"
 #include "lab/pictures/internal/panel_parts.h"
 #include "lab/pictures/panels.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <span>
 
-#include "lab/base/text.h"
 #include "lab/pictures/panels.h"
 #include "lab/runs/measures.h"
 #include "lab/statistics/statistics.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

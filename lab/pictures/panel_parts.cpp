@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "lab/base/text.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab::internal {
 

@@ -1,6 +1,6 @@
 #include "lab/pictures/svg.h"
 
-#include "lab/base/text.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

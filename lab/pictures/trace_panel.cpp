@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "lab/base/text.h"
 #include "lab/pictures/internal/panel_parts.h"
 #include "lab/pictures/panels.h"
 #include "lab/statistics/statistics.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

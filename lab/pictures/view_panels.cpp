@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "lab/base/text.h"
 #include "lab/pictures/internal/panel_parts.h"
 #include "lab/pictures/panels.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

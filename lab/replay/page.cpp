@@ -1,7 +1,7 @@
 #include "lab/replay/page.h"
 
-#include "lab/base/text.h"
 #include "lab/replay/record.h"
+#include "lab/text/text.h"
 
 extern const char kPage[];  // lab/replay/page.html, embedded by the build
 

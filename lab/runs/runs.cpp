@@ -10,8 +10,8 @@
 #include <span>
 
 #include "fitness/fitness.h"
-#include "lab/base/text.h"
 #include "lab/runs/rand_calls.h"
+#include "lab/text/text.h"
 #include "selection/selection.h"
 
 namespace ga_ik::lab {

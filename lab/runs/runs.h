@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "genome/genome.h"
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 #include "lab/settings/settings.h"
 
 namespace ga_ik::lab {

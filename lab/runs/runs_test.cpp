@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fitness/fitness.h"
-#include "lab/base/machine.h"
+#include "lab/machine/machine.h"
 #include "lab/runs/rand_calls.h"
 #include "lab/workers/pool.h"
 #include "solver/solver.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 #include "lab/settings/settings.h"
 
 namespace ga_ik::lab {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "lab/base/text.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "breeding/breeding.h"
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 #include "selection/selection.h"
 
 namespace ga_ik::lab {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/base/text.h"
+#include "lab/text/text.h"
 
 namespace {
 

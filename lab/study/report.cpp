@@ -13,8 +13,8 @@
 #include <optional>
 #include <string_view>
 
-#include "lab/base/text.h"
 #include "lab/study/tables.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 #include "lab/study/study.h"
 
 namespace ga_ik::lab {

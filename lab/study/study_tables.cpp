@@ -6,10 +6,10 @@
 #include <cmath>
 #include <span>
 
-#include "lab/base/text.h"
 #include "lab/statistics/statistics.h"
 #include "lab/study/study.h"
 #include "lab/study/tables.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

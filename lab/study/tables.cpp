@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lab/base/text.h"
+#include "lab/text/text.h"
 
 namespace ga_ik::lab {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 #include "lab/runs/runs.h"
 
 namespace ga_ik::lab {

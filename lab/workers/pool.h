@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 
 namespace ga_ik::lab {
 

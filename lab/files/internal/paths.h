@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lab/base/result.h"
+#include "lab/result/result.h"
 
 namespace ga_ik::lab::internal {
 

@@ -1,4 +1,4 @@
-#include "lab/base/machine.h"
+#include "lab/machine/machine.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "lab/base/text.h"
+#include "lab/text/text.h"
 
 #include <algorithm>
 #include <cerrno>
