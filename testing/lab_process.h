@@ -30,12 +30,19 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// The fields of one CSV line, double quotes honoured.
+// The fields of one CSV line as RFC 4180 reads them: a field in double
+// quotes may hold commas, and a quote doubled in it stands for one. Written
+// apart from report's own reader on purpose: the tests read the lab's
+// files with it to check what that reader and the writers do.
 inline std::vector<std::string> csv_fields(const std::string& line) {
   std::vector<std::string> fields(1);
   bool quoted = false;
-  for (const char c : line) {
-    if (c == '"') {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
       quoted = !quoted;
     } else if (c == ',' && !quoted) {
       fields.emplace_back();
