@@ -219,23 +219,50 @@ std::vector<ExpectedTime> expected_running_times_of(
   Picker draw(n);
   const std::size_t b = resamples_for(n);
   std::vector<std::vector<double>> statistics(width, std::vector<double>(b));
-  std::vector<std::uint32_t> drawn(n);
-  for (std::size_t r = 0; r < b; ++r) {
-    for (std::uint32_t& i : drawn) i = static_cast<std::uint32_t>(draw());
-    for (std::size_t j = 0; j < width; ++j) {
-      const std::vector<Value>& v = samples[resampled[j]];
-      Sum total = 0;
-      std::size_t solved = 0;
-      if (all_solved[j]) {
-        for (const std::uint32_t i : drawn) total += v[i];
-        statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
-      } else {
-        for (const std::uint32_t i : drawn) {
-          total += std::abs(v[i]);
-          solved += v[i] > 0 ? 1u : 0u;
+  if constexpr (std::is_integral_v<Value>) {
+    // Whole numbers sum to the same in any order: a resample is how often it
+    // draws each run, and each sample is read straight through in run order
+    // (a large sample's values at random were most of the time).
+    std::vector<std::uint32_t> times(n);
+    for (std::size_t r = 0; r < b; ++r) {
+      std::fill(times.begin(), times.end(), 0u);
+      for (std::size_t i = 0; i < n; ++i) ++times[draw()];
+      for (std::size_t j = 0; j < width; ++j) {
+        const std::vector<Value>& v = samples[resampled[j]];
+        Sum total = 0;
+        std::size_t solved = 0;
+        if (all_solved[j]) {
+          for (std::size_t i = 0; i < n; ++i) total += Sum{times[i]} * v[i];
+          statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
+        } else {
+          for (std::size_t i = 0; i < n; ++i) {
+            total += Sum{times[i]} * std::abs(v[i]);
+            solved += v[i] > 0 ? times[i] : 0u;
+          }
+          statistics[j][r] =
+              solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL;
         }
-        statistics[j][r] =
-            solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL;
+      }
+    }
+  } else {
+    std::vector<std::uint32_t> drawn(n);
+    for (std::size_t r = 0; r < b; ++r) {
+      for (std::uint32_t& i : drawn) i = static_cast<std::uint32_t>(draw());
+      for (std::size_t j = 0; j < width; ++j) {
+        const std::vector<Value>& v = samples[resampled[j]];
+        Sum total = 0;
+        std::size_t solved = 0;
+        if (all_solved[j]) {
+          for (const std::uint32_t i : drawn) total += v[i];
+          statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
+        } else {
+          for (const std::uint32_t i : drawn) {
+            total += std::abs(v[i]);
+            solved += v[i] > 0 ? 1u : 0u;
+          }
+          statistics[j][r] =
+              solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL;
+        }
       }
     }
   }
@@ -377,17 +404,42 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
   // Each resample's mean or expected running time, and its expected running
   // time with restarts, from the draws the functions of each take alone.
   const std::vector<double> signed_values = signed_sample(sample);
+  // Whole numbers whose sums stay below 2^53 sum to the same in any order:
+  // then a resample is how often it draws each run, read straight through
+  // in run order (a large sample's values at random were most of the time).
+  const auto whole_number = [](double x) { return x == std::floor(x); };
+  double largest = 0;
+  bool whole_sums = (std::isinf(cutoff) || whole_number(cutoff));
+  for (const double v : values) {
+    whole_sums = whole_sums && whole_number(v);
+    largest = std::max(largest, v);
+  }
+  whole_sums = whole_sums && largest * static_cast<double>(n) <= kExactSum;
+  std::vector<std::uint32_t> times(whole_sums ? n : 0);
   Picker draw(n);
   std::vector<double> first(resamples_for(n)), restarted(first.size());
   for (std::size_t b = 0; b < first.size(); ++b) {
     double total = 0.0, spent = 0.0;
     std::size_t solved = 0, within = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double v = signed_values[draw()], value = std::abs(v);
-      total += value;
-      solved += v > 0 ? 1 : 0;
-      spent += std::min(value, cutoff);
-      within += v > 0 && v <= cutoff ? 1 : 0;
+    if (whole_sums) {
+      std::fill(times.begin(), times.end(), 0u);
+      for (std::size_t i = 0; i < n; ++i) ++times[draw()];
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t m = times[i];
+        const double v = signed_values[i], value = std::abs(v), drawn = static_cast<double>(m);
+        total += drawn * value;
+        solved += v > 0 ? m : 0;
+        spent += drawn * std::min(value, cutoff);
+        within += v > 0 && v <= cutoff ? m : 0;
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const double v = signed_values[draw()], value = std::abs(v);
+        total += value;
+        solved += v > 0 ? 1 : 0;
+        spent += std::min(value, cutoff);
+        within += v > 0 && v <= cutoff ? 1 : 0;
+      }
     }
     first[b] = all_solved   ? total / static_cast<double>(n)
                : solved > 0 ? total / static_cast<double>(solved)
@@ -457,10 +509,24 @@ RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
   if (n < 2 || !std::isfinite(best.ert)) return choice;
   // The runs in order of length, so that a resample, as how often each run
   // is drawn, gives its whole curve in one walk up.
-  std::vector<std::size_t> runs(n);
-  std::iota(runs.begin(), runs.end(), std::size_t{0});
+  std::vector<std::uint32_t> runs(n);
+  std::iota(runs.begin(), runs.end(), std::uint32_t{0});
   std::sort(runs.begin(), runs.end(),
-            [&](std::size_t i, std::size_t j) { return sample[i].value < sample[j].value; });
+            [&](std::uint32_t i, std::uint32_t j) { return sample[i].value < sample[j].value; });
+  // The runs' values and ends laid out in that order, and where each run
+  // stands in it, so that the walk reads straight through and a draw
+  // counts at its place.
+  enum : std::uint8_t { kCensored = 1, kNever = 2 };
+  std::vector<double> value(n);
+  std::vector<std::uint8_t> end(n);
+  std::vector<std::uint32_t> place(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Observation& o = sample[runs[i]];
+    value[i] = o.value;
+    end[i] = static_cast<std::uint8_t>((o.censored ? kCensored : 0) | (o.never ? kNever : 0));
+    place[runs[i]] = static_cast<std::uint32_t>(i);
+  }
+  runs = {};
   // The cost a cut-off c chosen by a resample has on the runs themselves.
   const auto cost = [&](double c) {
     double spent = 0.0;
@@ -478,21 +544,21 @@ RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
   double optimism = 0.0;
   for (std::size_t b = 0; b < resamples; ++b) {
     std::fill(times.begin(), times.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) ++times[draw()];
+    for (std::size_t i = 0; i < n; ++i) ++times[place[draw()]];
     double below = 0.0, least = HUGE_VAL, at = 0;
     std::size_t drawn_below = 0, solved = 0;
     for (std::size_t i = 0; i < n;) {
-      const double c = sample[runs[i]].value;
+      const double c = value[i];
       bool solves = false, cut_off = false;
-      for (; i < n && sample[runs[i]].value == c; ++i) {
-        const Observation& o = sample[runs[i]];
-        const std::uint32_t m = times[runs[i]];
+      for (; i < n && value[i] == c; ++i) {
+        const std::uint32_t m = times[i];
         if (m == 0) continue;
-        below += static_cast<double>(m) * o.value;
+        const bool censored = (end[i] & kCensored) != 0;
+        below += static_cast<double>(m) * value[i];
         drawn_below += m;
-        solved += o.censored ? 0 : m;
-        solves = solves || !o.censored;
-        cut_off = cut_off || (o.censored && !o.never);
+        solved += censored ? 0 : m;
+        solves = solves || !censored;
+        cut_off = cut_off || (censored && (end[i] & kNever) == 0);
       }
       if (c > cap) break;
       if (solves && solved >= min_solved) {

@@ -104,6 +104,8 @@ Summary summarize(const std::vector<double>& values);
 // type 7: the order statistics at (i - 1) / (n - 1), joined by straight
 // lines). REQUIRES: values is not empty.
 double sample_quantile(std::vector<double> values, double q);
+// The same at each of qs, from one sort.
+std::vector<double> sample_quantiles(std::vector<double> values, std::span<const double> qs);
 
 // One run's area under its share of targets reached by n evaluations, n on
 // a log scale from 1 to budget, as a share of that width: the mean over the

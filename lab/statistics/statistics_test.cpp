@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -752,6 +754,24 @@ TEST(ViewsStatistics, QuantilesAreasAndOrderStatisticsAreRs) {
   EXPECT_DOUBLE_EQ(ga_ik::lab::sample_quantile(x, 0.75), 2.125);
   EXPECT_DOUBLE_EQ(ga_ik::lab::sample_quantile(x, 0.1), 0.1624);
   EXPECT_EQ(ga_ik::lab::sample_quantile({3}, 0.25), 3);
+  // Several quantiles at once, each found by selection, are the sorted
+  // sample's type 7 bit for bit: samples with ties and of sizes 1 to 300,
+  // at the extremes and between order statistics.
+  std::mt19937_64 engine(7);
+  const std::vector<double> qs = {0.0, 0.1, 0.25, 0.5, 0.5, 0.75, 0.9, 1.0};
+  for (const std::size_t n : std::vector<std::size_t>{1, 2, 3, 10, 299, 300}) {
+    std::vector<double> sample(n);
+    for (double& v : sample) v = static_cast<double>(engine() % 50) / 8;  // many ties
+    std::vector<double> sorted = sample;
+    std::sort(sorted.begin(), sorted.end());
+    const std::vector<double> got = ga_ik::lab::sample_quantiles(sample, qs);
+    for (std::size_t k = 0; k < qs.size(); ++k) {
+      const double h = static_cast<double>(n - 1) * qs[k],
+                   low = sorted[static_cast<std::size_t>(h)];
+      const double high = sorted[std::min(static_cast<std::size_t>(h) + 1, n - 1)];
+      EXPECT_EQ(got[k], low + (h - std::floor(h)) * (high - low)) << n << " " << qs[k];
+    }
+  }
   // R: qbeta(0.025, 150, 151), qbeta(0.975, 151, 150), qbeta(0.025, 1, 7),
   // qbeta(0.5, 3, 2): the 150th and 151st of 300, the least of 7, the 3rd of 4.
   EXPECT_NEAR(ga_ik::lab::order_statistic_quantile(150, 300, 0.025), 0.44199772080801636, 1e-12);

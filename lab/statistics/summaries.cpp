@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <boost/math/distributions/beta.hpp>
 #include <cmath>
+#include <cstddef>
+#include <span>
 #include <utility>
 
 #include "lab/statistics/statistics.h"
@@ -41,12 +43,24 @@ Summary summarize(std::vector<Observation> sample) {
   return s;
 }
 
+std::vector<double> sample_quantiles(std::vector<double> values, std::span<const double> qs) {
+  // The two order statistics each quantile joins, each found in linear
+  // time: the lower by a selection, the upper as the least of those after it.
+  std::vector<double> quantiles;
+  const std::size_t n = values.size();
+  for (const double q : qs) {
+    const double h = static_cast<double>(n - 1) * q;
+    const auto below = static_cast<std::size_t>(std::floor(h));
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(below);
+    std::nth_element(values.begin(), at, values.end());
+    const double low = *at, high = below + 1 < n ? *std::min_element(at + 1, values.end()) : low;
+    quantiles.push_back(low + (h - std::floor(h)) * (high - low));
+  }
+  return quantiles;
+}
+
 double sample_quantile(std::vector<double> values, double q) {
-  std::sort(values.begin(), values.end());
-  const double h = static_cast<double>(values.size() - 1) * q;
-  const auto below = static_cast<std::size_t>(std::floor(h));
-  const std::size_t above = std::min(below + 1, values.size() - 1);
-  return values[below] + (h - std::floor(h)) * (values[above] - values[below]);
+  return sample_quantiles(std::move(values), std::span<const double>(&q, 1)).front();
 }
 
 double climb_area(std::span<const double> reached, double budget) {

@@ -104,15 +104,16 @@ void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladd
   std::size_t j = 0;
   for (; j < ladders.budgets.size(); ++j) {
     const std::uint64_t budget = ladders.budgets[j];
-    const std::optional<std::vector<double>> bests = bests_after(marks, j);
+    std::optional<std::vector<double>> bests = bests_after(marks, j);
     const std::size_t solved = solved_after(marks, j, settings.stop);
-    if (bests)
-      rows.push_back({whole(budget), fitness_text(sample_quantile(*bests, 0.25)),
-                      fitness_text(sample_quantile(*bests, 0.5)),
-                      fitness_text(sample_quantile(*bests, 0.75)),
+    if (bests) {
+      constexpr double kQuartiles[] = {0.25, 0.5, 0.75};
+      const std::vector<double> q = sample_quantiles(std::move(*bests), kQuartiles);
+      rows.push_back({whole(budget), fitness_text(q[0]), fitness_text(q[1]), fitness_text(q[2]),
                       share_text(solved, marks.count)});
-    else
+    } else {
       rows.push_back({whole(budget), "-", "-", "-", share_text(solved, marks.count)});
+    }
     if (exact) {
       const ErrorRange range = random_median_range(settings.arm, budget, marks.count);
       // Below the stop, the law of a search that goes on is not that of
