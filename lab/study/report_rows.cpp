@@ -311,17 +311,37 @@ bool read_whole_study(const Fields& f, StudyWhole& whole) {
 
 // The settings of the row in reading.fields from its field first on: those
 // of the row before when its fields are the same (as nearly all are).
+// The fields from first on as the one piece of the line they stand in,
+// commas between; empty where they are not (a quoted field is a string of
+// its own).
+std::string_view settings_piece(const Fields& f, std::size_t first) {
+  if (first >= f.size()) return {};
+  const char* const from = f[first].data();
+  const char* const to = f.back().data() + f.back().size();
+  std::size_t length = f.size() - first - 1;
+  for (std::size_t k = first; k < f.size(); ++k) length += f[k].size();
+  if (to < from || static_cast<std::size_t>(to - from) != length) return {};
+  for (std::size_t k = first + 1; k < f.size(); ++k)
+    if (f[k].data() != f[k - 1].data() + f[k - 1].size() + 1) return {};
+  return {from, length};
+}
+
 bool row_settings(Reading& reading, std::size_t first, LabSettings& settings) {
   const Fields& f = reading.fields;
+  // The settings of most rows are the row before's: one comparison of the
+  // piece of the line they stand in says so.
+  const std::string_view piece = settings_piece(f, first);
   if (reading.earlier_settings &&
-      std::equal(f.begin() + static_cast<long>(first), f.end(), reading.settings_fields.begin(),
-                 reading.settings_fields.end())) {
+      (piece.empty() ? std::equal(f.begin() + static_cast<long>(first), f.end(),
+                                  reading.settings_fields.begin(), reading.settings_fields.end())
+                     : piece == reading.settings_text)) {
     settings = *reading.earlier_settings;
     return true;
   }
   reading.earlier_settings.reset();
   if (!read_settings(f, first, reading.earlier, settings)) return false;
   reading.settings_fields.assign(f.begin() + static_cast<long>(first), f.end());
+  reading.settings_text = piece.empty() ? std::string() : std::string(piece);
   reading.earlier_settings = settings;
   return true;
 }

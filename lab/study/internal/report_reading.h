@@ -78,6 +78,7 @@ struct Reading {
   // The fields of the row read last, and the settings its last ones gave.
   std::vector<std::string_view> fields;
   std::vector<std::string> unquoted, settings_fields;
+  std::string settings_text;  // those fields as the one piece of their line, where they were
   std::optional<LabSettings> earlier_settings;
   // Files of improvements, read once the runs are: by name, or standard
   // input held open after its head.
