@@ -22,6 +22,12 @@ using namespace internal;
 
 namespace {
 
+// From this many runs on, a sample no longer fits the caches close to the
+// processor, and a resample is counted and the sample read in order (where
+// the sums allow) rather than read at random: below it the counting costs
+// more than the reads it saves.
+constexpr std::size_t kStraightThrough = std::size_t{1} << 16;
+
 // The bootstrap's generator and how many resamples it draws: as many as
 // keep the whole below some tens of millions of draws, from 200 to 20,000.
 // A fixed seed makes the same sample give the same interval.
@@ -219,7 +225,7 @@ std::vector<ExpectedTime> expected_running_times_of(
   Picker draw(n);
   const std::size_t b = resamples_for(n);
   std::vector<std::vector<double>> statistics(width, std::vector<double>(b));
-  if constexpr (std::is_integral_v<Value>) {
+  if (std::is_integral_v<Value> && n >= kStraightThrough) {
     // Whole numbers sum to the same in any order: a resample is how often it
     // draws each run, and each sample is read straight through in run order
     // (a large sample's values at random were most of the time).
@@ -232,11 +238,11 @@ std::vector<ExpectedTime> expected_running_times_of(
         Sum total = 0;
         std::size_t solved = 0;
         if (all_solved[j]) {
-          for (std::size_t i = 0; i < n; ++i) total += Sum{times[i]} * v[i];
+          for (std::size_t i = 0; i < n; ++i) total += static_cast<Sum>(times[i]) * v[i];
           statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
         } else {
           for (std::size_t i = 0; i < n; ++i) {
-            total += Sum{times[i]} * std::abs(v[i]);
+            total += static_cast<Sum>(times[i]) * std::abs(v[i]);
             solved += v[i] > 0 ? times[i] : 0u;
           }
           statistics[j][r] =
@@ -414,7 +420,7 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
     whole_sums = whole_sums && whole_number(v);
     largest = std::max(largest, v);
   }
-  whole_sums = whole_sums && largest * static_cast<double>(n) <= kExactSum;
+  whole_sums = whole_sums && largest * static_cast<double>(n) <= kExactSum && n >= kStraightThrough;
   std::vector<std::uint32_t> times(whole_sums ? n : 0);
   Picker draw(n);
   std::vector<double> first(resamples_for(n)), restarted(first.size());

@@ -479,8 +479,22 @@ TEST(RunIntervals, OneSetOfResamplesGivesEachIntervalItsOwnFunctionGives) {
   for (int i = 0; i < 30; ++i) solved.push_back({1000.0 + 13 * i, false});
   std::vector<Observation> censored = solved;
   censored.push_back({5000.0, true});
-  for (const std::vector<Observation>* sample : {&solved, &censored}) {
-    for (const double cutoff : {40.0, 1100.0, HUGE_VAL}) {
+  // Samples too large for the caches, resampled by counts and read in run
+  // order where their whole numbers allow: the same intervals bit for bit.
+  std::vector<Observation> large_solved, large_censored;
+  for (int i = 0; i < 70000; ++i) {
+    large_solved.push_back({10.0 + i % 997 + (i % 13 == 0 ? 4000 : 0), false});
+    large_censored.push_back({20.0 + i % 1499, i % 9 == 0});
+  }
+  const struct {
+    const std::vector<Observation>* sample;
+    std::vector<double> cutoffs;
+  } cases[] = {{&solved, {40.0, 1100.0, HUGE_VAL}},
+               {&censored, {40.0, 1100.0, HUGE_VAL}},
+               {&large_solved, {600.0}},
+               {&large_censored, {1100.0}}};
+  for (const auto& [sample, cutoffs] : cases) {
+    for (const double cutoff : cutoffs) {
       const RunIntervals together = run_intervals(*sample, cutoff);
       const std::optional<MeanInterval> mean = mean_interval(*sample);
       ASSERT_EQ(together.mean.has_value(), mean.has_value());
@@ -521,8 +535,16 @@ TEST(ExpectedRunningTimes, OneSetOfResamplesGivesEachTheIntervalOfItsOwn) {
     unsolved.push_back({300.0, true});
   }
   std::vector<Observation> shorter(solved.begin(), solved.begin() + 17);
+  // And targets of a search too large for the caches, whose resamples are
+  // counted and read in run order.
+  std::vector<Observation> large_solved, large_censored;
+  for (int i = 0; i < 70000; ++i) {
+    large_solved.push_back({10.0 + i % 997 + (i % 13 == 0 ? 4000 : 0), false});
+    large_censored.push_back({20.0 + i % 1499, i % 9 == 0});
+  }
   const std::vector<std::vector<std::vector<Observation>>> sets = {
-      {solved, censored, unsolved, solved}, {censored}, {solved, shorter}, {{{7.0, false}}}, {}};
+      {solved, censored, unsolved, solved}, {censored}, {solved, shorter}, {{{7.0, false}}}, {},
+      {large_solved, large_censored}};
   for (const auto& samples : sets) {
     // Kept as doubles, and in 32 bits, which hold these whole numbers.
     std::vector<std::vector<double>> signed_samples;
