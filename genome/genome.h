@@ -7,7 +7,7 @@
 // 805 of the 1024 patterns, 0 to 6.28125.
 //
 // Everything here is a plain value: records are copied whole, nothing
-// allocates and nothing throws. Random genes draw from std::rand (draw/draw.h).
+// allocates and nothing throws. Random genes draw from std::rand (random/draw.h).
 #pragma once
 
 #include <array>

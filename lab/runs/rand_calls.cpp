@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "random/glibc_rand.h"
+#include "glibc_rand/glibc_rand.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 //
 // Every program that links the runs library has its rand and srand: each
 // call of rand and srand, from any module, goes to the project's own
-// generator of the GNU C library's sequence (draw/glibc_rand), which draws
+// generator of the GNU C library's sequence (glibc_rand/), which draws
 // the same values without the C library's lock.
 #pragma once
 
 #include <cstdint>
 
-#include "random/glibc_rand.h"
+#include "glibc_rand/glibc_rand.h"
 
 namespace ga_ik::lab {
 

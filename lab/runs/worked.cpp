@@ -10,10 +10,10 @@
 #include "breeding/breeding.h"
 #include "fitness/fitness.h"
 #include "genome/genome.h"
+#include "glibc_rand/glibc_rand.h"
 #include "lab/runs/rand_calls.h"
 #include "lab/runs/runs.h"
 #include "lab/text/text.h"
-#include "random/glibc_rand.h"
 #include "selection/selection.h"
 #include "variation/variation.h"
 

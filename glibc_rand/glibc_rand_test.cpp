@@ -1,4 +1,4 @@
-#include "random/glibc_rand.h"
+#include "glibc_rand/glibc_rand.h"
 
 #include <gtest/gtest.h>
 
