@@ -17,10 +17,6 @@ std::size_t first_population(std::span<Chromosome, N> population, const Arm& arm
 
 namespace {
 
-// Tries of a mating drawn before the wheel is asked whether two parents
-// can differ at all: a wheel that lets them is seldom so lopsided.
-constexpr unsigned kTriesBeforeAsking = 16;
-
 template <std::size_t N>
 [[maybe_unused]] bool all_genes_valid(std::span<const Chromosome, N> population) noexcept {
   for (const Chromosome& member : population)

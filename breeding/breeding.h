@@ -53,6 +53,10 @@ inline std::size_t first_population(Population& population) noexcept {
 // the wheel: two distinct parents can never be drawn, and nothing is bred.
 inline constexpr std::size_t kStuck = static_cast<std::size_t>(-1);
 
+// Tries of a mating drawn before the wheel is asked whether two parents
+// can differ at all: a wheel that lets them is seldom so lopsided.
+inline constexpr unsigned kTriesBeforeAsking = 16;
+
 // Breeds the generation after current (of N members, N even) into next,
 // of as many (which must not be current): N / 2 matings of two distinct
 // roulette parents (children in slots k and k + N / 2; for ga_ik's ten, k

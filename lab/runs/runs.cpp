@@ -44,12 +44,6 @@ TraceRow row_of(std::span<const Chromosome, N> population, std::size_t best, int
           decode_gene(population[best].second)};
 }
 
-// A gene's angle in steps of 1/128: exact, since decoding gives a multiple
-// of 1/128 below 8.
-std::uint16_t gene_steps(const Gene& gene) {
-  return static_cast<std::uint16_t>(decode_gene(gene) * static_cast<float>(kGeneScale));
-}
-
 // The chromosomes a run has scored, one bit for each pair of gene numbers.
 class Seen {
  public:
@@ -99,6 +93,11 @@ BestPair best_pair_of(const Chromosome& chromosome) {
 }
 
 float angle_of(std::uint16_t steps) { return static_cast<float>(steps) / kGeneScale; }
+
+// Exact, since decoding gives a multiple of 1/128 below 8.
+std::uint16_t gene_steps(const Gene& gene) {
+  return static_cast<std::uint16_t>(decode_gene(gene) * static_cast<float>(kGeneScale));
+}
 
 namespace {
 

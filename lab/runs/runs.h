@@ -23,8 +23,9 @@ struct BestPair {
   friend bool operator==(const BestPair&, const BestPair&) = default;
 };
 BestPair best_pair_of(const Chromosome& chromosome);
-// The angle of a gene number, as decode_gene gives it.
+// The angle of a gene number, as decode_gene gives it, and a gene's number.
 float angle_of(std::uint16_t steps);
+std::uint16_t gene_steps(const Gene& gene);
 
 // One seeded search: a run of the genetic algorithm after std::srand(seed),
 // bred without any console output, or a random search. Every byte is a

@@ -21,10 +21,7 @@ namespace ga_ik::lab {
 
 namespace {
 
-// A gene's number (its angle in steps of 1/128), and the gene of a number.
-std::uint16_t number_of(const Gene& gene) {
-  return static_cast<std::uint16_t>(decode_gene(gene) * static_cast<float>(kGeneScale));
-}
+// The gene of a number (its angle in steps of 1/128).
 Gene gene_of(std::uint16_t number) { return encode_angle(angle_of(number)); }
 
 // The values the generator gives from a state on, read as the calls draw
@@ -112,7 +109,8 @@ Result<WorkedStep> breed_again(const AroundStep& around, const LabSettings& sett
         a = parent();
         b = parent();
         if (a != b) break;
-        if (tries % 16 == 0 && !two_owners(wheel)) return Failure{"the step is stuck"};
+        if (tries % kTriesBeforeAsking == 0 && !two_owners(wheel))
+          return Failure{"the step is stuck"};
       }
       next[k] = current[a];
       next[k + matings] = current[b];
@@ -128,10 +126,10 @@ Result<WorkedStep> breed_again(const AroundStep& around, const LabSettings& sett
       WorkedChild& child = worked.children[i];
       Gene* genes[2] = {&next[i].first, &next[i].second};
       for (int j = 0; j < 2; ++j) {
-        child.crossed[j] = number_of(*genes[j]);
+        child.crossed[j] = gene_steps(*genes[j]);
         mutate_gene(*genes[j], breeding.flip);
         child.passes[j] = static_cast<std::uint32_t>(reader.drawn().size() / GENE_BITS);
-        child.flipped[j] = static_cast<std::uint16_t>(child.crossed[j] ^ number_of(*genes[j]));
+        child.flipped[j] = static_cast<std::uint16_t>(child.crossed[j] ^ gene_steps(*genes[j]));
       }
     }
     if (breeding.elitism) {
@@ -142,8 +140,8 @@ Result<WorkedStep> breed_again(const AroundStep& around, const LabSettings& sett
   }
   for (std::size_t i = 0; i < n; ++i) {
     WorkedChild& child = worked.children[i];
-    child.genes[0] = number_of(next[i].first);
-    child.genes[1] = number_of(next[i].second);
+    child.genes[0] = gene_steps(next[i].first);
+    child.genes[1] = gene_steps(next[i].second);
     child.fitness = next[i].fitness;
   }
   worked.draws = rand_calls() - around.between.taken;
