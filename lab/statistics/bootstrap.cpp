@@ -225,6 +225,26 @@ std::vector<ExpectedTime> expected_running_times_of(
   Picker draw(n);
   const std::size_t b = resamples_for(n);
   std::vector<std::vector<double>> statistics(width, std::vector<double>(b));
+  // Resample r's statistic of each sample, from its runs as each_drawn
+  // hands them over: a run and how often it was drawn.
+  const auto resampled_statistics = [&](std::size_t r, auto each_drawn) {
+    for (std::size_t j = 0; j < width; ++j) {
+      const std::vector<Value>& v = samples[resampled[j]];
+      Sum total = 0;
+      std::size_t solved = 0;
+      if (all_solved[j]) {
+        each_drawn([&](std::size_t i, std::uint32_t m) { total += static_cast<Sum>(m) * v[i]; });
+        statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
+      } else {
+        each_drawn([&](std::size_t i, std::uint32_t m) {
+          total += static_cast<Sum>(m) * std::abs(v[i]);
+          solved += v[i] > 0 ? m : 0u;
+        });
+        statistics[j][r] =
+            solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL;
+      }
+    }
+  };
   if (std::is_integral_v<Value> && n >= kStraightThrough) {
     // Whole numbers sum to the same in any order: a resample is how often it
     // draws each run, and each sample is read straight through in run order
@@ -233,43 +253,17 @@ std::vector<ExpectedTime> expected_running_times_of(
     for (std::size_t r = 0; r < b; ++r) {
       std::fill(times.begin(), times.end(), 0u);
       for (std::size_t i = 0; i < n; ++i) ++times[draw()];
-      for (std::size_t j = 0; j < width; ++j) {
-        const std::vector<Value>& v = samples[resampled[j]];
-        Sum total = 0;
-        std::size_t solved = 0;
-        if (all_solved[j]) {
-          for (std::size_t i = 0; i < n; ++i) total += static_cast<Sum>(times[i]) * v[i];
-          statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
-        } else {
-          for (std::size_t i = 0; i < n; ++i) {
-            total += static_cast<Sum>(times[i]) * std::abs(v[i]);
-            solved += v[i] > 0 ? times[i] : 0u;
-          }
-          statistics[j][r] =
-              solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL;
-        }
-      }
+      resampled_statistics(r, [&](auto add) {
+        for (std::size_t i = 0; i < n; ++i) add(i, times[i]);
+      });
     }
   } else {
     std::vector<std::uint32_t> drawn(n);
     for (std::size_t r = 0; r < b; ++r) {
       for (std::uint32_t& i : drawn) i = static_cast<std::uint32_t>(draw());
-      for (std::size_t j = 0; j < width; ++j) {
-        const std::vector<Value>& v = samples[resampled[j]];
-        Sum total = 0;
-        std::size_t solved = 0;
-        if (all_solved[j]) {
-          for (const std::uint32_t i : drawn) total += v[i];
-          statistics[j][r] = static_cast<double>(total) / static_cast<double>(n);
-        } else {
-          for (const std::uint32_t i : drawn) {
-            total += std::abs(v[i]);
-            solved += v[i] > 0 ? 1u : 0u;
-          }
-          statistics[j][r] =
-              solved > 0 ? static_cast<double>(total) / static_cast<double>(solved) : HUGE_VAL;
-        }
-      }
+      resampled_statistics(r, [&](auto add) {
+        for (const std::uint32_t i : drawn) add(i, 1u);
+      });
     }
   }
   for (std::size_t j = 0; j < width; ++j) {
