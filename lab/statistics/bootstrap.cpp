@@ -421,25 +421,20 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
   for (std::size_t b = 0; b < first.size(); ++b) {
     double total = 0.0, spent = 0.0;
     std::size_t solved = 0, within = 0;
+    // A run drawn m times, its value once for each.
+    const auto add = [&](double v, std::uint32_t m) {
+      const double value = std::abs(v), drawn = static_cast<double>(m);
+      total += drawn * value;
+      solved += v > 0 ? m : 0;
+      spent += drawn * std::min(value, cutoff);
+      within += v > 0 && v <= cutoff ? m : 0;
+    };
     if (whole_sums) {
       std::fill(times.begin(), times.end(), 0u);
       for (std::size_t i = 0; i < n; ++i) ++times[draw()];
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t m = times[i];
-        const double v = signed_values[i], value = std::abs(v), drawn = static_cast<double>(m);
-        total += drawn * value;
-        solved += v > 0 ? m : 0;
-        spent += drawn * std::min(value, cutoff);
-        within += v > 0 && v <= cutoff ? m : 0;
-      }
+      for (std::size_t i = 0; i < n; ++i) add(signed_values[i], times[i]);
     } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        const double v = signed_values[draw()], value = std::abs(v);
-        total += value;
-        solved += v > 0 ? 1 : 0;
-        spent += std::min(value, cutoff);
-        within += v > 0 && v <= cutoff ? 1 : 0;
-      }
+      for (std::size_t i = 0; i < n; ++i) add(signed_values[draw()], 1u);
     }
     first[b] = all_solved   ? total / static_cast<double>(n)
                : solved > 0 ? total / static_cast<double>(solved)
