@@ -1,5 +1,8 @@
 #include "lab/study/report.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -16,13 +19,30 @@ using namespace internal;
 
 namespace {
 
+// The shortest row a command writes is longer than this: every row has
+// some 27 fields.
+constexpr std::uint64_t kRowBytesAtLeast = 32;
+
+// The rows the files can hold at most; 0 where one's size is unknown.
+std::uint64_t rows_room(const std::vector<std::string>& files) {
+  std::uint64_t bytes = 0;
+  for (const std::string& path : files) {
+    struct stat status {};
+    const int got = path == "-" ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
+    if (got != 0 || !S_ISREG(status.st_mode)) return 0;
+    bytes += static_cast<std::uint64_t>(status.st_size);
+  }
+  return bytes / kRowBytesAtLeast;
+}
+
 // Every group holds the same seeds, each once: those of the whole study, or
 // with `partial`, those of every part present, each part whole.
 Status check_seeds(Reading& reading, Study& study, bool partial) {
   for (Group& group : reading.groups) {
     std::sort(group.runs.begin(), group.runs.end(),
               [](const SeededRun& a, const SeededRun& b) { return a.seed < b.seed; });
-    // Held until the report ends: no room to spare beyond the rows.
+    // Held until the report ends: no room to spare beyond the rows (none
+    // to give back where the study's count gave it).
     group.runs.shrink_to_fit();
   }
   const std::vector<SeededRun>& first = reading.groups.front().runs;
@@ -104,6 +124,7 @@ Result<Study> read_runs(Reading& reading, const std::vector<std::string>& files,
                         const std::optional<std::string>& baseline, bool partial) {
   if (std::count(files.begin(), files.end(), "-") > 1)
     return Failure{"standard input (-) is given twice: it can be read once"};
+  reading.room = rows_room(files);
   for (const std::string& path : files)
     if (Status read = read_file(reading, path); !read) return Failure{read.error()};
   if (reading.groups.empty())

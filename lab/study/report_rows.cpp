@@ -289,6 +289,11 @@ Status file_run(Reading& reading, const std::string& key, const LabSettings& set
   if (group == reading.groups.end()) {
     reading.groups.push_back({key, settings, {}});
     group = reading.groups.end() - 1;
+    // Its room taken once, where growing would leave up to as much again
+    // unused, and cutting that back would hold both copies at once.
+    if (reading.whole)
+      group->runs.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(reading.whole->count, reading.room)));
   } else if (!(group->settings == settings)) {
     return Failure{place.at() + ": settings that differ from the earlier rows of " +
                    (key.empty() ? std::string("the study") : quoted(key))};

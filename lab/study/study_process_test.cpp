@@ -506,6 +506,8 @@ TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
       {"endless_input_grew_without_bound", "true", "/dev/zero", "line 1: a line longer than 4096"},
       {"long_line_held_whole", "head -c 100000 /dev/zero | tr '\\0' a" + B, "",
        "line 1: a line longer than 4096 bytes"},
+      {"count_beyond_the_files_taken_as_room",
+       "awk -F, -v OFS=, 'NR > 1 { $(NF - 1) = \"4294967295\" } 1' " + R + B, "", "lacks seed 5"},
       {"sweep_after_runs_said_broken_row", "cat " + R + " " + S + B, "",
        "line 6: the rows of sweep after those of runs"},
       {"sweep_value_lacking_a_seed_unnamed", "sed '6d' " + S + B, "", "tail '3' lacks seed"},

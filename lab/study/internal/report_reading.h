@@ -75,6 +75,10 @@ struct Reading {
   // on ranges of seeds, as GNU parallel's), not parts of one.
   bool ranges = false;
   std::vector<Group> groups;  // in order of first appearance
+  // The rows the files can hold at most, from their sizes (0: unknown, as
+  // of a pipe): a group of a study that says its count holds that many
+  // runs from its first row on, where the files have room for them.
+  std::uint64_t room = 0;
   // The fields of the row read last, and the settings its last ones gave.
   std::vector<std::string_view> fields;
   std::vector<std::string> unquoted, settings_fields;
