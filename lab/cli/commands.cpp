@@ -99,7 +99,11 @@ Status write_ioh_folder(const Study& study, OutputFiles& outputs) {
 Status write_study(const Study& study, const LabOptions& options, OutputFiles& outputs) {
   print_study(outputs.tables(), study);
   Status written = done();
-  if (!options.csv.empty()) written = outputs.write(options.csv, study_csv(study));
+  if (!options.csv.empty()) {
+    written = write_study_csv(
+        study, kChunk, [&](std::string_view piece) { return outputs.append(options.csv, piece); });
+    if (written) written = outputs.write(options.csv, "");
+  }
   if (!options.svg.empty())
     written = first_failure(
         written, outputs.write(options.svg, study_figure(study, options.panel, options.figure)));

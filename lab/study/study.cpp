@@ -1,7 +1,9 @@
 #include "lab/study/study.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "lab/statistics/statistics.h"
@@ -10,33 +12,49 @@
 
 namespace ga_ik::lab {
 
-std::string study_csv(const Study& study) {
+Status write_study_csv(const Study& study, std::size_t piece,
+                       const std::function<Status(std::string_view)>& write) {
   const std::string whole =
       study_csv_values(study.whole.first_seed, study.whole.count, study.whole.parts);
   std::string csv;
+  Status written = done();
+  const auto rows = [&](const std::vector<SeededRun>& runs, const std::string& lead, Search search,
+                        const LabSettings& settings) {
+    for (const SeededRun& run : runs) {
+      append_run_row(csv, lead, run, search, settings, whole);
+      if (csv.size() < piece || !written) continue;
+      written = write(csv);
+      csv.clear();
+    }
+  };
   switch (study.kind) {
     case StudyKind::compare:
       csv = run_csv_header("search,");
-      for (const SeededRun& run : study.runs)
-        append_run_row(csv, "ga,", run, Search::genetic, study.settings, whole);
-      for (const SeededRun& run : study.random)
-        append_run_row(csv, "random,", run, Search::random, study.settings, whole);
+      rows(study.runs, "ga,", Search::genetic, study.settings);
+      rows(study.random, "random,", Search::random, study.settings);
       break;
     case StudyKind::sweep:
       csv = run_csv_header(kSweepLead);
       for (const SweepRuns& value : study.values) {
         const bool baseline = &value == &study.values[study.baseline];
-        const std::string lead =
-            study.vary + "," + csv_field(value.label) + "," + (baseline ? "1," : "0,");
-        for (const SeededRun& run : value.runs)
-          append_run_row(csv, lead, run, Search::genetic, value.settings, whole);
+        rows(value.runs, study.vary + "," + csv_field(value.label) + "," + (baseline ? "1," : "0,"),
+             Search::genetic, value.settings);
       }
       break;
     default:
       csv = run_csv_header("");
-      for (const SeededRun& run : study.runs)
-        append_run_row(csv, "", run, Search::genetic, study.settings, whole);
+      rows(study.runs, "", Search::genetic, study.settings);
   }
+  return written ? write(csv) : written;
+}
+
+std::string study_csv(const Study& study) {
+  std::string csv;
+  const Status whole = write_study_csv(study, SIZE_MAX, [&](std::string_view text) {
+    csv = text;
+    return done();
+  });
+  assert(whole);
   return csv;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,7 +87,12 @@ std::vector<std::string> long_run_notes(const StudyPlan& plan);
 void print_study(std::FILE* out, const Study& study);
 
 // The per-run CSV: runs in seed order, compare's genetic algorithm first,
-// a sweep's values in the order given.
+// a sweep's values in the order given. It goes to write a piece at a time,
+// whenever the rows reach piece bytes, and the rest at the end, so that a
+// large study's file is never held whole; the first failure ends it.
+Status write_study_csv(const Study& study, std::size_t piece,
+                       const std::function<Status(std::string_view)>& write);
+// The same file whole.
 std::string study_csv(const Study& study);
 
 // The picture of --svg, or its one panel of that name (one of the
