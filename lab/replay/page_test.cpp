@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lab/replay/record.h"
+#include "lab/settings/settings.h"
 #include "selection/selection.h"
 
 namespace {
@@ -96,14 +97,23 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
   settings.stop = 0.125;
   const SeededRun run{42, 0, 10, 10, 200, 0.0, {}, false, false, {}};
   const std::string page = replay_page(run, {}, {}, settings);
-  EXPECT_NE(page.find("{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],"
-                      "\"tail\":3,\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-"
-                      "generations\":1000000,\"max-evaluations\":null,\"population\":10,\"slots\":"
-                      "100,\"text\":\"target -1.25,2, links 4,3.5, "
-                      "mutation 1/3, tail 3, elitism off, stop 0.125\",\"frames\":\"\","
-                      "\"generations\":0,\"solved\":false,\"stuck\":false}"),
-            std::string::npos)
-      << page;
+  // The settings given, then the others at their defaults, every one of the
+  // table's named once, and the table's head of those that are not ga_ik's.
+  const std::string given =
+      "{\"seed\":42,\"target\":[-1.25,2],\"links\":[4,3.5],\"mutation\":[1,3],\"tail\":3,"
+      "\"elitism\":false,\"stop\":0.125,\"restart\":null,\"max-generations\":1000000,";
+  const std::string text =
+      ",\"text\":\"target -1.25,2, links 4,3.5, mutation 1/3, tail 3, elitism off, stop "
+      "0.125\",\"frames\":\"\",\"generations\":0,\"solved\":false,\"stuck\":false}";
+  const std::size_t from = page.find(given), to = page.find(text);
+  ASSERT_NE(from, std::string::npos) << page;
+  ASSERT_NE(to, std::string::npos) << page;
+  const std::string members = page.substr(from, to - from);
+  for (const SettingRule& rule : setting_rules()) {
+    const std::string member = "\"" + std::string(rule.name) + "\":";
+    EXPECT_NE(members.find(member), std::string::npos) << rule.name;
+    EXPECT_EQ(members.find(member), members.rfind(member)) << rule.name;
+  }
 }
 
 TEST(ReplayPage, CarriesTheTableOfSettingsForItsFields) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fitness/fitness.h"
+#include "lab/settings/settings.h"
 #include "testing/lab_process.h"
 
 namespace {
@@ -277,33 +278,45 @@ TEST(LabStudy, SearchesAndValuesWithDifferentBudgetsAreCutAtTheLeast) {
 }
 
 TEST(LabStudy, ReportReadsFilesWrittenBeforeTheLaterSettings) {
-  // Files of earlier versions end before the whole study's columns, and
-  // before the population and slots columns, or before max_evaluations too.
+  // Files of earlier versions end before the whole study's columns, and the
+  // first ones at max_generations: each later setting's column came after
+  // those before it, so an earlier file lacks the last few of them.
   const std::string now = temp_path("now.csv"), before = temp_path("before.csv");
   const std::string improvements = temp_path("improvements.csv");
   const Outcome made = run_lab("compare --count 6 --seed 9 --max-generations 400 --csv '" + now +
                                "' --improvements '" + improvements + "'");
   ASSERT_EQ(made.status, 0) << made.err;
-  const std::string study = "\\(,[^,]*\\)\\{3\\}$";
-  const std::string strip_study = "sed 's/" + study + "//' '" + now + "' >'" + before + "'";
-  ASSERT_EQ(std::system(strip_study.c_str()), 0);
-  ASSERT_EQ(slurp(before).find("study"), std::string::npos);
-  const Outcome unstudied = run_lab("report '" + before + "' '" + improvements + "'");
-  ASSERT_EQ(unstudied.status, 0) << unstudied.err;
-  EXPECT_EQ(without_times(unstudied.out), without_times(made.out));
-  for (const std::string& cut :
-       {"s/,[^,]*,[^,]*" + study + "//", "s/,[^,]*,[^,]*,[^,]*" + study + "//"}) {
-    const std::string strip = "sed '" + std::string(cut) + "' '" + now + "' >'" + before + "'";
-    ASSERT_EQ(std::system(strip.c_str()), 0);
-    ASSERT_EQ(slurp(before).find("population"), std::string::npos);
+  const std::vector<std::string> lines = lines_of(slurp(now));
+  const std::vector<std::string> head = csv_fields(lines[0]);
+  const auto at = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin());
+  };
+  const std::size_t first_later = at("max_generations") + 1, study = at("study_first_seed");
+  ASSERT_EQ(study + 3, head.size());
+  ASSERT_GE(study - first_later, 2u);
+  // The file without the columns [from, to).
+  const auto write_without = [&](std::size_t from, std::size_t to) {
+    std::string text;
+    for (const std::string& line : lines) {
+      const std::vector<std::string> fields = csv_fields(line);
+      std::string row;
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        if (i < from || i >= to) row += (row.empty() ? "" : ",") + fields[i];
+      text += row + "\n";
+    }
+    std::FILE* out = std::fopen(before.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs(text.c_str(), out);
+    std::fclose(out);
+  };
+  for (std::size_t from = study + 1; from-- > first_later;) {
+    write_without(from, head.size());
     const Outcome read = run_lab("report '" + before + "' '" + improvements + "'");
-    ASSERT_EQ(read.status, 0) << read.err;
-    EXPECT_EQ(without_times(read.out), without_times(made.out));
+    ASSERT_EQ(read.status, 0) << head[from] << ": " << read.err;
+    EXPECT_EQ(without_times(read.out), without_times(made.out)) << head[from];
   }
   // A file that lacks a column in the middle of them is no version's.
-  const std::string middle =
-      "sed 's/,[^,]*\\(,[^,]*,[^,]*\\)" + study + "/\\1/' '" + now + "' >'" + before + "'";
-  ASSERT_EQ(std::system(middle.c_str()), 0);
+  write_without(first_later, first_later + 1);
   EXPECT_EQ(run_lab("report '" + before + "'").status, 2);
 }
 
@@ -552,22 +565,25 @@ TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
 }
 
 TEST(LabStudy, ReportRefusesSlicesWhoseSettingsDifferInAnyColumn) {
-  // Each settings column changed in one row to another value it may hold:
-  // report must see every one of them. A column without a case here fails
-  // the test, so that a new setting gets one.
-  const std::map<std::string, std::string> other = {{"target_x", "2.5"},
-                                                    {"target_y", "3.5"},
-                                                    {"link1", "5.5"},
-                                                    {"link2", "4.5"},
-                                                    {"mutation", "3/100"},
-                                                    {"tail", "4"},
-                                                    {"elitism", "off"},
-                                                    {"stop", "0.06"},
-                                                    {"restart", "77"},
-                                                    {"max_generations", "999"},
-                                                    {"max_evaluations", "5000"},
-                                                    {"population", "12"},
-                                                    {"slots", "99"}};
+  // Each settings column changed in one row to another value it may hold,
+  // the first of a few that its setting takes and writes otherwise than its
+  // default: report must see every one of them, and every column of the
+  // file is some setting's.
+  using namespace ga_ik::lab;
+  std::map<std::string, std::string> other;
+  const LabSettings defaults;
+  for (const SettingRule& rule : setting_rules()) {
+    for (const char* value : {"1,2", "3/7", "3", "off", "0.5", "12"}) {
+      LabSettings changed = defaults;
+      if (!apply_setting(rule, value, changed) || rule.csv(changed) == rule.csv(defaults)) continue;
+      const std::vector<std::string> columns = csv_fields(rule.columns),
+                                     values = csv_fields(rule.csv(changed)),
+                                     were = csv_fields(rule.csv(defaults));
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (values[i] != were[i]) other[columns[i]] = values[i];
+      break;
+    }
+  }
   const std::string good = temp_path("good.csv"), bad = temp_path("bad.csv");
   ASSERT_EQ(run_lab("runs --count 3 --csv '" + good + "'").status, 0);
   const std::vector<std::string> lines = lines_of(slurp(good));
@@ -833,9 +849,11 @@ TEST(LabStudy, ReportRefusesImprovementsNoRunOfTheRowsMade) {
       run_lab("runs --count 1 --seed 194 --slots 10 --max-generations 5000 --csv '" + stuck + "'")
           .status,
       0);
-  ASSERT_EQ(
-      std::system(("sed '2s/,10,194,1,1$/,11,194,1,1/' '" + stuck + "' >'" + forged + "'").c_str()),
-      0);
+  ASSERT_EQ(std::system(("awk -F, -v OFS=, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "
+                         "\"slots\") c = i } NR == 2 { $c = 11 } 1' '" +
+                         stuck + "' >'" + forged + "'")
+                            .c_str()),
+            0);
   const Outcome ten = run_lab("report '" + stuck + "'");
   EXPECT_EQ(ten.status, 0) << ten.err;
   EXPECT_NE(ten.out.find("0 of 1 solved, 1 stuck"), std::string::npos) << ten.out;
