@@ -15,6 +15,8 @@ std::size_t first_population(std::span<Chromosome, N> population, const Arm& arm
   return score_population(population, arm);
 }
 
+bool mating_crosses(Chance cross) noexcept { return certain(cross) || draw_below(cross); }
+
 namespace {
 
 template <std::size_t N>
@@ -45,7 +47,8 @@ std::size_t breed_generation(std::span<const Chromosome, N> current, std::span<C
     // The children are bred where they belong, from copies of their parents.
     next[k] = current[a];
     next[k + matings] = current[b];
-    crossover_chromosomes(next[k], next[k + matings], breeding.tail_draw);
+    if (mating_crosses(breeding.cross))
+      crossover_chromosomes(next[k], next[k + matings], breeding.tail_draw);
   }
   mutate_population(next, breeding.flip);
 

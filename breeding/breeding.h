@@ -29,13 +29,15 @@ inline bool reaches_target(float fitness) noexcept {
 
 // How a generation is bred: the arm scored against, the crossover's tail
 // draw, the mutation's flip chance, whether the best member is carried
-// over and the roulette wheel's slots. kGaIkBreeding is the program's own.
+// over, the roulette wheel's slots and the chance that a mating crosses
+// its parents (certain, as ga_ik's do). kGaIkBreeding is the program's own.
 struct Breeding {
   Arm arm;
   unsigned tail_draw;
   Chance flip;
   bool elitism;
   unsigned slots = WHEEL_SLOTS;
+  Chance cross = chance(1, 1);
 };
 inline constexpr Breeding kGaIkBreeding = {kGaIkArm, CROSSOVER_TAIL_DRAW, kMutationChance, true};
 
@@ -53,6 +55,11 @@ inline std::size_t first_population(Population& population) noexcept {
 // the wheel: two distinct parents can never be drawn, and nothing is bred.
 inline constexpr std::size_t kStuck = static_cast<std::size_t>(-1);
 
+// Whether a mating crosses its parents: one draw against the chance, or
+// none where the chance is certain, so that ga_ik's matings draw nothing
+// for it.
+bool mating_crosses(Chance cross) noexcept;
+
 // Tries of a mating drawn before the wheel is asked whether two parents
 // can differ at all: a wheel that lets them is seldom so lopsided.
 inline constexpr unsigned kTriesBeforeAsking = 16;
@@ -60,7 +67,8 @@ inline constexpr unsigned kTriesBeforeAsking = 16;
 // Breeds the generation after current (of N members, N even) into next,
 // of as many (which must not be current): N / 2 matings of two distinct
 // roulette parents (children in slots k and k + N / 2; for ga_ik's ten, k
-// and k + 5), mutation of all N, the previous best copied over the first
+// and k + 5), each crossed where mating_crosses says so (else the
+// children are copies of their parents), mutation of all N, the previous best copied over the first
 // member that holds the greatest stored fitness, scoring. best goes from
 // current's best member to next's. Returns the slot the previous best was
 // copied to, or N without elitism; kStuck, having drawn only the tries of

@@ -42,6 +42,9 @@ constexpr Chance chance(std::uint32_t k, std::uint32_t m) noexcept {
   return {scale, k * scale};
 }
 
+// Whether the chance is k = m: every draw passes.
+constexpr bool certain(Chance chance) noexcept { return chance.scale == 0 && chance.bound == 1; }
+
 // Whether n % m < k for the k and m of the chance, for any 32-bit n.
 constexpr bool remainder_below(std::uint32_t n, Chance chance) noexcept {
   return n * chance.scale < chance.bound;

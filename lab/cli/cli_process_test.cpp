@@ -75,7 +75,7 @@ TEST(LabCommandLine, TraceWritesEveryGenerationAsCsv) {
   EXPECT_EQ(line,
             "generation,evaluations,best,mean,std,worst,theta1,theta2,"
             "seed,target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,"
-            "max_generations,max_evaluations,population,slots");
+            "max_generations,max_evaluations,population,slots,crossover");
   int rows = 0;
   double best = 0.0;
   while (std::getline(lines, line)) {
@@ -92,7 +92,7 @@ TEST(LabCommandLine, TraceWritesEveryGenerationAsCsv) {
     EXPECT_TRUE(best <= mean && mean <= worst) << line;
     EXPECT_TRUE(std >= 0 && std <= worst - best) << line;
     EXPECT_TRUE(theta1 >= 0 && theta1 <= 6.28125 && theta2 >= 0 && theta2 <= 6.28125) << line;
-    EXPECT_STREQ(settings, "5,2,3,5,4,2/100,5,on,0.05,none,1000000,none,10,100") << line;
+    EXPECT_STREQ(settings, "5,2,3,5,4,2/100,5,on,0.05,none,1000000,none,10,100,1/1") << line;
     ++rows;
   }
   EXPECT_EQ(rows, generations + 1);

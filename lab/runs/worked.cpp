@@ -114,7 +114,10 @@ Result<WorkedStep> breed_again(const AroundStep& around, const LabSettings& sett
       }
       next[k] = current[a];
       next[k + matings] = current[b];
-      for (int j = 0; j < 2; ++j) {
+      mating.crossed = mating_crosses(breeding.cross);
+      for (const std::uint32_t value : reader.drawn())
+        mating.cross.push_back(value % settings.crossover_d);
+      for (int j = 0; j < 2 && mating.crossed; ++j) {
         Gene& first = j == 0 ? next[k].first : next[k].second;
         Gene& second = j == 0 ? next[k + matings].first : next[k + matings].second;
         crossover_genes(first, second, breeding.tail_draw);
@@ -188,7 +191,9 @@ std::string worked_json(const WorkedStep& w) {
     json += k ? ",{\"draws\":[" : "{\"draws\":[";
     for (std::size_t d = 0; d < m.draws.size(); ++d)
       json += (d ? "," : "") + pair(m.draws[d].slot, m.draws[d].member);
-    json += "],\"tails\":[" + list(m.tails[0]) + "," + list(m.tails[1]) + "]}";
+    json += std::string("],\"crossed\":") + (m.crossed ? "true" : "false") +
+            ",\"cross\":" + list(m.cross) + ",\"tails\":[" + list(m.tails[0]) + "," +
+            list(m.tails[1]) + "]}";
   }
   json += "],\"children\":[";
   for (std::size_t i = 0; i < w.children.size(); ++i) {

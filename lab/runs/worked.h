@@ -23,11 +23,15 @@ struct ParentDraw {
 };
 
 // A mating: its parents' draws in pairs, drawn again while both fell to
-// one member (the last pair gives the parents), and for each gene, first
-// then second, the tail lengths drawn, the last the one kept (one before
-// it left a gene out of range, and was undone).
+// one member (the last pair gives the parents); whether it crossed them,
+// and the draw that said so (modulo the crossover's D; none where every
+// mating crosses); and where it crossed them, for each gene, first then
+// second, the tail lengths drawn, the last the one kept (one before it
+// left a gene out of range, and was undone).
 struct WorkedMating {
   std::vector<ParentDraw> draws;
+  bool crossed = true;
+  std::vector<std::uint32_t> cross;
   std::vector<std::uint32_t> tails[2];
 };
 
@@ -59,8 +63,8 @@ Result<WorkedStep> work_step(unsigned seed, const LabSettings& settings, std::si
 
 // The worked step as the playground's page reads it: {"step", "fresh",
 // "best", "elite", "draws", "matings": [{"draws": [[slot, member], ...],
-// "tails": [[...], [...]]}], "children": [{"crossed", "flipped", "passes",
-// "genes": [first, second], "fitness"}]}, the fitness to 9 digits.
+// "crossed", "cross": [...], "tails": [[...], [...]]}], "children": [{"crossed", "flipped",
+// "passes", "genes": [first, second], "fitness"}]}, the fitness to 9 digits.
 std::string worked_json(const WorkedStep& worked);
 
 }  // namespace ga_ik::lab

@@ -75,7 +75,22 @@ void expect_worked(const WorkedStep& w, const Traced& t, const LabSettings& sett
     draws += m.draws.size();
     const std::uint32_t parents[2][2] = {{before.first[a], before.second[a]},
                                          {before.first[b], before.second[b]}};
-    for (int j = 0; j < 2; ++j) {
+    // One draw says whether the mating crosses, where not every mating does.
+    if (settings.crossover_k < settings.crossover_d) {
+      ASSERT_EQ(m.cross.size(), 1u);
+      EXPECT_LT(m.cross[0], settings.crossover_d);
+      EXPECT_EQ(m.crossed, m.cross[0] < settings.crossover_k);
+    } else {
+      EXPECT_TRUE(m.cross.empty());
+      EXPECT_TRUE(m.crossed);
+    }
+    draws += m.cross.size();
+    for (int j = 0; j < 2 && !m.crossed; ++j) {
+      EXPECT_TRUE(m.tails[j].empty());
+      EXPECT_EQ(w.children[k].crossed[j], parents[0][j]);
+      EXPECT_EQ(w.children[k + half].crossed[j], parents[1][j]);
+    }
+    for (int j = 0; j < 2 && m.crossed; ++j) {
       ASSERT_FALSE(m.tails[j].empty());
       draws += m.tails[j].size();
       const std::uint32_t mask = (1u << m.tails[j].back()) - 1;
@@ -96,7 +111,7 @@ void expect_worked(const WorkedStep& w, const Traced& t, const LabSettings& sett
 }
 
 TEST(WorkedStep, IsTheRunsOwnDrawByDraw) {
-  LabSettings plain, lesson, restarting;
+  LabSettings plain, lesson, restarting, crossing;
   plain.max_generations = 60;
   lesson.population = 16;
   lesson.slots = 40;
@@ -106,19 +121,24 @@ TEST(WorkedStep, IsTheRunsOwnDrawByDraw) {
   restarting.restart = 5;  // a fresh start at step 6, 12, ...
   restarting.max_generations = 30;
   restarting.stop = 0.001;
-  std::size_t fresh = 0;
-  for (const LabSettings* settings : {&plain, &lesson, &restarting}) {
+  crossing.crossover_k = 1;  // half the matings hand their parents on
+  crossing.crossover_d = 2;
+  crossing.max_generations = 40;
+  std::size_t fresh = 0, uncrossed = 0;
+  for (const LabSettings* settings : {&plain, &lesson, &restarting, &crossing}) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
       const Traced t = traced(seed, *settings);
       for (std::size_t step = 0; step + 1 < t.frames.size(); ++step) {
         const Result<WorkedStep> w = work_step(seed, *settings, step);
         ASSERT_TRUE(w) << seed << " " << step << ": " << w.error();
         fresh += w.value().fresh_start ? 1u : 0u;
+        for (const WorkedMating& m : w.value().matings) uncrossed += m.crossed ? 0u : 1u;
         expect_worked(w.value(), t, *settings);
       }
     }
   }
   EXPECT_GT(fresh, 0u);
+  EXPECT_GT(uncrossed, 0u);
 }
 
 TEST(WorkedStep, RefusesTheRunsLastStepAndLeavesTheGeneratorAsItWas) {

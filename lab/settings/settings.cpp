@@ -52,21 +52,38 @@ std::string links_text(const LabSettings& s) { return pair_text(s.arm.link1, s.a
 std::string links_csv(const LabSettings& s) { return pair_csv(s.arm.link1, s.arm.link2); }
 std::string links_json(const LabSettings& s) { return pair_json(s.arm.link1, s.arm.link2); }
 
-bool parse_mutation(std::string_view text, LabSettings& s) {
+// A chance K/D, 0 <= K <= D, 1 <= D <= kMaxChanceDivisor.
+bool read_chance(std::string_view text, unsigned& k, unsigned& d) {
   const std::size_t slash = text.find('/');
-  std::uint64_t k = 0, d = 0;
-  if (slash == std::string_view::npos || !read_whole(text.substr(0, slash), k) ||
-      !read_whole(text.substr(slash + 1), d) || d < 1 || d > kMaxMutationDivisor || k > d)
+  std::uint64_t a = 0, b = 0;
+  if (slash == std::string_view::npos || !read_whole(text.substr(0, slash), a) ||
+      !read_whole(text.substr(slash + 1), b) || b < 1 || b > kMaxChanceDivisor || a > b)
     return false;
-  s.mutation_k = static_cast<unsigned>(k);
-  s.mutation_d = static_cast<unsigned>(d);
+  k = static_cast<unsigned>(a);
+  d = static_cast<unsigned>(b);
   return true;
 }
-std::string mutation_text(const LabSettings& s) {
-  return whole(s.mutation_k) + "/" + whole(s.mutation_d);
+std::string chance_text(unsigned k, unsigned d) { return whole(k) + "/" + whole(d); }
+std::string chance_json(unsigned k, unsigned d) { return "[" + whole(k) + "," + whole(d) + "]"; }
+
+bool parse_mutation(std::string_view text, LabSettings& s) {
+  return read_chance(text, s.mutation_k, s.mutation_d);
 }
-std::string mutation_json(const LabSettings& s) {
-  return "[" + whole(s.mutation_k) + "," + whole(s.mutation_d) + "]";
+std::string mutation_text(const LabSettings& s) { return chance_text(s.mutation_k, s.mutation_d); }
+std::string mutation_json(const LabSettings& s) { return chance_json(s.mutation_k, s.mutation_d); }
+
+bool parse_crossover(std::string_view text, LabSettings& s) {
+  return read_chance(text, s.crossover_k, s.crossover_d);
+}
+std::string crossover_csv(const LabSettings& s) {
+  return chance_text(s.crossover_k, s.crossover_d);
+}
+// Named in a table's head only when matings may not cross.
+std::string crossover_text(const LabSettings& s) {
+  return s.crossover_k == s.crossover_d ? "" : crossover_csv(s);
+}
+std::string crossover_json(const LabSettings& s) {
+  return chance_json(s.crossover_k, s.crossover_d);
 }
 
 bool parse_tail(std::string_view text, LabSettings& s) {
@@ -181,7 +198,7 @@ std::span<const SettingRule> rules() {
       {"mutation", "K/D", "a bit flips when rand() % D < K",
        "the chance that each bit of a child's genes flips, K in D: 2/100 flips about one bit in "
        "50, which brings new angles; too much spoils good children",
-       "K/D with 0 <= K <= D and 1 <= D <= " + whole(kMaxMutationDivisor), ',', parse_mutation,
+       "K/D with 0 <= K <= D and 1 <= D <= " + whole(kMaxChanceDivisor), ',', parse_mutation,
        mutation_text, "mutation", mutation_text, mutation_json},
       {"tail", "N", "crossover swaps the last rand() % (N + 1) bits of each gene",
        "crossover: two parents swap the last few bits of each gene, from none up to N of them, "
@@ -232,6 +249,14 @@ std::span<const SettingRule> rules() {
        "hold none",
        "a whole number from 1 to " + whole(kMaxSlots), ',', parse_slots, slots_text, "slots",
        slots_csv, slots_csv, /*budget=*/false, /*later=*/true},
+      {"crossover", "K/D",
+       "a mating crosses its parents when rand() % D < K, else its children are copies of "
+       "them; at K = D (the default, 1/1) every mating crosses and draws nothing for it",
+       "the chance that two parents swap tails at all, K in D: 1/1 always (ga_ik's way), 7/10 "
+       "lets three matings in ten hand their parents on unchanged but for mutation",
+       "K/D with 0 <= K <= D and 1 <= D <= " + whole(kMaxChanceDivisor), ',', parse_crossover,
+       crossover_text, "crossover", crossover_csv, crossover_json, /*budget=*/false,
+       /*later=*/true},
   };
   return table;
 }

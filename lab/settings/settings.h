@@ -29,20 +29,24 @@ struct LabSettings {
   int restart = 0;  // a run unsolved after this many generations starts afresh; 0: never
   unsigned population = POPULATION_SIZE;  // chromosomes a generation, even
   unsigned slots = WHEEL_SLOTS;           // of the roulette wheel
+  // A mating crosses its parents when rand() % d < k; at k = d, with no draw.
+  unsigned crossover_k = 1, crossover_d = 1;
 
   friend bool operator==(const LabSettings&, const LabSettings&) = default;
 };
 
 // How the solver breeds with these settings.
 constexpr Breeding breeding_of(const LabSettings& settings) {
-  return {settings.arm, settings.tail + 1, chance(settings.mutation_k, settings.mutation_d),
-          settings.elitism, settings.slots};
+  return {settings.arm,     settings.tail + 1, chance(settings.mutation_k, settings.mutation_d),
+          settings.elitism, settings.slots,    chance(settings.crossover_k, settings.crossover_d)};
 }
 
 // The limits a value must keep. Lengths and coordinates within a million
 // keep the tip, every fitness and every selection probability finite in
-// float; links of at least a millionth keep the tip off float's zero.
-inline constexpr unsigned kMaxMutationDivisor = 1u << 16;
+// float; links of at least a millionth keep the tip off float's zero. A
+// chance's divisor (mutation's, crossover's) is within what one draw's
+// test takes.
+inline constexpr unsigned kMaxChanceDivisor = 1u << 16;
 inline constexpr unsigned kMaxTail = GENE_BITS;
 inline constexpr double kMaxCoordinate = 1e6;
 inline constexpr double kMinLink = 1e-6;

@@ -50,7 +50,7 @@ TEST(LabStudy, PerRunCsvHasAColumnForEveryFieldAndARowForEveryRun) {
   const char* run =
       "seed,solved,generations,evaluations,distinct,draws,seconds,theta1,theta2,fitness,branch,"
       "target_x,target_y,link1,link2,mutation,tail,elitism,stop,restart,max_generations,max_"
-      "evaluations,population,slots,study_first_seed,study_count,study_parts";
+      "evaluations,population,slots,crossover,study_first_seed,study_count,study_parts";
   const Case cases[] = {
       {"runs --count 7 --seed 4", "", 7},
       {"compare --count 4 --seed 4", "search,", 8},

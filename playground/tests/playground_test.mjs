@@ -601,14 +601,14 @@ const tests = {
   async worked_generation_is_the_runs(b) {
     const cases = [
       { address: "seed=2", words: ["--seed", "2"], steps: [0, 1, 40] },
-      { address: "seed=40001&population=16&slots=40&elitism=off&mutation=1%2F100",
+      { address: "seed=40001&population=16&slots=40&elitism=off&mutation=1%2F100&crossover=1%2F2",
         words: ["--seed", "40001", "--population", "16", "--slots", "40", "--no-elitism",
-                "--mutation", "1/100"], steps: [0, 3, 17] },
+                "--mutation", "1/100", "--crossover", "1/2"], steps: [0, 3, 17] },
       { address: "seed=5&restart=4&stop=0.001&max-generations=40",
         words: ["--seed", "5", "--restart", "4", "--stop", "0.001", "--max-generations", "40"],
         steps: [2, 4] },
     ];
-    let fresh = 0;
+    let fresh = 0, copied = 0;
     for (const c of cases) {
       await openPlayground(b, c.address);
       for (const step of [...c.steps, "last"]) {
@@ -633,10 +633,15 @@ const tests = {
           check(shownText.includes("mating " + (worked.matings.length - 1)) &&
                 shownText.includes(worked.draws.toLocaleString("en") + " draws"),
                 `${c.address} step ${at}: ${shownText.slice(0, 200)}`);
+          const uncrossed = worked.matings.filter((m) => !m.crossed).length;
+          check(shownText.split("the children are copies of their parents").length - 1 === uncrossed,
+                `${c.address} step ${at}: ${uncrossed} matings not crossed, said as ${shownText.slice(0, 300)}`);
+          copied += uncrossed;
         }
       }
     }
-    check(fresh === 1, fresh + " fresh starts worked through");
+    check(fresh === 1 && copied > 0, fresh + " fresh starts and " + copied +
+          " matings not crossed worked through");
   },
 
   // The picture saved is what the canvases show: the SVG, drawn by the
