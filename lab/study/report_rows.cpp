@@ -144,6 +144,21 @@ const std::vector<const SettingRule*>& later_settings() {
   return later;
 }
 
+// The whole study's columns came in when the later settings ended with
+// this one's: a file that has them lacks at most the later settings after
+// it, which came after them.
+constexpr std::string_view kLastBeforeStudyColumns = "slots";
+std::size_t later_than_study_columns() {
+  static const std::size_t after = [] {
+    const std::vector<const SettingRule*>& later = later_settings();
+    std::size_t k = 0;
+    while (k < later.size() && later[k]->name != kLastBeforeStudyColumns) ++k;
+    assert(k < later.size());
+    return later.size() - 1 - k;
+  }();
+  return after;
+}
+
 // Whether a setting's column is one of the last `lacking` later ones.
 bool lacks(std::string_view setting, std::size_t lacking) {
   const std::vector<const SettingRule*>& later = later_settings();
@@ -240,8 +255,7 @@ bool heads(const Head& head, const std::string& line, std::size_t& earlier, bool
   if (studied) given.resize(given.size() - study);
   const std::vector<const SettingRule*>& later = later_settings();
   for (earlier = 0; earlier <= later.size(); ++earlier) {
-    // The whole study's columns came after every later setting's.
-    if (given == full) return !studied || earlier == 0;
+    if (given == full) return !studied || earlier <= later_than_study_columns();
     if (earlier == later.size()) break;
     const std::string column = "," + std::string(later[later.size() - 1 - earlier]->columns);
     if (!full.ends_with(column)) break;

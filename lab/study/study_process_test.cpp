@@ -280,7 +280,9 @@ TEST(LabStudy, SearchesAndValuesWithDifferentBudgetsAreCutAtTheLeast) {
 TEST(LabStudy, ReportReadsFilesWrittenBeforeTheLaterSettings) {
   // Files of earlier versions end before the whole study's columns, and the
   // first ones at max_generations: each later setting's column came after
-  // those before it, so an earlier file lacks the last few of them.
+  // those before it, so an earlier file lacks the last few of them. The
+  // whole study's columns came after slots: files that have them lack at
+  // most the settings after it.
   const std::string now = temp_path("now.csv"), before = temp_path("before.csv");
   const std::string improvements = temp_path("improvements.csv");
   const Outcome made = run_lab("compare --count 6 --seed 9 --max-generations 400 --csv '" + now +
@@ -309,11 +311,18 @@ TEST(LabStudy, ReportReadsFilesWrittenBeforeTheLaterSettings) {
     std::fputs(text.c_str(), out);
     std::fclose(out);
   };
+  const auto reads_as_made = [&](const std::string& cut) {
+    const Outcome read = run_lab("report '" + before + "' '" + improvements + "'");
+    ASSERT_EQ(read.status, 0) << cut << ": " << read.err;
+    EXPECT_EQ(without_times(read.out), without_times(made.out)) << cut;
+  };
   for (std::size_t from = study + 1; from-- > first_later;) {
     write_without(from, head.size());
-    const Outcome read = run_lab("report '" + before + "' '" + improvements + "'");
-    ASSERT_EQ(read.status, 0) << head[from] << ": " << read.err;
-    EXPECT_EQ(without_times(read.out), without_times(made.out)) << head[from];
+    reads_as_made("from " + head[from] + " on");
+  }
+  for (std::size_t from = at("slots") + 1; from < study; ++from) {
+    write_without(from, study);
+    reads_as_made("from " + head[from] + " to the study's columns");
   }
   // A file that lacks a column in the middle of them is no version's.
   write_without(first_later, first_later + 1);
