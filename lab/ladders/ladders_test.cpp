@@ -17,11 +17,22 @@ using namespace ga_ik::lab;
 TEST(Ladders, MarksReadTheBestSoFarAtEveryRung) {
   const Ladders ladders{{1.0, 0.5, 0.05}, {5, 10, 30, 100}};
   // Solved at 40 evaluations; its best holds past its end.
-  const SeededRun solved{1, 3, 40, 30, 800, 0.0, {0, 0, 0.04f}, true, false, {}};
+  const SeededRun solved{.seed = 1,
+                         .generations = 3,
+                         .evaluations = 40,
+                         .draws = 800,
+                         .distinct = 30,
+                         .best = {0, 0, 0.04f},
+                         .solved = true};
   const std::vector<Improvement> solving = {{10, 2.0f}, {20, 0.8f}, {40, 0.04f}};
   // Unsolved at 30: unknown past its end. A best of exactly 0.5 reaches
   // the target 0.5 (the float nearest 0.05 lies above the stop 0.05).
-  const SeededRun unsolved{2, 2, 30, 30, 600, 0.0, {0, 0, 0.5f}, false, false, {}};
+  const SeededRun unsolved{.seed = 2,
+                           .generations = 2,
+                           .evaluations = 30,
+                           .draws = 600,
+                           .distinct = 30,
+                           .best = {0, 0, 0.5f}};
   const std::vector<Improvement> stalling = {{10, 0.7f}, {20, 0.6f}, {25, 0.5f}};
   for (const bool reversed : {false, true}) {
     LadderMarks marks = no_marks(ladders);
@@ -53,7 +64,13 @@ TEST(Ladders, MarksReadTheBestSoFarAtEveryRung) {
 
 TEST(Ladders, MarksPastThirtyTwoBitsWidenAndKeepTheRunsBefore) {
   const Ladders ladders{{1.0, 0.05}, {10}};
-  const SeededRun run{1, 3, 1ull << 33, 30, 800, 0.0, {0, 0, 0.04f}, true, false, {}};
+  const SeededRun run{.seed = 1,
+                      .generations = 3,
+                      .evaluations = 1ull << 33,
+                      .draws = 800,
+                      .distinct = 30,
+                      .best = {0, 0, 0.04f},
+                      .solved = true};
   LadderMarks marks = no_marks(ladders);
   // The first run's marks fit in 32 bits, the last's second does not: the
   // widest mark that fits stays narrow, and the marks before survive.

@@ -15,8 +15,8 @@ inline constexpr unsigned kMaxJobs = 256;
 unsigned online_cores();
 
 // The most runs one command holds (count times the values, twice for
-// compare): a run takes 56 bytes and the statistics copy a few more, so a
-// quarter of the memory this process may take at 4 times that; at least
+// compare): a run takes 48 bytes and the statistics copy a few more, so a
+// quarter of the memory this process may take at 224 bytes a run; at least
 // 100,000. That memory is the least of the machine's, the limits on the
 // process's address space and data (ulimit -v, -d) and its cgroup's
 // (what a batch scheduler or a container allows).

@@ -95,7 +95,7 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
   settings.tail = 3;
   settings.elitism = false;
   settings.stop = 0.125;
-  const SeededRun run{42, 0, 10, 10, 200, 0.0, {}, false, false, {}};
+  const SeededRun run{.seed = 42, .evaluations = 10, .draws = 200, .distinct = 10};
   const std::string page = replay_page(run, {}, {}, settings);
   // The settings given, then the others at their defaults, every one of the
   // table's named once, and the table's head of those that are not ga_ik's.
@@ -119,7 +119,8 @@ TEST(ReplayPage, CarriesTheSettingsAsGiven) {
 TEST(ReplayPage, CarriesTheTableOfSettingsForItsFields) {
   // Every setting with its default as the command line writes it; texts
   // that could end the script element come escaped.
-  const std::string page = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, false, {}}, {}, {}, {});
+  const std::string page = replay_page(
+      {.seed = 7, .evaluations = 10, .draws = 200, .distinct = 10, .solved = true}, {}, {}, {});
   const std::size_t at = page.find(R"(<script id="settings-table" type="application/json">)");
   ASSERT_NE(at, std::string::npos);
   const std::string table = page.substr(at, page.find("</script>", at) - at);
@@ -136,7 +137,8 @@ TEST(ReplayPage, CarriesTheTableOfSettingsForItsFields) {
 // The one page in its two forms: a replay carries its run and no core, the
 // playground the core and no run; neither keeps a placeholder.
 TEST(ReplayPage, ReplayAndPlaygroundAreOnePageWithTheirOwnContents) {
-  const std::string replay = replay_page({7, 0, 10, 10, 200, 0.0, {}, true, false, {}}, {}, {}, {});
+  const std::string replay = replay_page(
+      {.seed = 7, .evaluations = 10, .draws = 200, .distinct = 10, .solved = true}, {}, {}, {});
   const std::string module("\0asm\x01", 5);
   const std::string playground = playground_page(module);
   for (const std::string* page : {&replay, &playground})

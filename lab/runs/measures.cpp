@@ -37,7 +37,7 @@ std::vector<SeededRun> cut_at(const std::vector<SeededRun>& runs, std::uint64_t 
     if (run.evaluations <= budget) continue;
     run.solved = run.stuck = false;
     run.evaluations = budget;
-    run.distinct = std::min(run.distinct, budget);
+    run.distinct = static_cast<std::uint32_t>(std::min<std::uint64_t>(run.distinct, budget));
   }
   return cut;
 }

@@ -170,11 +170,18 @@ SeededRun breed_run(unsigned seed, const LabSettings& settings, const TraceSink*
   }
   const double seconds = seconds_since(start);
   const std::uint64_t draws = rand_calls() - seeded;
-  SeededRun run{
-      seed,   generations, evaluations, distinct, draws, seconds, best_pair_of(current[best]),
-      solved, false,       {}};
-  run.stuck = stuck;
-  return run;
+  // A run scores valid chromosomes only, each counted once.
+  assert(distinct <= kValidChromosomes);
+  return {.seed = seed,
+          .generations = generations,
+          .evaluations = evaluations,
+          .draws = draws,
+          .seconds = seconds,
+          .distinct = static_cast<std::uint32_t>(distinct),
+          .best = best_pair_of(current[best]),
+          .solved = solved,
+          .stuck = stuck,
+          .unused = {}};
 }
 
 // The run in populations of the settings' size.
@@ -264,7 +271,8 @@ SeededRun random_search(unsigned seed, const LabSettings& settings,
   std::srand(seed);
   const std::uint64_t seeded = rand_calls();
   const std::uint64_t budget = random_search_budget(settings);
-  SeededRun run{seed, 0, 0, 0, 0, 0.0, {}, false, false, {}};
+  SeededRun run{};
+  run.seed = seed;
   float best_fitness = INFINITY;
   Seen seen;
   while (!run.solved && run.evaluations < budget) {

@@ -27,23 +27,28 @@ BestPair best_pair_of(const Chromosome& chromosome);
 float angle_of(std::uint16_t steps);
 std::uint16_t gene_steps(const Gene& gene);
 
+// The chromosomes of valid genes, which are all a run can score: its
+// distinct evaluations are at most this many.
+inline constexpr std::uint32_t kValidChromosomes =
+    (kLargestValidNumber + 1) * (kLargestValidNumber + 1);
+
 // One seeded search: a run of the genetic algorithm after std::srand(seed),
 // bred without any console output, or a random search. Every byte is a
 // member, so a run sent between processes sends no undefined byte, and a
-// study holds 56 bytes a run.
+// study holds 48 bytes a run.
 struct SeededRun {
-  unsigned seed;
-  int generations;            // generation cycles run (0 for random search)
-  std::uint64_t evaluations;  // reach errors computed: a population's size per scoring
-  std::uint64_t distinct;     // of those, chromosomes the run scored for the first time
-  std::uint64_t draws;        // std::rand values taken, seeding excluded
-  double seconds;             // wall time of the search alone
-  BestPair best;              // the last population's fittest chromosome
-  bool solved;                // whether the best reached the stop distance
-  bool stuck;                 // whether it ended for want of two parents to draw
-  bool unused[6];             // zero: what would be padding
+  unsigned seed = 0;
+  int generations = 0;            // generation cycles run (0 for random search)
+  std::uint64_t evaluations = 0;  // reach errors computed: a population's size per scoring
+  std::uint64_t draws = 0;        // std::rand values taken, seeding excluded
+  double seconds = 0;             // wall time of the search alone
+  std::uint32_t distinct = 0;     // evaluations of chromosomes scored for the first time
+  BestPair best = {};             // the last population's fittest chromosome
+  bool solved = false;            // whether the best reached the stop distance
+  bool stuck = false;             // whether it ended for want of two parents to draw
+  bool unused[2] = {};            // zero: what would be padding
 };
-static_assert(sizeof(SeededRun) == 56, "a SeededRun has no padding");
+static_assert(sizeof(SeededRun) == 48, "a SeededRun has no padding");
 
 // One seeded search to run: the settings, the seed and which search.
 // The two searches the lab runs on the same seeds.

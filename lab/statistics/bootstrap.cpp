@@ -389,32 +389,35 @@ std::vector<ExpectedTime> expected_running_times(
 
 RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff) {
   const std::size_t n = sample.size();
-  std::vector<double> values;
-  bool all_solved = n > 0;
-  for (const Observation& o : sample) {
-    all_solved = all_solved && !o.censored;
-    values.push_back(o.value);
-  }
-  RunIntervals intervals{std::nullopt, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
-  if (!all_solved) intervals.ert.value = expected_evaluations(sample);
-  if (n < 2) {
-    if (all_solved) intervals.mean = bca_of(values, {});
-    return intervals;
-  }
-  // Each resample's mean or expected running time, and its expected running
-  // time with restarts, from the draws the functions of each take alone.
-  const std::vector<double> signed_values = signed_sample(sample);
   // Whole numbers whose sums stay below 2^53 sum to the same in any order:
   // then a resample is how often it draws each run, read straight through
   // in run order (a large sample's values at random were most of the time).
   const auto whole_number = [](double x) { return x == std::floor(x); };
+  bool all_solved = n > 0, whole_sums = (std::isinf(cutoff) || whole_number(cutoff));
   double largest = 0;
-  bool whole_sums = (std::isinf(cutoff) || whole_number(cutoff));
-  for (const double v : values) {
-    whole_sums = whole_sums && whole_number(v);
-    largest = std::max(largest, v);
+  for (const Observation& o : sample) {
+    all_solved = all_solved && !o.censored;
+    whole_sums = whole_sums && whole_number(o.value);
+    largest = std::max(largest, o.value);
   }
   whole_sums = whole_sums && largest * static_cast<double>(n) <= kExactSum && n >= kStraightThrough;
+  const auto values = [&] {
+    std::vector<double> all(n);
+    for (std::size_t i = 0; i < n; ++i) all[i] = sample[i].value;
+    return all;
+  };
+  RunIntervals intervals{std::nullopt, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
+  if (!all_solved) intervals.ert.value = expected_evaluations(sample);
+  if (n < 2) {
+    if (all_solved) intervals.mean = bca_of(values(), {});
+    return intervals;
+  }
+  // Each resample's mean or expected running time, and its expected running
+  // time with restarts, from the draws the functions of each take alone:
+  // read at random, the values signed (half the room of the observations);
+  // read straight through, the observations as they are.
+  const std::vector<double> signed_values =
+      whole_sums ? std::vector<double>{} : signed_sample(sample);
   std::vector<std::uint32_t> times(whole_sums ? n : 0);
   Picker draw(n);
   std::vector<double> first(resamples_for(n)), restarted(first.size());
@@ -432,7 +435,8 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
     if (whole_sums) {
       std::fill(times.begin(), times.end(), 0u);
       for (std::size_t i = 0; i < n; ++i) ++times[draw()];
-      for (std::size_t i = 0; i < n; ++i) add(signed_values[i], times[i]);
+      for (std::size_t i = 0; i < n; ++i)
+        add(sample[i].censored ? -sample[i].value : sample[i].value, times[i]);
     } else {
       for (std::size_t i = 0; i < n; ++i) add(signed_values[draw()], 1u);
     }
@@ -442,7 +446,7 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
     restarted[b] = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
   }
   if (all_solved) {
-    intervals.mean = bca_of(values, std::move(first));
+    intervals.mean = bca_of(values(), std::move(first));
   } else if (std::isfinite(intervals.ert.value)) {
     const MeanInterval band = percentile_ends(first);
     intervals.ert = {intervals.ert.value, band.low, band.high, band.low_error, band.high_error};

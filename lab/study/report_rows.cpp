@@ -31,10 +31,16 @@ bool read_steps(std::string_view text, std::uint16_t& steps) {
 }
 
 // The run of a row's fields from first on (seed ... branch).
-// The counts of a row (evaluations, distinct, draws) and its time.
+// The counts of a row (evaluations, distinct, draws) and its time; no run
+// scores more distinct chromosomes than there are.
 bool read_counts(const Fields& f, std::size_t first, SeededRun& run) {
-  return read_whole(f[first + 3], run.evaluations) && read_whole(f[first + 4], run.distinct) &&
-         read_whole(f[first + 5], run.draws) && read_real(f[first + 6], run.seconds);
+  std::uint64_t distinct = 0;
+  if (!read_whole(f[first + 3], run.evaluations) || !read_whole(f[first + 4], distinct) ||
+      distinct > kValidChromosomes || !read_whole(f[first + 5], run.draws) ||
+      !read_real(f[first + 6], run.seconds))
+    return false;
+  run.distinct = static_cast<std::uint32_t>(distinct);
+  return true;
 }
 
 // The best pair of a row: its angles, fitness and elbow. The fitness is a

@@ -541,6 +541,7 @@ TEST(LabStudy, ReportRefusesRowsNoCommandMade) {
        "evaluations that its generations and restarts do not make"},
       {"too_few_draws_taken", field(6, "100"), "", "fewer rand draws than its evaluations take"},
       {"distinct_over_evaluations_taken", field(5, "3711"), "", "distinct evaluations"},
+      {"distinct_past_32_bits_wrapped", field(5, "4294967297"), "", "line 2: a broken row"},
       {"negative_fitness_taken", field(10, "-0.01"), "", "a negative fitness"},
       {"fitness_its_angles_do_not_give_taken", field(10, "0.0001"), "",
        "a fitness that its angles do not give for its arm and target"},
