@@ -425,20 +425,22 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
     double total = 0.0, spent = 0.0;
     std::size_t solved = 0, within = 0;
     // A run drawn m times, its value once for each.
-    const auto add = [&](double v, std::uint32_t m) {
-      const double value = std::abs(v), drawn = static_cast<double>(m);
+    const auto add = [&](double value, bool solves, std::uint32_t m) {
+      const double drawn = static_cast<double>(m);
       total += drawn * value;
-      solved += v > 0 ? m : 0;
+      solved += solves ? m : 0;
       spent += drawn * std::min(value, cutoff);
-      within += v > 0 && v <= cutoff ? m : 0;
+      within += solves && value <= cutoff ? m : 0;
     };
     if (whole_sums) {
       std::fill(times.begin(), times.end(), 0u);
       for (std::size_t i = 0; i < n; ++i) ++times[draw()];
-      for (std::size_t i = 0; i < n; ++i)
-        add(sample[i].censored ? -sample[i].value : sample[i].value, times[i]);
+      for (std::size_t i = 0; i < n; ++i) add(sample[i].value, !sample[i].censored, times[i]);
     } else {
-      for (std::size_t i = 0; i < n; ++i) add(signed_values[draw()], 1u);
+      for (std::size_t i = 0; i < n; ++i) {
+        const double v = signed_values[draw()];
+        add(std::abs(v), v > 0, 1u);
+      }
     }
     first[b] = all_solved   ? total / static_cast<double>(n)
                : solved > 0 ? total / static_cast<double>(solved)
