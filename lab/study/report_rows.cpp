@@ -30,7 +30,6 @@ bool read_steps(std::string_view text, std::uint16_t& steps) {
   return true;
 }
 
-// The run of a row's fields from first on (seed ... branch).
 // The counts of a row (evaluations, distinct, draws) and its time; no run
 // scores more distinct chromosomes than there are.
 bool read_counts(const Fields& f, std::size_t first, SeededRun& run) {
