@@ -21,8 +21,9 @@ Status write_study_csv(const Study& study, std::size_t piece,
   const auto rows = [&](const std::vector<SeededRun>& runs, const std::string& lead, Search search,
                         const LabSettings& settings) {
     for (const SeededRun& run : runs) {
+      if (!written) return;  // nothing more is made once a piece could not be written
       append_run_row(csv, lead, run, search, settings, whole);
-      if (csv.size() < piece || !written) continue;
+      if (csv.size() < piece) continue;
       written = write(csv);
       csv.clear();
     }
