@@ -68,11 +68,12 @@ inline constexpr unsigned kTriesBeforeAsking = 16;
 // of as many (which must not be current): N / 2 matings of two distinct
 // roulette parents (children in slots k and k + N / 2; for ga_ik's ten, k
 // and k + 5), each crossed where mating_crosses says so (else the
-// children are copies of their parents), mutation of all N, the previous best copied over the first
-// member that holds the greatest stored fitness, scoring. best goes from
-// current's best member to next's. Returns the slot the previous best was
-// copied to, or N without elitism; kStuck, having drawn only the tries of
-// the first mating, when two parents can never differ.
+// children are copies of their parents), mutation of all N, the previous
+// best copied over the first member that holds the greatest stored
+// fitness, scoring. best goes from current's best member to next's.
+// Returns the slot the previous best was copied to, or N without elitism;
+// kStuck, having drawn only the tries of the first mating, when two
+// parents can never differ.
 // REQUIRES: current is scored, best is its best_index, its genes are valid.
 template <std::size_t N>
 std::size_t breed_generation(std::span<const Chromosome, N> current, std::span<Chromosome, N> next,

@@ -63,8 +63,9 @@ Result<WorkedStep> work_step(unsigned seed, const LabSettings& settings, std::si
 
 // The worked step as the playground's page reads it: {"step", "fresh",
 // "best", "elite", "draws", "matings": [{"draws": [[slot, member], ...],
-// "crossed", "cross": [...], "tails": [[...], [...]]}], "children": [{"crossed", "flipped",
-// "passes", "genes": [first, second], "fitness"}]}, the fitness to 9 digits.
+// "crossed", "cross": [...], "tails": [[...], [...]]}], "children":
+// [{"crossed", "flipped", "passes", "genes": [first, second], "fitness"}]},
+// the fitness to 9 digits.
 std::string worked_json(const WorkedStep& worked);
 
 }  // namespace ga_ik::lab
