@@ -4,31 +4,37 @@
 
 namespace ga_ik::lab {
 
+Observation observation(const SeededRun& run, Measure measure) {
+  double value = 0;
+  switch (measure) {
+    case Measure::generations:
+      value = run.generations;
+      break;
+    case Measure::evaluations:
+      value = static_cast<double>(run.evaluations);
+      break;
+    case Measure::distinct:
+      value = static_cast<double>(run.distinct);
+      break;
+    case Measure::draws:
+      value = static_cast<double>(run.draws);
+      break;
+    case Measure::milliseconds:
+      value = run.seconds * 1000.0;
+      break;
+  }
+  return {value, !run.solved, run.stuck};
+}
+
 std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure) {
   std::vector<Observation> sample;
   sample.reserve(runs.size());
-  for (const SeededRun& run : runs) {
-    double value = 0;
-    switch (measure) {
-      case Measure::generations:
-        value = run.generations;
-        break;
-      case Measure::evaluations:
-        value = static_cast<double>(run.evaluations);
-        break;
-      case Measure::distinct:
-        value = static_cast<double>(run.distinct);
-        break;
-      case Measure::draws:
-        value = static_cast<double>(run.draws);
-        break;
-      case Measure::milliseconds:
-        value = run.seconds * 1000.0;
-        break;
-    }
-    sample.push_back({value, !run.solved, run.stuck});
-  }
+  for (const SeededRun& run : runs) sample.push_back(observation(run, measure));
   return sample;
+}
+
+SortedSample sorted_sample(const std::vector<SeededRun>& runs, Measure measure) {
+  return sorted_sample(runs.size(), [&](std::size_t i) { return observation(runs[i], measure); });
 }
 
 std::vector<SeededRun> cut_at(const std::vector<SeededRun>& runs, std::uint64_t budget) {

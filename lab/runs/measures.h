@@ -15,6 +15,9 @@ enum class Measure { generations, evaluations, distinct, draws, milliseconds };
 // The runs' values of a measure, unsolved runs censored and stuck ones
 // never solving.
 std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
+Observation observation(const SeededRun& run, Measure measure);
+// The same laid out for the estimators, in less room.
+SortedSample sorted_sample(const std::vector<SeededRun>& runs, Measure measure);
 
 // The runs as a budget of evaluations would have left them, so that
 // searches with different budgets are set side by side on the least: a run

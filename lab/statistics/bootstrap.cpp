@@ -8,12 +8,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <random>
 #include <type_traits>
 #include <utility>
 
 #include "lab/statistics/internal/resampling.h"
+#include "lab/statistics/internal/survival_walk.h"
 #include "lab/statistics/statistics.h"
 
 namespace ga_ik::lab {
@@ -150,13 +152,33 @@ double resampled_mean(const std::vector<Value>& values, Picker& draw) {
   return sum / static_cast<double>(values.size());
 }
 
-// The BCa interval of the mean (Efron, 1987): the percentile interval moved
-// by the bias z0 of the resamples and stretched by the acceleration a, from
-// the jackknife.
+// mean_acceleration of n values, value(i) the i-th.
+template <class At>
+double acceleration_of(std::size_t n, At value) {
+  if (n < 2) return 0.0;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) sum += value(i);
+  const double mean = sum / static_cast<double>(n);
+  // Efron's sums run over the mean of the jackknife estimates less each
+  // one: the means (sum - x_i) / (n - 1) leave that mean by
+  // (x_i - mean) / (n - 1), so a value above the mean counts positive.
+  double squares = 0.0, cubes = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = (value(i) - mean) / static_cast<double>(n - 1);
+    squares += d * d;
+    cubes += d * d * d;
+  }
+  return squares > 0 ? cubes / (6 * std::pow(squares, 1.5)) : 0.0;
+}
+
+// The BCa interval of the mean (Efron, 1987) of n values, value(i) the i-th:
+// the percentile interval moved by the bias z0 of the resamples and
+// stretched by the acceleration a, from the jackknife.
 // means: the means of the resamples, in the order drawn.
-MeanInterval bca_of(const std::vector<double>& values, std::vector<double> means) {
-  const std::size_t n = values.size();
-  const double sum = std::accumulate(values.begin(), values.end(), 0.0);
+template <class At>
+MeanInterval bca_of(std::size_t n, At value, std::vector<double> means) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) sum += value(i);
   const double mean = sum / static_cast<double>(n);
   if (n < 2) return {mean, mean};
   std::size_t below = 0;
@@ -167,7 +189,7 @@ MeanInterval bca_of(const std::vector<double>& values, std::vector<double> means
   const double share = std::clamp(static_cast<double>(below) / b, 0.5 / b, 1 - 0.5 / b);
   const boost::math::normal normal;
   const double z0 = boost::math::quantile(normal, share);
-  const double a = mean_acceleration(values);
+  const double a = acceleration_of(n, value);
   auto at = [&](double z) {
     const double shifted = z0 + (z0 + z) / (1 - a * (z0 + z));
     const double p = boost::math::cdf(normal, shifted);
@@ -175,6 +197,11 @@ MeanInterval bca_of(const std::vector<double>& values, std::vector<double> means
   };
   const std::size_t low = at(-z95()), high = at(z95());
   return {means[low], means[high], resampling_error(means, low), resampling_error(means, high)};
+}
+
+MeanInterval bca_of(const std::vector<double>& values, std::vector<double> means) {
+  return bca_of(
+      values.size(), [&](std::size_t i) { return values[i]; }, std::move(means));
 }
 
 MeanInterval bca_mean(const std::vector<double>& values) {
@@ -307,19 +334,7 @@ std::optional<std::vector<std::int32_t>> narrow_signed_sample(
 }
 
 double mean_acceleration(const std::vector<double>& values) {
-  const std::size_t n = values.size();
-  if (n < 2) return 0.0;
-  const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(n);
-  // Efron's sums run over the mean of the jackknife estimates less each
-  // one: the means (sum - x_i) / (n - 1) leave that mean by
-  // (x_i - mean) / (n - 1), so a value above the mean counts positive.
-  double squares = 0.0, cubes = 0.0;
-  for (const double x : values) {
-    const double d = (x - mean) / static_cast<double>(n - 1);
-    squares += d * d;
-    cubes += d * d * d;
-  }
-  return squares > 0 ? cubes / (6 * std::pow(squares, 1.5)) : 0.0;
+  return acceleration_of(values.size(), [&](std::size_t i) { return values[i]; });
 }
 
 std::optional<MeanInterval> mean_interval(const std::vector<Observation>& sample) {
@@ -347,6 +362,16 @@ double expected_evaluations(const std::vector<Observation>& sample) {
     total += o.value;
     solved += o.censored ? 0 : 1;
   }
+  return solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
+}
+
+double expected_evaluations(const SortedSample& sample) {
+  double total = 0.0;
+  for (const std::uint32_t k : sample.place) total += sample.length(k);
+  const auto unsolved = std::count_if(sample.ends.begin(), sample.ends.end(), [](std::uint8_t end) {
+    return (end & SortedSample::kCensored) != 0;
+  });
+  const std::size_t solved = sample.size() - static_cast<std::size_t>(unsolved);
   return solved > 0 ? total / static_cast<double>(solved) : HUGE_VAL;
 }
 
@@ -387,68 +412,67 @@ std::vector<ExpectedTime> expected_running_times(
   return expected_running_times_of(samples);
 }
 
-RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff) {
+RunIntervals run_intervals(const SortedSample& sample, double cutoff) {
   const std::size_t n = sample.size();
   // Whole numbers whose sums stay below 2^53 sum to the same in any order:
   // then a resample is how often it draws each run, read straight through
-  // in run order (a large sample's values at random were most of the time).
+  // in order of length (a large sample's values at random were most of the
+  // time).
   const auto whole_number = [](double x) { return x == std::floor(x); };
   bool all_solved = n > 0, whole_sums = (std::isinf(cutoff) || whole_number(cutoff));
   double largest = 0;
-  for (const Observation& o : sample) {
-    all_solved = all_solved && !o.censored;
-    whole_sums = whole_sums && whole_number(o.value);
-    largest = std::max(largest, o.value);
+  for (std::size_t k = 0; k < n; ++k) {
+    all_solved = all_solved && !sample.censored(k);
+    whole_sums = whole_sums && whole_number(sample.length(k));
+    largest = std::max(largest, sample.length(k));
   }
   whole_sums = whole_sums && largest * static_cast<double>(n) <= kExactSum && n >= kStraightThrough;
-  const auto values = [&] {
-    std::vector<double> all(n);
-    for (std::size_t i = 0; i < n; ++i) all[i] = sample[i].value;
-    return all;
-  };
+  // The i-th value of the sample's own order, for the sums whose order
+  // counts.
+  const auto value = [&](std::size_t i) { return sample.length(sample.place[i]); };
   RunIntervals intervals{std::nullopt, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
   if (!all_solved) intervals.ert.value = expected_evaluations(sample);
   if (n < 2) {
-    if (all_solved) intervals.mean = bca_of(values(), {});
+    if (all_solved) intervals.mean = bca_of(n, value, {});
     return intervals;
   }
   // Each resample's mean or expected running time, and its expected running
   // time with restarts, from the draws the functions of each take alone:
-  // read at random, the values signed (half the room of the observations);
-  // read straight through, the observations as they are.
-  const std::vector<double> signed_values =
-      whole_sums ? std::vector<double>{} : signed_sample(sample);
+  // run i drawn is the one at place[i].
   std::vector<std::uint32_t> times(whole_sums ? n : 0);
   Picker draw(n);
   std::vector<double> first(resamples_for(n)), restarted(first.size());
-  for (std::size_t b = 0; b < first.size(); ++b) {
-    double total = 0.0, spent = 0.0;
-    std::size_t solved = 0, within = 0;
-    // A run drawn m times, its value once for each.
-    const auto add = [&](double value, bool solves, std::uint32_t m) {
-      const double drawn = static_cast<double>(m);
-      total += drawn * value;
-      solved += solves ? m : 0;
-      spent += drawn * std::min(value, cutoff);
-      within += solves && value <= cutoff ? m : 0;
-    };
-    if (whole_sums) {
-      std::fill(times.begin(), times.end(), 0u);
-      for (std::size_t i = 0; i < n; ++i) ++times[draw()];
-      for (std::size_t i = 0; i < n; ++i) add(sample[i].value, !sample[i].censored, times[i]);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        const double v = signed_values[draw()];
-        add(std::abs(v), v > 0, 1u);
+  with_lengths(sample, [&](const auto& lengths) {
+    for (std::size_t b = 0; b < first.size(); ++b) {
+      double total = 0.0, spent = 0.0;
+      std::size_t solved = 0, within = 0;
+      // A run drawn m times, its value once for each.
+      const auto add = [&](double length, bool solves, std::uint32_t m) {
+        const double drawn = static_cast<double>(m);
+        total += drawn * length;
+        solved += solves ? m : 0;
+        spent += drawn * std::min(length, cutoff);
+        within += solves && length <= cutoff ? m : 0;
+      };
+      if (whole_sums) {
+        std::fill(times.begin(), times.end(), 0u);
+        for (std::size_t i = 0; i < n; ++i) ++times[sample.place[draw()]];
+        for (std::size_t k = 0; k < n; ++k)
+          add(static_cast<double>(lengths[k]), !sample.censored(k), times[k]);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t k = sample.place[draw()];
+          add(static_cast<double>(lengths[k]), !sample.censored(k), 1u);
+        }
       }
+      first[b] = all_solved   ? total / static_cast<double>(n)
+                 : solved > 0 ? total / static_cast<double>(solved)
+                              : HUGE_VAL;
+      restarted[b] = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
     }
-    first[b] = all_solved   ? total / static_cast<double>(n)
-               : solved > 0 ? total / static_cast<double>(solved)
-                            : HUGE_VAL;
-    restarted[b] = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
-  }
+  });
   if (all_solved) {
-    intervals.mean = bca_of(values(), std::move(first));
+    intervals.mean = bca_of(n, value, std::move(first));
   } else if (std::isfinite(intervals.ert.value)) {
     const MeanInterval band = percentile_ends(first);
     intervals.ert = {intervals.ert.value, band.low, band.high, band.low_error, band.high_error};
@@ -457,42 +481,41 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
   return intervals;
 }
 
-std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample, double cap) {
-  // Every value, and the solved ones with repeats, so that P(T <= c)
-  // counts every run.
-  std::vector<double> all, hits;
-  all.reserve(sample.size());
-  hits.reserve(sample.size());
+RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff) {
+  return run_intervals(sorted_sample(sample), cutoff);
+}
+
+std::vector<RestartPoint> restart_curve(const SortedSample& sample, double cap) {
+  const std::size_t n = sample.size();
   // A cut-off past an unsolved run's length is not known, but one that can
   // never solve is known unsolved within any: an attempt that ends so costs
   // what it made.
   double limit = HUGE_VAL;
-  for (const Observation& o : sample) {
-    all.push_back(o.value);
-    if (!o.censored)
-      hits.push_back(o.value);
-    else if (!o.never)
-      limit = std::min(limit, o.value);
-  }
-  std::sort(hits.begin(), hits.end());
-  std::sort(all.begin(), all.end());
+  for (std::size_t k = 0; k < n && std::isinf(limit); ++k)
+    if (sample.censored(k) && !sample.never(k)) limit = sample.length(k);
   std::vector<RestartPoint> curve;
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < hits.size(); ++i) distinct += i == 0 || hits[i] != hits[i - 1];
-  curve.reserve(distinct);
-  // E[min(T, c)] sums the values below c and c for the rest, walking up
-  // the solved values.
+  // E[min(T, c)] sums the values up to c and c for the rest, walking up
+  // the solved values c, P(T <= c) the runs solved so far.
   double below = 0.0;
-  std::size_t at = 0, hit = 0;
-  while (hit < hits.size()) {
-    const double c = hits[hit];
+  std::size_t solved = 0;
+  for (std::size_t k = 0; k < n;) {
+    const double c = sample.length(k);
+    std::size_t solved_here = 0;
+    for (; k < n && sample.length(k) == c; ++k) {
+      below += c;
+      solved_here += sample.censored(k) ? 0u : 1u;
+    }
+    if (solved_here == 0) continue;
     if (c > limit || c > cap) break;
-    while (at < all.size() && all[at] <= c) below += all[at++];
-    while (hit < hits.size() && hits[hit] <= c) ++hit;
-    const double spent = below + c * static_cast<double>(all.size() - at);
-    curve.push_back({c, spent / static_cast<double>(hit), hit});
+    solved += solved_here;
+    curve.push_back(
+        {c, (below + c * static_cast<double>(n - k)) / static_cast<double>(solved), solved});
   }
   return curve;
+}
+
+std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample, double cap) {
+  return restart_curve(sorted_sample(sample), cap);
 }
 
 RestartPoint best_restart(const std::vector<RestartPoint>& curve, std::size_t min_solved) {
@@ -502,83 +525,75 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve, std::size_t mi
   return best;
 }
 
-RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
-                             std::size_t min_solved) {
+RestartChoice restart_choice(const SortedSample& sample, double cap, std::size_t min_solved) {
   RestartChoice choice;
   const std::size_t n = sample.size();
   const RestartPoint best = best_restart(restart_curve(sample, cap), min_solved);
   if (n < 2 || !std::isfinite(best.ert)) return choice;
-  // The runs in order of length, so that a resample, as how often each run
-  // is drawn, gives its whole curve in one walk up.
-  std::vector<std::uint32_t> runs(n);
-  std::iota(runs.begin(), runs.end(), std::uint32_t{0});
-  std::sort(runs.begin(), runs.end(),
-            [&](std::uint32_t i, std::uint32_t j) { return sample[i].value < sample[j].value; });
-  // The runs' values and ends laid out in that order, and where each run
-  // stands in it, so that the walk reads straight through and a draw
-  // counts at its place.
-  enum : std::uint8_t { kCensored = 1, kNever = 2 };
-  std::vector<double> value(n);
-  std::vector<std::uint8_t> end(n);
-  std::vector<std::uint32_t> place(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Observation& o = sample[runs[i]];
-    value[i] = o.value;
-    end[i] = static_cast<std::uint8_t>((o.censored ? kCensored : 0) | (o.never ? kNever : 0));
-    place[runs[i]] = static_cast<std::uint32_t>(i);
-  }
-  runs = {};
-  // The cost a cut-off c chosen by a resample has on the runs themselves.
+  // The cost a cut-off c chosen by a resample has on the runs themselves,
+  // summed in the sample's own order, once for each cut-off chosen.
+  std::map<double, double> costs;
   const auto cost = [&](double c) {
+    const auto [known, fresh] = costs.try_emplace(c, 0.0);
+    if (!fresh) return known->second;
     double spent = 0.0;
     std::size_t within = 0;
-    for (const Observation& o : sample) {
-      spent += std::min(o.value, c);
-      within += !o.censored && o.value <= c ? 1 : 0;
+    for (const std::uint32_t k : sample.place) {
+      spent += std::min(sample.length(k), c);
+      within += !sample.censored(k) && sample.length(k) <= c ? 1u : 0u;
     }
-    return within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
+    return known->second = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
   };
+  // A resample, as how often it draws each run in order of length, gives
+  // its whole curve in one walk up.
   Picker draw(n);
   const std::size_t resamples = resamples_for(n);
   std::vector<std::uint32_t> times(n);
   std::vector<double> cutoffs;
   double optimism = 0.0;
-  for (std::size_t b = 0; b < resamples; ++b) {
-    std::fill(times.begin(), times.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) ++times[place[draw()]];
-    double below = 0.0, least = HUGE_VAL, at = 0;
-    std::size_t drawn_below = 0, solved = 0;
-    for (std::size_t i = 0; i < n;) {
-      const double c = value[i];
-      bool solves = false, cut_off = false;
-      for (; i < n && value[i] == c; ++i) {
-        const std::uint32_t m = times[i];
-        if (m == 0) continue;
-        const bool censored = (end[i] & kCensored) != 0;
-        below += static_cast<double>(m) * value[i];
-        drawn_below += m;
-        solved += censored ? 0 : m;
-        solves = solves || !censored;
-        cut_off = cut_off || (censored && (end[i] & kNever) == 0);
+  with_lengths(sample, [&](const auto& lengths) {
+    for (std::size_t b = 0; b < resamples; ++b) {
+      std::fill(times.begin(), times.end(), 0);
+      for (std::size_t i = 0; i < n; ++i) ++times[sample.place[draw()]];
+      double below = 0.0, least = HUGE_VAL, at = 0;
+      std::size_t drawn_below = 0, solved = 0;
+      for (std::size_t i = 0; i < n;) {
+        const double c = static_cast<double>(lengths[i]);
+        bool solves = false, cut_off = false;
+        for (; i < n && static_cast<double>(lengths[i]) == c; ++i) {
+          const std::uint32_t m = times[i];
+          if (m == 0) continue;
+          const bool censored = sample.censored(i);
+          below += static_cast<double>(m) * c;
+          drawn_below += m;
+          solved += censored ? 0 : m;
+          solves = solves || !censored;
+          cut_off = cut_off || (censored && !sample.never(i));
+        }
+        if (c > cap) break;
+        if (solves && solved >= min_solved) {
+          const double ert =
+              (below + c * static_cast<double>(n - drawn_below)) / static_cast<double>(solved);
+          if (ert < least) least = ert, at = c;
+        }
+        if (cut_off) break;  // past an unsolved run's length nothing is known
       }
-      if (c > cap) break;
-      if (solves && solved >= min_solved) {
-        const double ert =
-            (below + c * static_cast<double>(n - drawn_below)) / static_cast<double>(solved);
-        if (ert < least) least = ert, at = c;
-      }
-      if (cut_off) break;  // past an unsolved run's length nothing is known
+      if (!std::isfinite(least)) continue;
+      cutoffs.push_back(at);
+      optimism += cost(at) - least;
     }
-    if (!std::isfinite(least)) continue;
-    cutoffs.push_back(at);
-    optimism += cost(at) - least;
-  }
+  });
   if (cutoffs.empty()) return choice;
   const MeanInterval ends = percentile_ends(cutoffs);
   choice.cutoff_low = ends.low;
   choice.cutoff_high = ends.high;
   choice.corrected = best.ert + optimism / static_cast<double>(cutoffs.size());
   return choice;
+}
+
+RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
+                             std::size_t min_solved) {
+  return restart_choice(sorted_sample(sample), cap, min_solved);
 }
 
 std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -41,11 +42,38 @@ struct Observation {
   bool never = false;  // REQUIRES: censored
 };
 
+// A sample laid out once for all the estimators of a table, in less room
+// than its observations: the lengths in ascending order, at equal values
+// the solved runs first, with how each run ended; and where each run of
+// the sample's own order stands in that order, so that a sum taken in the
+// sample's order, or a resample's draw of its i-th run, reads what it
+// would read from the observations. The lengths take 32 bits where every
+// one is a whole number in their range (9 bytes a run in all), as run
+// lengths counted in evaluations or draws are; a double otherwise (13).
+struct SortedSample {
+  SortedSample() = default;          // not an aggregate: a braced list is observations
+  std::vector<std::int32_t> whole;   // the lengths, when whole numbers
+  std::vector<double> lengths;       // the lengths, otherwise
+  std::vector<std::uint8_t> ends;    // kCensored, kNever (which implies it)
+  std::vector<std::uint32_t> place;  // place[i]: where the sample's i-th run stands
+  static constexpr std::uint8_t kCensored = 1, kNever = 2;
+
+  std::size_t size() const { return ends.size(); }
+  double length(std::size_t k) const {
+    return whole.empty() ? lengths[k] : static_cast<double>(whole[k]);
+  }
+  bool censored(std::size_t k) const { return (ends[k] & kCensored) != 0; }
+  bool never(std::size_t k) const { return (ends[k] & kNever) != 0; }
+};
+// The sample of n observations, observe(i) the i-th.
+SortedSample sorted_sample(std::size_t n, const std::function<Observation(std::size_t)>& observe);
+SortedSample sorted_sample(const std::vector<Observation>& sample);
+
 // The product-limit estimate: at each distinct solved value t, the
 // estimated chance that a run needs more than t, with Greenwood's sum for
 // its variance. A run that can never solve is censored at infinity, as
 // R's survfit takes Surv(Inf, 0): the estimate never falls below the share
-// of such runs. A sample handed over is sorted where it lies.
+// of such runs.
 struct SurvivalStep {
   double time;
   double survival;   // S(t), just after t
@@ -56,7 +84,7 @@ struct Survival {
   double largest = 0;  // the largest value observed, solved or not (0: none)
   std::size_t count = 0;
 };
-Survival product_limit(std::vector<Observation> sample);
+Survival product_limit(const std::vector<Observation>& sample);
 
 // The q-quantile of the estimate: the first value where 1 - S reaches q,
 // the midpoint to the next solved value where S equals 1 - q exactly.
@@ -72,6 +100,8 @@ Statistic survival_quantile(const Survival& survival, double q);
 // with its censored runs at infinity. Known where the two agree; bounded
 // between them where censored values lie below it; and only above the
 // first ("> x") past the solved share.
+std::vector<Statistic> quantiles_under_dependent_censoring(const SortedSample& sample,
+                                                           std::initializer_list<double> qs);
 std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
                                                            std::initializer_list<double> qs);
 
@@ -97,7 +127,8 @@ struct Summary {
 // Summarizes a sample. min is the smallest solved value (censored at the
 // smallest value when none is solved), max the largest value, censored when
 // any run is.
-Summary summarize(std::vector<Observation> sample);
+Summary summarize(const SortedSample& sample);
+Summary summarize(const std::vector<Observation>& sample);
 Summary summarize(const std::vector<double>& values);
 
 // The q-quantile of values as R's quantile(x, q) gives it by default (its
@@ -172,6 +203,7 @@ std::vector<ExpectedTime> expected_running_times(
     const std::vector<std::vector<std::int32_t>>& samples);
 // The same without its interval, which needs no resampling.
 double expected_evaluations(const std::vector<Observation>& sample);
+double expected_evaluations(const SortedSample& sample);
 
 // The expected running time with a restart at every c evaluations,
 // E[min(T, c)] / P(T <= c), for each solved value c up to the smallest
@@ -187,6 +219,7 @@ struct RestartPoint {
 // The curve stops at cap where runs restart of their own: past a run's
 // first fresh start its length is no longer a plain run's, and a cut-off
 // there would cut runs that already restart.
+std::vector<RestartPoint> restart_curve(const SortedSample& sample, double cap = HUGE_VAL);
 std::vector<RestartPoint> restart_curve(const std::vector<Observation>& sample,
                                         double cap = HUGE_VAL);
 RestartPoint best_restart(const std::vector<RestartPoint>& curve,
@@ -203,6 +236,8 @@ struct RestartChoice {
   double cutoff_low = HUGE_VAL, cutoff_high = HUGE_VAL;
   double corrected = HUGE_VAL;
 };
+RestartChoice restart_choice(const SortedSample& sample, double cap = HUGE_VAL,
+                             std::size_t min_solved = kMinRestartSolved);
 RestartChoice restart_choice(const std::vector<Observation>& sample, double cap = HUGE_VAL,
                              std::size_t min_solved = kMinRestartSolved);
 
@@ -222,6 +257,7 @@ struct RunIntervals {
   ExpectedTime ert;  // value infinite when every run is solved
   MeanInterval restart;
 };
+RunIntervals run_intervals(const SortedSample& sample, double cutoff);
 RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff);
 
 // The same intervals at each of the cut-offs, all from one set of

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,6 +128,55 @@ TEST(ProductLimit, StuckRunsAreFailuresAsRsSurvfitTakesThemAtInfinity) {
   expect_statistic(summary.q1, 5, "most stuck: q1");
   EXPECT_TRUE(summary.median.censored);
   EXPECT_EQ(summary.median.value, 9.0) << "bounded by the largest value observed";
+}
+
+TEST(SortedSample, LaysTheRunsOutByLengthAndKnowsWhereEachStood) {
+  // Solved runs come first among equal lengths; lengths stay 32-bit only
+  // while every one is a whole number that 32 bits hold, and each run's
+  // own value, bit for bit, is found at its place.
+  std::vector<Observation> ties = sample_of({9, 4, 4, 7, 4, 9, 1}, {0, 0, 1, 1, 0, 1, 1});
+  ties[4].never = true;
+  const struct {
+    const char* name;
+    std::vector<Observation> sample;
+    bool whole;
+  } cases[] = {
+      {"ties", ties, true},
+      {"beyond 32 bits", sample_of({3e9, 12, 5}, {1, 0, 1}), false},
+      {"the least 32 bits hold", sample_of({2147483647, -2147483648.0, 0}, {1, 1, 0}), true},
+      {"a fraction", sample_of({2, 0.5, 2}, {0, 1, 1}), false},
+      {"negative zero", sample_of({-0.0, 1}, {1, 1}), false},
+      {"none", {}, true},
+  };
+  for (const auto& c : cases) {
+    const SortedSample sorted = sorted_sample(c.sample);
+    ASSERT_EQ(sorted.size(), c.sample.size()) << c.name;
+    EXPECT_EQ(sorted.lengths.empty(), c.whole) << c.name;
+    for (std::size_t k = 1; k < sorted.size(); ++k) {
+      EXPECT_LE(sorted.length(k - 1), sorted.length(k)) << c.name << " at " << k;
+      if (sorted.length(k - 1) == sorted.length(k)) {
+        EXPECT_FALSE(sorted.censored(k - 1) && !sorted.censored(k)) << c.name << " at " << k;
+      }
+    }
+    std::vector<bool> taken(sorted.size());
+    for (std::size_t i = 0; i < c.sample.size(); ++i) {
+      const std::size_t k = sorted.place[i];
+      ASSERT_LT(k, sorted.size()) << c.name;
+      EXPECT_FALSE(taken[k]) << c.name << ": two runs at " << k;
+      taken[k] = true;
+      const double length = sorted.length(k), value = c.sample[i].value;
+      EXPECT_EQ(std::memcmp(&length, &value, sizeof value), 0) << c.name << " run " << i;
+      EXPECT_EQ(sorted.censored(k), c.sample[i].censored) << c.name << " run " << i;
+      EXPECT_EQ(sorted.never(k), c.sample[i].never) << c.name << " run " << i;
+    }
+  }
+  // A mean sums the runs in their own order, not by length: 10^16 + 1
+  // rounds back to 10^16 (the nearest even), where 1 + 1 + 10^16 does not.
+  const std::vector<double> values = {1e16, 1, 1};
+  double sum = 0;
+  for (const double v : values) sum += v;
+  EXPECT_EQ(summarize(values).mean.value, sum / 3);
+  EXPECT_NE(sum, 1 + 1 + 1e16);
 }
 
 TEST(Summarize, CensoredValuesBoundTheMeanAndTheMax) {

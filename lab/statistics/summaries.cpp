@@ -7,39 +7,57 @@
 #include <span>
 #include <utility>
 
+#include "lab/statistics/internal/survival_walk.h"
 #include "lab/statistics/statistics.h"
 
 namespace ga_ik::lab {
 
+using namespace internal;
+
 Summary summarize(const std::vector<double>& values) {
-  std::vector<Observation> sample;
-  for (const double v : values) sample.push_back({v, false});
-  return summarize(std::move(sample));
+  return summarize(sorted_sample(values.size(), [&](std::size_t i) {
+    return Observation{values[i], false};
+  }));
 }
 
-Summary summarize(std::vector<Observation> sample) {
+Summary summarize(const std::vector<Observation>& sample) {
+  return summarize(sorted_sample(sample));
+}
+
+Summary summarize(const SortedSample& sample) {
   Summary s;
-  s.count = sample.size();
-  if (sample.empty()) return s;
-  double sum = 0.0, smallest_solved = HUGE_VAL, smallest = HUGE_VAL, largest = -HUGE_VAL;
-  for (const Observation& o : sample) {
-    s.censored += o.censored ? 1 : 0;
-    sum += o.value;
-    smallest = std::min(smallest, o.value);
-    largest = std::max(largest, o.value);
-    if (!o.censored) smallest_solved = std::min(smallest_solved, o.value);
+  const std::size_t n = sample.size();
+  s.count = n;
+  if (n == 0) return s;
+  // The mean sums in the sample's own order, as a sum of its observations
+  // would.
+  double sum = 0.0;
+  for (const std::uint32_t k : sample.place) sum += sample.length(k);
+  double smallest_solved = HUGE_VAL;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!sample.censored(k)) {
+      smallest_solved = std::min(smallest_solved, sample.length(k));
+    } else {
+      ++s.censored;
+    }
   }
-  const Survival survival = product_limit(std::move(sample));
+  Crossing q1{0.75}, median{0.5}, q3{0.25}, p90{0.1}, low{0.5}, high{0.5};
+  const double largest = walk_product_limit(sample, Ends::observed, [&](const SurvivalStep& step) {
+    for (Crossing* c : {&q1, &median, &q3, &p90}) c->add(step.survival, step.time);
+    // The median's interval: the lower curve falls to 1/2 first.
+    low.add(median_bound(step, 1), step.time);
+    high.add(median_bound(step, -1), step.time);
+  });
   s.min = std::isfinite(smallest_solved) ? Statistic{smallest_solved, false}
-                                         : Statistic{smallest, true};
-  s.max = {largest, s.censored > 0};
-  s.q1 = survival_quantile(survival, 0.25);
-  s.median = survival_quantile(survival, 0.5);
-  s.q3 = survival_quantile(survival, 0.75);
-  s.p90 = survival_quantile(survival, 0.9);
-  s.mean = {sum / static_cast<double>(s.count), s.censored > 0};
-  s.has_median_interval = s.count - s.censored >= 2;
-  if (s.has_median_interval) s.median_ci = median_interval(survival);
+                                         : Statistic{sample.length(0), true};
+  s.max = {sample.length(n - 1), s.censored > 0};
+  s.q1 = q1.result(largest);
+  s.median = median.result(largest);
+  s.q3 = q3.result(largest);
+  s.p90 = p90.result(largest);
+  s.mean = {sum / static_cast<double>(n), s.censored > 0};
+  s.has_median_interval = n - s.censored >= 2;
+  if (s.has_median_interval) s.median_ci = {low.result(largest), high.result(largest)};
   return s;
 }
 

@@ -1,11 +1,16 @@
 // The product-limit estimate of run lengths and what is read from it: its
 // quantiles, the median's interval, and the quantiles a run-dependent
-// budget leaves.
+// budget leaves; and the sorted sample they are read from.
 #include <algorithm>
+#include <cassert>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <utility>
 
 #include "lab/statistics/internal/resampling.h"
+#include "lab/statistics/internal/survival_walk.h"
 #include "lab/statistics/statistics.h"
 
 namespace ga_ik::lab {
@@ -18,85 +23,161 @@ namespace {
 // rounds where the ratio itself would not.
 constexpr double kTolerance = 1e-9;
 
-// The index of the first step whose S has fallen to p, from curve(step).
-template <class Curve>
-Statistic curve_quantile(const Survival& survival, double p, Curve curve) {
-  for (std::size_t i = 0; i < survival.steps.size(); ++i) {
-    const double s = curve(survival.steps[i]);
-    if (s > p + kTolerance) continue;
-    const double t = survival.steps[i].time;
-    if (std::abs(s - p) <= kTolerance) {
-      // Flat at exactly p: the midpoint to the next solved value, as R's
-      // survival takes it. Where none was seen the curve is flat past every
-      // value observed, and the next one lies beyond: the midpoint is only
-      // bounded, by the one to the largest value observed.
-      if (i + 1 < survival.steps.size()) return {(t + survival.steps[i + 1].time) / 2, false};
-      return {(t + std::max(t, survival.largest)) / 2, true};
+// Whether a length is a whole number that 32 bits hold.
+bool fits_whole(double v) {
+  return v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX && !(v == 0 && std::signbit(v));
+}
+
+// Lays a sample's lengths and ends out in ascending order, and its places.
+void sort_in_place(SortedSample& sample) {
+  const std::size_t n = sample.size();
+  assert(n < (std::uint64_t{1} << 32));
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::vector<bool> done(n);
+  const auto lay_out = [&](auto& lengths) {
+    // At equal values the solved runs first: a run unsolved at t was still
+    // at risk when the others were solved at t.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return lengths[a] < lengths[b] ||
+             (lengths[a] == lengths[b] && !sample.censored(a) && sample.censored(b));
+    });
+    // Each run to its place, one cycle of the order at a time.
+    for (std::size_t start = 0; start < n; ++start) {
+      if (done[start]) continue;
+      const auto length = lengths[start];
+      const std::uint8_t end = sample.ends[start];
+      for (std::size_t k = start;;) {
+        done[k] = true;
+        const std::size_t from = order[k];
+        if (from == start) {
+          lengths[k] = length;
+          sample.ends[k] = end;
+          break;
+        }
+        lengths[k] = lengths[from];
+        sample.ends[k] = sample.ends[from];
+        k = from;
+      }
     }
-    return {t, false};
+  };
+  if (sample.whole.empty())
+    lay_out(sample.lengths);
+  else
+    lay_out(sample.whole);
+  // The order inverted where it lies: where each run went.
+  std::fill(done.begin(), done.end(), false);
+  for (std::size_t start = 0; start < n; ++start) {
+    if (done[start]) continue;
+    std::uint32_t k = static_cast<std::uint32_t>(start), next = order[start];
+    while (next != start) {
+      const std::uint32_t after = order[next];
+      order[next] = k;
+      done[next] = true;
+      k = next;
+      next = after;
+    }
+    order[start] = k;
+    done[start] = true;
   }
-  return {survival.largest, true};
+  sample.place = std::move(order);
 }
 
 }  // namespace
 
-Survival product_limit(std::vector<Observation> sorted) {
-  // At equal values the solved runs come first: a run unsolved at t was
-  // still at risk when the others were solved at t.
-  std::sort(sorted.begin(), sorted.end(), [](const Observation& a, const Observation& b) {
-    return a.value < b.value || (a.value == b.value && !a.censored && b.censored);
-  });
-  Survival survival;
-  survival.count = sorted.size();
-  std::size_t solved_values = 0;
-  for (std::size_t i = 0; i < sorted.size(); ++i)
-    solved_values += !sorted[i].censored && (i == 0 || sorted[i - 1].value != sorted[i].value);
-  survival.steps.reserve(solved_values);
-  double s = 1.0, greenwood = 0.0;
-  std::size_t at_risk = sorted.size();
-  for (std::size_t i = 0; i < sorted.size();) {
-    const double t = sorted[i].value;
-    std::size_t events = 0, leaving = 0;
-    while (i < sorted.size() && sorted[i].value == t) {
-      if (!sorted[i].censored) ++events;
-      // A run that can never solve is still at risk after its last value.
-      if (!sorted[i].never) ++leaving;
-      ++i;
-    }
-    survival.largest = t;
-    if (events > 0) {
-      const double n = static_cast<double>(at_risk), d = static_cast<double>(events);
-      s *= 1 - d / n;
-      greenwood += n > d ? d / (n * (n - d)) : 0.0;
-      survival.steps.push_back({t, s, greenwood});
-    }
-    at_risk -= leaving;
+SortedSample sorted_sample(std::size_t n, const std::function<Observation(std::size_t)>& observe) {
+  SortedSample sample;
+  bool whole = true;
+  for (std::size_t i = 0; i < n && whole; ++i) whole = fits_whole(observe(i).value);
+  if (whole)
+    sample.whole.reserve(n);
+  else
+    sample.lengths.reserve(n);
+  sample.ends.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Observation o = observe(i);
+    if (whole)
+      sample.whole.push_back(static_cast<std::int32_t>(o.value));
+    else
+      sample.lengths.push_back(o.value);
+    sample.ends.push_back(static_cast<std::uint8_t>((o.censored ? SortedSample::kCensored : 0) |
+                                                    (o.never ? SortedSample::kNever : 0)));
   }
+  sort_in_place(sample);
+  return sample;
+}
+
+namespace internal {
+
+void Crossing::add(double curve, double t) {
+  if (found) return;
+  if (flat) {
+    // Flat at exactly p: the midpoint to the next solved value, as R's
+    // survival takes it.
+    time = (time + t) / 2;
+    found = true;
+  } else if (!(curve > p + kTolerance)) {
+    time = t;
+    flat = std::abs(curve - p) <= kTolerance;
+    found = !flat;
+  }
+}
+
+Statistic Crossing::result(double largest) const {
+  if (found) return {time, false};
+  // Flat at p past the last solved value: the next one lies beyond every
+  // value observed, and the midpoint is only bounded, by the one to the
+  // largest.
+  if (flat) return {(time + std::max(time, largest)) / 2, true};
+  return {largest, true};
+}
+
+double median_bound(const SurvivalStep& step, double sign) {
+  // Where S is 0 the log-log interval is undefined and reaches nothing.
+  if (step.survival <= 0) return HUGE_VAL;
+  if (step.survival >= 1) return step.survival;
+  const double se = std::sqrt(step.greenwood) / std::abs(std::log(step.survival));
+  return std::pow(step.survival, std::exp(sign * z95() * se));
+}
+
+}  // namespace internal
+
+SortedSample sorted_sample(const std::vector<Observation>& sample) {
+  return sorted_sample(sample.size(), [&](std::size_t i) { return sample[i]; });
+}
+
+Survival product_limit(const std::vector<Observation>& sample) {
+  Survival survival;
+  survival.count = sample.size();
+  survival.largest =
+      walk_product_limit(sorted_sample(sample), Ends::observed,
+                         [&](const SurvivalStep& step) { survival.steps.push_back(step); });
   return survival;
 }
 
 Statistic survival_quantile(const Survival& survival, double q) {
-  return curve_quantile(survival, 1 - q, [](const SurvivalStep& step) { return step.survival; });
+  Crossing crossing{1 - q};
+  for (const SurvivalStep& step : survival.steps) crossing.add(step.survival, step.time);
+  return crossing.result(survival.largest);
 }
 
-std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
+std::vector<Statistic> quantiles_under_dependent_censoring(const SortedSample& sample,
                                                            std::initializer_list<double> qs) {
-  // The two curves one after the other, each sorting its own copy: a
-  // sample may be large.
-  std::vector<Statistic> lows;
-  {
-    std::vector<Observation> bound(sample.size());
-    for (std::size_t i = 0; i < bound.size(); ++i) bound[i] = {sample[i].value, false};
-    const Survival least = product_limit(std::move(bound));
-    for (const double q : qs) lows.push_back(survival_quantile(least, q));
-  }
-  std::vector<Observation> bound(sample.size());
-  for (std::size_t i = 0; i < bound.size(); ++i)
-    bound[i] = {sample[i].value, sample[i].censored, sample[i].censored};
-  const Survival most = product_limit(std::move(bound));
+  // The quantiles of both curves from one walk of each.
+  const auto crossings = [&](Ends ends, double& largest) {
+    std::vector<Crossing> at;
+    for (const double q : qs) at.push_back({1 - q});
+    largest = walk_product_limit(sample, ends, [&](const SurvivalStep& step) {
+      for (Crossing& c : at) c.add(step.survival, step.time);
+    });
+    return at;
+  };
+  double least_largest = 0, most_largest = 0;
+  const std::vector<Crossing> least = crossings(Ends::all_solved, least_largest);
+  const std::vector<Crossing> most = crossings(Ends::censored_never, most_largest);
   std::vector<Statistic> quantiles;
-  for (std::size_t i = 0; const double q : qs) {
-    const Statistic low = lows[i++], high = survival_quantile(most, q);
+  for (std::size_t i = 0; i < least.size(); ++i) {
+    const Statistic low = least[i].result(least_largest), high = most[i].result(most_largest);
     if (high.censored)
       quantiles.push_back({low.value, true});
     else if (high.value == low.value)
@@ -107,18 +188,19 @@ std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Obs
   return quantiles;
 }
 
+std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Observation>& sample,
+                                                           std::initializer_list<double> qs) {
+  return quantiles_under_dependent_censoring(sorted_sample(sample), qs);
+}
+
 Interval median_interval(const Survival& survival) {
-  // The log-log interval of S: S^exp(+-z se), se = sqrt(greenwood) / |ln S|.
-  auto bound = [](const SurvivalStep& step, double sign) {
-    // Where S is 0 the log-log interval is undefined and reaches nothing.
-    if (step.survival <= 0) return HUGE_VAL;
-    if (step.survival >= 1) return step.survival;
-    const double se = std::sqrt(step.greenwood) / std::abs(std::log(step.survival));
-    return std::pow(step.survival, std::exp(sign * z95() * se));
-  };
   // The lower curve (exponent above 1) falls to 1/2 first.
-  return {curve_quantile(survival, 0.5, [&](const SurvivalStep& s) { return bound(s, 1); }),
-          curve_quantile(survival, 0.5, [&](const SurvivalStep& s) { return bound(s, -1); })};
+  Crossing low{0.5}, high{0.5};
+  for (const SurvivalStep& step : survival.steps) {
+    low.add(median_bound(step, 1), step.time);
+    high.add(median_bound(step, -1), step.time);
+  }
+  return {low.result(survival.largest), high.result(survival.largest)};
 }
 
 }  // namespace ga_ik::lab

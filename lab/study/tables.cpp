@@ -37,14 +37,14 @@ void print_summary_header(std::FILE* out) {
 
 void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
                    Measure measure, std::vector<std::string>* bounds) {
-  std::vector<Observation> sample = observations(runs, measure);
+  const SortedSample sample = sorted_sample(runs, measure);
   // Only generations and evaluations are where the budget cuts every
   // unsolved run off alike; on the other scales it cuts each off where it
   // stands.
   std::vector<Statistic> bounded;
   if (measure != Measure::generations && measure != Measure::evaluations)
     bounded = quantiles_under_dependent_censoring(sample, {0.5, 0.9});
-  Summary s = summarize(std::move(sample));
+  Summary s = summarize(sample);
   if (!bounded.empty()) {
     s.median = bounded[0];
     s.p90 = bounded[1];
@@ -123,7 +123,7 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
   // The interval on a line of its own when both do not fit in 80 columns.
   std::fprintf(out, "%s%s%s\n", head.c_str(), head.size() + interval.size() < 80 ? " " : "\n  ",
                interval.c_str());
-  const std::vector<Observation> sample = observations(runs, Measure::evaluations);
+  const SortedSample sample = sorted_sample(runs, Measure::evaluations);
   const Summary s = summarize(sample);
   if (s.has_median_interval)
     std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",
