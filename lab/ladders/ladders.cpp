@@ -229,20 +229,21 @@ void mark_run(LadderMarks& marks, const Ladders& ladders, const SeededRun& run,
   end_run(marks, ladders, r, run);
 }
 
+Observation reached_observation(const std::vector<SeededRun>& runs, const LadderMarks& marks,
+                                std::size_t r, std::size_t k, std::uint64_t budget) {
+  const std::uint64_t at = reached_at(marks, r, k);
+  if (at > 0 && at <= budget) return {static_cast<double>(at), false};
+  if (runs[r].evaluations > budget) return {static_cast<double>(budget), true};
+  return {static_cast<double>(runs[r].evaluations), true, runs[r].stuck};
+}
+
 std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
                                               const LadderMarks& marks, std::size_t k,
                                               std::uint64_t budget) {
   std::vector<Observation> sample;
   sample.reserve(runs.size());
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::uint64_t at = reached_at(marks, r, k);
-    if (at > 0 && at <= budget)
-      sample.push_back({static_cast<double>(at), false});
-    else if (runs[r].evaluations > budget)
-      sample.push_back({static_cast<double>(budget), true});
-    else
-      sample.push_back({static_cast<double>(runs[r].evaluations), true, runs[r].stuck});
-  }
+  for (std::size_t r = 0; r < runs.size(); ++r)
+    sample.push_back(reached_observation(runs, marks, r, k, budget));
   return sample;
 }
 

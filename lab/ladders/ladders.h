@@ -105,6 +105,9 @@ void end_run(LadderMarks& marks, const Ladders& ladders, std::size_t r, const Se
 std::vector<Observation> reached_observations(const std::vector<SeededRun>& runs,
                                               const LadderMarks& marks, std::size_t k,
                                               std::uint64_t budget = UINT64_MAX);
+// The same of run r alone.
+Observation reached_observation(const std::vector<SeededRun>& runs, const LadderMarks& marks,
+                                std::size_t r, std::size_t k, std::uint64_t budget);
 // The runs' best so far after budget j; none when some run's is unknown.
 std::optional<std::vector<double>> bests_after(const LadderMarks& marks, std::size_t j);
 // How many runs had reached the stop after budget j.

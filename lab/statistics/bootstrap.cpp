@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "lab/statistics/internal/draw_counts.h"
 #include "lab/statistics/internal/resampling.h"
 #include "lab/statistics/internal/survival_walk.h"
 #include "lab/statistics/statistics.h"
@@ -306,31 +307,41 @@ std::vector<ExpectedTime> expected_running_times_of(
 
 }  // namespace
 
-// Half the memory of the observations, for the resamples' random reads.
-std::vector<double> signed_sample(const std::vector<Observation>& sample) {
+// Half the memory of the observations, for the resamples' random reads;
+// in the sample's own order.
+std::vector<double> signed_sample(const SortedSample& sample) {
   std::vector<double> values;
   values.reserve(sample.size());
-  for (const Observation& o : sample) {
-    assert(o.value > 0);
-    values.push_back(o.censored ? -o.value : o.value);
+  for (const std::uint32_t k : sample.place) {
+    assert(sample.length(k) > 0);
+    values.push_back(sample.censored(k) ? -sample.length(k) : sample.length(k));
   }
+  return values;
+}
+
+std::vector<double> signed_sample(const std::vector<Observation>& sample) {
+  return signed_sample(sorted_sample(sample));
+}
+
+std::optional<std::vector<std::int32_t>> narrow_signed_sample(const SortedSample& sample) {
+  std::vector<std::int32_t> values;
+  values.reserve(sample.size());
+  double largest = 0;
+  for (const std::uint32_t k : sample.place) {
+    const double length = sample.length(k);
+    if (!(length <= INT32_MAX) || length != std::floor(length)) return std::nullopt;
+    largest = std::max(largest, length);
+    const auto v = static_cast<std::int32_t>(length);
+    values.push_back(sample.censored(k) ? -v : v);
+  }
+  // A resample may draw the largest every time.
+  if (largest * static_cast<double>(sample.size()) > kExactSum) return std::nullopt;
   return values;
 }
 
 std::optional<std::vector<std::int32_t>> narrow_signed_sample(
     const std::vector<Observation>& sample) {
-  std::vector<std::int32_t> values;
-  values.reserve(sample.size());
-  double largest = 0;
-  for (const Observation& o : sample) {
-    if (!(o.value <= INT32_MAX) || o.value != std::floor(o.value)) return std::nullopt;
-    largest = std::max(largest, o.value);
-    const auto v = static_cast<std::int32_t>(o.value);
-    values.push_back(o.censored ? -v : v);
-  }
-  // A resample may draw the largest every time.
-  if (largest * static_cast<double>(sample.size()) > kExactSum) return std::nullopt;
-  return values;
+  return narrow_signed_sample(sorted_sample(sample));
 }
 
 double mean_acceleration(const std::vector<double>& values) {
@@ -412,7 +423,8 @@ std::vector<ExpectedTime> expected_running_times(
   return expected_running_times_of(samples);
 }
 
-RunIntervals run_intervals(const SortedSample& sample, double cutoff) {
+RunIntervals run_intervals(const SortedSample& sample, double cutoff,
+                           std::optional<RestartSearch> search) {
   const std::size_t n = sample.size();
   // Whole numbers whose sums stay below 2^53 sum to the same in any order:
   // then a resample is how often it draws each run, read straight through
@@ -430,18 +442,39 @@ RunIntervals run_intervals(const SortedSample& sample, double cutoff) {
   // The i-th value of the sample's own order, for the sums whose order
   // counts.
   const auto value = [&](std::size_t i) { return sample.length(sample.place[i]); };
-  RunIntervals intervals{std::nullopt, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {HUGE_VAL, HUGE_VAL}};
+  RunIntervals intervals{std::nullopt, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {HUGE_VAL, HUGE_VAL}, {}};
   if (!all_solved) intervals.ert.value = expected_evaluations(sample);
   if (n < 2) {
     if (all_solved) intervals.mean = bca_of(n, value, {});
     return intervals;
   }
-  // Each resample's mean or expected running time, and its expected running
-  // time with restarts, from the draws the functions of each take alone:
-  // run i drawn is the one at place[i].
-  std::vector<std::uint32_t> times(whole_sums ? n : 0);
+  // The cut-off chosen on the runs themselves; none to choose anew when no
+  // cut-off qualifies.
+  const RestartPoint best =
+      search ? best_restart(restart_curve(sample, search->cap), search->min_solved)
+             : RestartPoint{0, HUGE_VAL, 0};
+  const bool choose = std::isfinite(best.ert);
+  // Each resample's mean or expected running time, its expected running
+  // time with restarts, and the cut-off it would choose, from the draws
+  // the functions of each take alone: run i drawn is the one at place[i].
+  std::vector<std::uint32_t> times(whole_sums || choose ? n : 0);
   Picker draw(n);
-  std::vector<double> first(resamples_for(n)), restarted(first.size());
+  std::vector<double> first(resamples_for(n)), restarted(first.size()), cutoffs;
+  // The cost a cut-off c chosen by a resample has on the runs themselves,
+  // summed in the sample's own order, once for each cut-off chosen.
+  std::map<double, double> costs;
+  const auto cost = [&](double c) {
+    const auto [known, fresh] = costs.try_emplace(c, 0.0);
+    if (!fresh) return known->second;
+    double spent = 0.0;
+    std::size_t within = 0;
+    for (const std::uint32_t k : sample.place) {
+      spent += std::min(sample.length(k), c);
+      within += !sample.censored(k) && sample.length(k) <= c ? 1u : 0u;
+    }
+    return known->second = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
+  };
+  double optimism = 0.0;
   with_lengths(sample, [&](const auto& lengths) {
     for (std::size_t b = 0; b < first.size(); ++b) {
       double total = 0.0, spent = 0.0;
@@ -455,20 +488,49 @@ RunIntervals run_intervals(const SortedSample& sample, double cutoff) {
         within += solves && length <= cutoff ? m : 0;
       };
       if (whole_sums) {
-        std::fill(times.begin(), times.end(), 0u);
-        for (std::size_t i = 0; i < n; ++i) ++times[sample.place[draw()]];
+        count_at_places(draw, sample.place, times);
         for (std::size_t k = 0; k < n; ++k)
           add(static_cast<double>(lengths[k]), !sample.censored(k), times[k]);
       } else {
+        std::fill(times.begin(), times.end(), 0u);
         for (std::size_t i = 0; i < n; ++i) {
           const std::size_t k = sample.place[draw()];
           add(static_cast<double>(lengths[k]), !sample.censored(k), 1u);
+          if (choose) ++times[k];
         }
       }
       first[b] = all_solved   ? total / static_cast<double>(n)
                  : solved > 0 ? total / static_cast<double>(solved)
                               : HUGE_VAL;
       restarted[b] = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
+      if (!choose) continue;
+      // The resample's whole curve in one walk up the runs by length.
+      double below = 0.0, least = HUGE_VAL, at = 0;
+      std::size_t drawn_below = 0, solved_below = 0;
+      for (std::size_t k = 0; k < n;) {
+        const double c = static_cast<double>(lengths[k]);
+        bool solves = false, cut_off = false;
+        for (; k < n && static_cast<double>(lengths[k]) == c; ++k) {
+          const std::uint32_t m = times[k];
+          if (m == 0) continue;
+          const bool censored = sample.censored(k);
+          below += static_cast<double>(m) * c;
+          drawn_below += m;
+          solved_below += censored ? 0 : m;
+          solves = solves || !censored;
+          cut_off = cut_off || (censored && !sample.never(k));
+        }
+        if (c > search->cap) break;
+        if (solves && solved_below >= search->min_solved) {
+          const double ert = (below + c * static_cast<double>(n - drawn_below)) /
+                             static_cast<double>(solved_below);
+          if (ert < least) least = ert, at = c;
+        }
+        if (cut_off) break;  // past an unsolved run's length nothing is known
+      }
+      if (!std::isfinite(least)) continue;
+      cutoffs.push_back(at);
+      optimism += cost(at) - least;
     }
   });
   if (all_solved) {
@@ -478,6 +540,11 @@ RunIntervals run_intervals(const SortedSample& sample, double cutoff) {
     intervals.ert = {intervals.ert.value, band.low, band.high, band.low_error, band.high_error};
   }
   if (std::isfinite(cutoff)) intervals.restart = percentile_ends(restarted);
+  if (!cutoffs.empty()) {
+    const MeanInterval ends = percentile_ends(cutoffs);
+    const double corrected = best.ert + optimism / static_cast<double>(cutoffs.size());
+    intervals.choice = {ends.low, ends.high, corrected};
+  }
   return intervals;
 }
 
@@ -525,75 +592,9 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve, std::size_t mi
   return best;
 }
 
-RestartChoice restart_choice(const SortedSample& sample, double cap, std::size_t min_solved) {
-  RestartChoice choice;
-  const std::size_t n = sample.size();
-  const RestartPoint best = best_restart(restart_curve(sample, cap), min_solved);
-  if (n < 2 || !std::isfinite(best.ert)) return choice;
-  // The cost a cut-off c chosen by a resample has on the runs themselves,
-  // summed in the sample's own order, once for each cut-off chosen.
-  std::map<double, double> costs;
-  const auto cost = [&](double c) {
-    const auto [known, fresh] = costs.try_emplace(c, 0.0);
-    if (!fresh) return known->second;
-    double spent = 0.0;
-    std::size_t within = 0;
-    for (const std::uint32_t k : sample.place) {
-      spent += std::min(sample.length(k), c);
-      within += !sample.censored(k) && sample.length(k) <= c ? 1u : 0u;
-    }
-    return known->second = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
-  };
-  // A resample, as how often it draws each run in order of length, gives
-  // its whole curve in one walk up.
-  Picker draw(n);
-  const std::size_t resamples = resamples_for(n);
-  std::vector<std::uint32_t> times(n);
-  std::vector<double> cutoffs;
-  double optimism = 0.0;
-  with_lengths(sample, [&](const auto& lengths) {
-    for (std::size_t b = 0; b < resamples; ++b) {
-      std::fill(times.begin(), times.end(), 0);
-      for (std::size_t i = 0; i < n; ++i) ++times[sample.place[draw()]];
-      double below = 0.0, least = HUGE_VAL, at = 0;
-      std::size_t drawn_below = 0, solved = 0;
-      for (std::size_t i = 0; i < n;) {
-        const double c = static_cast<double>(lengths[i]);
-        bool solves = false, cut_off = false;
-        for (; i < n && static_cast<double>(lengths[i]) == c; ++i) {
-          const std::uint32_t m = times[i];
-          if (m == 0) continue;
-          const bool censored = sample.censored(i);
-          below += static_cast<double>(m) * c;
-          drawn_below += m;
-          solved += censored ? 0 : m;
-          solves = solves || !censored;
-          cut_off = cut_off || (censored && !sample.never(i));
-        }
-        if (c > cap) break;
-        if (solves && solved >= min_solved) {
-          const double ert =
-              (below + c * static_cast<double>(n - drawn_below)) / static_cast<double>(solved);
-          if (ert < least) least = ert, at = c;
-        }
-        if (cut_off) break;  // past an unsolved run's length nothing is known
-      }
-      if (!std::isfinite(least)) continue;
-      cutoffs.push_back(at);
-      optimism += cost(at) - least;
-    }
-  });
-  if (cutoffs.empty()) return choice;
-  const MeanInterval ends = percentile_ends(cutoffs);
-  choice.cutoff_low = ends.low;
-  choice.cutoff_high = ends.high;
-  choice.corrected = best.ert + optimism / static_cast<double>(cutoffs.size());
-  return choice;
-}
-
 RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
                              std::size_t min_solved) {
-  return restart_choice(sorted_sample(sample), cap, min_solved);
+  return run_intervals(sorted_sample(sample), HUGE_VAL, RestartSearch{cap, min_solved}).choice;
 }
 
 std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,

@@ -194,8 +194,10 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample);
 // whole numbers below 2^31, as evaluations usually are, and the sample's
 // size times the largest stays below 2^53, so that a double would sum any
 // resample exactly too.
+std::vector<double> signed_sample(const SortedSample& sample);
 std::vector<double> signed_sample(const std::vector<Observation>& sample);
 inline constexpr double kExactSum = 9007199254740992;  // 2^53
+std::optional<std::vector<std::int32_t>> narrow_signed_sample(const SortedSample& sample);
 std::optional<std::vector<std::int32_t>> narrow_signed_sample(
     const std::vector<Observation>& sample);
 std::vector<ExpectedTime> expected_running_times(const std::vector<std::vector<double>>& samples);
@@ -231,13 +233,12 @@ RestartPoint best_restart(const std::vector<RestartPoint>& curve,
 // noisy curve corrected for its optimism (Efron's: the resamples' own
 // least is lower than what their cut-off costs on the runs themselves, by
 // optimism on average). Resamples in which no cut-off qualifies are not
-// counted.
+// counted. run_intervals gives the same beside its intervals, from their
+// resamples.
 struct RestartChoice {
   double cutoff_low = HUGE_VAL, cutoff_high = HUGE_VAL;
   double corrected = HUGE_VAL;
 };
-RestartChoice restart_choice(const SortedSample& sample, double cap = HUGE_VAL,
-                             std::size_t min_solved = kMinRestartSolved);
 RestartChoice restart_choice(const std::vector<Observation>& sample, double cap = HUGE_VAL,
                              std::size_t min_solved = kMinRestartSolved);
 
@@ -250,14 +251,22 @@ MeanInterval restart_interval(const std::vector<Observation>& sample, double cut
 // once: the mean's when every run is solved (the expected running time is
 // then the mean), otherwise the expected running time's, and the expected
 // running time's with a restart every cutoff evaluations (infinite ends
-// when cutoff is not finite). The first is the very interval mean_interval
-// or expected_running_time gives alone, from the same draws.
+// when cutoff is not finite); with a search, the cut-off chosen anew in
+// each resample, as restart_choice chooses it among the cut-offs up to
+// its cap. The first is the very interval mean_interval or
+// expected_running_time gives alone, from the same draws.
+struct RestartSearch {
+  double cap = HUGE_VAL;
+  std::size_t min_solved = kMinRestartSolved;
+};
 struct RunIntervals {
   std::optional<MeanInterval> mean;
   ExpectedTime ert;  // value infinite when every run is solved
   MeanInterval restart;
+  RestartChoice choice;  // none without a search
 };
-RunIntervals run_intervals(const SortedSample& sample, double cutoff);
+RunIntervals run_intervals(const SortedSample& sample, double cutoff,
+                           std::optional<RestartSearch> search = std::nullopt);
 RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff);
 
 // The same intervals at each of the cut-offs, all from one set of

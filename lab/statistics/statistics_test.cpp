@@ -566,6 +566,21 @@ TEST(RunIntervals, OneSetOfResamplesGivesEachIntervalItsOwnFunctionGives) {
       } else {
         EXPECT_TRUE(std::isinf(together.restart.low));
       }
+      // The cut-off chosen anew in the same resamples leaves every other
+      // interval as it was, and is restart_choice's.
+      const RunIntervals searched = run_intervals(sorted_sample(*sample), cutoff, RestartSearch{});
+      const RestartChoice choice = restart_choice(*sample);
+      EXPECT_TRUE(std::isfinite(choice.corrected));
+      EXPECT_EQ(searched.choice.cutoff_low, choice.cutoff_low);
+      EXPECT_EQ(searched.choice.cutoff_high, choice.cutoff_high);
+      EXPECT_EQ(searched.choice.corrected, choice.corrected);
+      EXPECT_EQ(searched.mean.has_value(), together.mean.has_value());
+      if (together.mean) {
+        EXPECT_EQ(searched.mean->low, together.mean->low);
+      }
+      EXPECT_EQ(searched.ert.high, together.ert.high);
+      EXPECT_EQ(searched.restart.low, together.restart.low);
+      EXPECT_EQ(searched.restart.high, together.restart.high);
     }
   }
   const RunIntervals one = run_intervals({{7.0, false}}, 7.0);

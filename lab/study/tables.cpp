@@ -129,13 +129,15 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
     std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",
                  shown(s.median, kHalves).c_str(), shown(s.median_ci.low, kCounts).c_str(),
                  shown(s.median_ci.high, kCounts).c_str());
-  // The restart estimate's cut-off first, so that every interval comes
-  // from one set of resamples.
+  // The restart estimate's cut-off first, so that every interval, and the
+  // cut-off chosen anew, comes from one set of resamples.
   const std::vector<RestartPoint> curve =
       search == Search::genetic ? restart_curve(sample, restart_cap) : std::vector<RestartPoint>{};
   const RestartPoint best = best_restart(curve);
+  const bool restarts = std::isfinite(best.ert);
   const RunIntervals intervals =
-      run_intervals(sample, std::isfinite(best.ert) ? best.cutoff : HUGE_VAL);
+      run_intervals(sample, restarts ? best.cutoff : HUGE_VAL,
+                    restarts ? std::optional(RestartSearch{restart_cap}) : std::nullopt);
   if (const std::optional<MeanInterval>& mean = intervals.mean) {
     // Every run solved: the expected running time is the mean itself, one
     // number with one interval.
@@ -153,7 +155,7 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
                  rounded(ert.value, 4).c_str(), stable(ert.low, ert.low_error).c_str(),
                  stable(ert.high, ert.high_error).c_str());
   if (curve.empty()) return;
-  if (!std::isfinite(best.ert)) {
+  if (!restarts) {
     std::fprintf(out,
                  "  restarts: fewer than %s runs solved within any cut-off, so the sample\n"
                  "    cannot tell where a restart would pay\n",
@@ -170,7 +172,7 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
   // The cut-off is itself an estimate, and the least of a noisy curve lies
   // below what its cut-off costs: a bootstrap that chooses it anew says by
   // how much.
-  const RestartChoice choice = restart_choice(sample, restart_cap);
+  const RestartChoice& choice = intervals.choice;
   if (std::isfinite(choice.corrected))
     std::fputs(
         wrapped("    ", "the cut-off chosen anew in resamples of the runs: " +

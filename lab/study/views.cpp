@@ -56,12 +56,13 @@ std::optional<ExpectedTime> print_targets(std::FILE* out, const std::vector<Seed
   std::optional<ExpectedTime> at_stop;
   // Each target's summary, then their expected running times at once, from
   // the samples kept in 32 bits a run while they fit, else as doubles: a
-  // target's observations are held only while it is summed up.
+  // target's sorted sample is held only while it is summed up.
   std::vector<Summary> summaries;
   std::vector<std::vector<std::int32_t>> narrow;
   std::vector<std::vector<double>> wide;
   for (std::size_t k = 0; k < ladders.targets.size(); ++k) {
-    std::vector<Observation> sample = reached_observations(runs, marks, k, budget);
+    const SortedSample sample = sorted_sample(
+        runs.size(), [&](std::size_t r) { return reached_observation(runs, marks, r, k, budget); });
     std::optional<std::vector<std::int32_t>> values;
     if (wide.empty()) values = narrow_signed_sample(sample);
     if (values) {
@@ -71,7 +72,7 @@ std::optional<ExpectedTime> print_targets(std::FILE* out, const std::vector<Seed
       narrow.clear();
       wide.push_back(signed_sample(sample));
     }
-    summaries.push_back(summarize(std::move(sample)));
+    summaries.push_back(summarize(sample));
   }
   const std::vector<ExpectedTime> erts =
       wide.empty() ? expected_running_times(narrow) : expected_running_times(wide);
