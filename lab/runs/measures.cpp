@@ -33,18 +33,24 @@ std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measur
   return sample;
 }
 
-SortedSample sorted_sample(const std::vector<SeededRun>& runs, Measure measure) {
-  return sorted_sample(runs.size(), [&](std::size_t i) { return observation(runs[i], measure); });
+SortedSample sorted_sample(const std::vector<SeededRun>& runs, Measure measure,
+                           std::uint64_t budget) {
+  return sorted_sample(
+      runs.size(), [&](std::size_t i) { return observation(cut_run(runs[i], budget), measure); });
+}
+
+SeededRun cut_run(SeededRun run, std::uint64_t budget) {
+  if (run.evaluations <= budget) return run;
+  run.solved = run.stuck = false;
+  run.evaluations = budget;
+  run.distinct = static_cast<std::uint32_t>(std::min<std::uint64_t>(run.distinct, budget));
+  return run;
 }
 
 std::vector<SeededRun> cut_at(const std::vector<SeededRun>& runs, std::uint64_t budget) {
-  std::vector<SeededRun> cut = runs;
-  for (SeededRun& run : cut) {
-    if (run.evaluations <= budget) continue;
-    run.solved = run.stuck = false;
-    run.evaluations = budget;
-    run.distinct = static_cast<std::uint32_t>(std::min<std::uint64_t>(run.distinct, budget));
-  }
+  std::vector<SeededRun> cut;
+  cut.reserve(runs.size());
+  for (const SeededRun& run : runs) cut.push_back(cut_run(run, budget));
   return cut;
 }
 

@@ -16,8 +16,10 @@ enum class Measure { generations, evaluations, distinct, draws, milliseconds };
 // never solving.
 std::vector<Observation> observations(const std::vector<SeededRun>& runs, Measure measure);
 Observation observation(const SeededRun& run, Measure measure);
-// The same laid out for the estimators, in less room.
-SortedSample sorted_sample(const std::vector<SeededRun>& runs, Measure measure);
+// The same laid out for the estimators, in less room; of the runs as
+// cut_at(runs, budget) leaves them.
+SortedSample sorted_sample(const std::vector<SeededRun>& runs, Measure measure,
+                           std::uint64_t budget = UINT64_MAX);
 
 // The runs as a budget of evaluations would have left them, so that
 // searches with different budgets are set side by side on the least: a run
@@ -26,6 +28,9 @@ SortedSample sorted_sample(const std::vector<SeededRun>& runs, Measure measure);
 // needed). Generations, draws and seconds stay as they were: only the
 // evaluation rows read runs cut so.
 std::vector<SeededRun> cut_at(const std::vector<SeededRun>& runs, std::uint64_t budget);
+// The same of one run, for a study that reads its runs cut one by one
+// rather than hold a cut copy of them all.
+SeededRun cut_run(SeededRun run, std::uint64_t budget);
 
 // The summary of the runs' evaluations.
 Summary evaluations_of(const std::vector<SeededRun>& runs);

@@ -354,6 +354,10 @@ std::optional<MeanInterval> mean_interval(const std::vector<Observation>& sample
     if (o.censored) return std::nullopt;
     values.push_back(o.value);
   }
+  return mean_interval_of_values(values);
+}
+
+std::optional<MeanInterval> mean_interval_of_values(const std::vector<double>& values) {
   if (values.empty()) return std::nullopt;
   return bca_mean(values);
 }
@@ -412,6 +416,15 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
   result.low_error = band.low_error;
   result.high_error = band.high_error;
   return result;
+}
+
+ExpectedTime expected_running_time(const SortedSample& sample) {
+  ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
+  if (sample.size() < 2 || !std::isfinite(result.value)) return result;
+  const RunIntervals intervals = run_intervals(sample, HUGE_VAL);
+  if (const std::optional<MeanInterval>& mean = intervals.mean)
+    return {result.value, mean->low, mean->high, mean->low_error, mean->high_error};
+  return intervals.ert;
 }
 
 std::vector<ExpectedTime> expected_running_times(const std::vector<std::vector<double>>& samples) {

@@ -162,6 +162,7 @@ struct MeanInterval {
   double low_error = 0, high_error = 0;
 };
 std::optional<MeanInterval> mean_interval(const std::vector<Observation>& sample);
+std::optional<MeanInterval> mean_interval_of_values(const std::vector<double>& values);
 
 // The acceleration a of the mean's BCa interval, from the jackknife:
 // positive for a sample skewed to the right, whose interval then reaches
@@ -185,6 +186,8 @@ struct ExpectedTime {
   double low_error = 0, high_error = 0;  // as MeanInterval's
 };
 ExpectedTime expected_running_time(const std::vector<Observation>& sample);
+// The same, bit for bit, from run_intervals' resamples.
+ExpectedTime expected_running_time(const SortedSample& sample);
 // The same of several samples, each as expected_running_time gives it, bit
 // for bit; those of the first one's size (the targets of one search's runs)
 // from one set of resamples, whose draws are the same for every sample of a
@@ -275,6 +278,15 @@ RunIntervals run_intervals(const std::vector<Observation>& sample, double cutoff
 std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
                                        const std::vector<double>& cutoffs);
 
+// A sample read run by run, for the comparisons of a study too large to
+// hold its samples whole beside its runs: size observations, at(i) the
+// i-th. view_of reads a sample held whole.
+struct SampleView {
+  std::size_t size = 0;
+  std::function<Observation(std::size_t)> at;
+};
+SampleView view_of(const std::vector<Observation>& sample);
+
 // A per-seed comparison of two samples run on the same seeds, b against a,
 // each run cut at one budget B: a run unsolved within it (stuck ones too)
 // counts as censored at B. How often b took longer, shorter or the same (a
@@ -312,6 +324,7 @@ struct Paired {
   double crossing = std::numeric_limits<double>::quiet_NaN();
   bool b_ahead_first = false;
 };
+Paired compare_paired(const SampleView& a, const SampleView& b);
 Paired compare_paired(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
 // The chance that b's run is shorter than a's on the same seed, ties
@@ -322,6 +335,7 @@ Paired compare_paired(const std::vector<Observation>& a, const std::vector<Obser
 struct Superiority {
   double share, low, high;
 };
+Superiority shorter_share(const SampleView& a, const SampleView& b);
 Superiority shorter_share(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
 // The mean of paired differences with its 95% t interval, as R's
@@ -360,6 +374,7 @@ Fit mcnemar(std::size_t only_first, std::size_t only_second);
 // other was solved or cut off (a run cut off at that very value is still
 // at risk): +1/2 to observed less expected for that side, 1/4 to the
 // variance; the statistic is chi-square on one degree of freedom.
+Fit logrank_by_seed(const SampleView& a, const SampleView& b);
 Fit logrank_by_seed(const std::vector<Observation>& a, const std::vector<Observation>& b);
 
 // The seeds a paired t-test of log ratios needs to find a given ratio

@@ -566,6 +566,14 @@ TEST(RunIntervals, OneSetOfResamplesGivesEachIntervalItsOwnFunctionGives) {
       } else {
         EXPECT_TRUE(std::isinf(together.restart.low));
       }
+      // Read from the sorted sample, the expected running time is the same
+      // bit for bit.
+      const ExpectedTime ert = expected_running_time(*sample),
+                         sorted = expected_running_time(sorted_sample(*sample));
+      EXPECT_EQ(sorted.value, ert.value);
+      EXPECT_EQ(sorted.low, ert.low);
+      EXPECT_EQ(sorted.high, ert.high);
+      EXPECT_EQ(sorted.high_error, ert.high_error);
       // The cut-off chosen anew in the same resamples leaves every other
       // interval as it was, and is restart_choice's.
       const RunIntervals searched = run_intervals(sorted_sample(*sample), cutoff, RestartSearch{});
@@ -587,6 +595,13 @@ TEST(RunIntervals, OneSetOfResamplesGivesEachIntervalItsOwnFunctionGives) {
   ASSERT_TRUE(one.mean);
   EXPECT_EQ(one.mean->low, 7.0);
   EXPECT_TRUE(std::isinf(one.restart.low));
+  // One run, or none solved: an expected running time without an interval.
+  for (const std::vector<Observation>& few : {sample_of({7}, {1}), sample_of({5, 5}, {0, 0})}) {
+    const ExpectedTime sorted = expected_running_time(sorted_sample(few));
+    EXPECT_EQ(sorted.value, expected_running_time(few).value);
+    EXPECT_TRUE(std::isinf(sorted.low));
+    EXPECT_TRUE(std::isinf(sorted.high));
+  }
 }
 
 TEST(ExpectedRunningTimes, OneSetOfResamplesGivesEachTheIntervalOfItsOwn) {

@@ -128,22 +128,27 @@ void print_compare(std::FILE* out, const Study& study) {
                       random_budget = random_search_budget(study.settings),
                       least = std::min(ga_budget, random_budget);
   print_cut_note(out, "The two searches'", least, std::max(ga_budget, random_budget));
-  const std::vector<SeededRun> ga = cut_at(study.runs, least), random = cut_at(study.random, least);
+  // Both read at least, run by run.
+  const std::vector<SeededRun>&ga = study.runs, &random = study.random;
   std::fprintf(out, "\n");
   std::vector<std::string> bounds;
   print_summary_header(out);
-  print_summary(out, "genetic algorithm", ga, Measure::evaluations);
-  print_summary(out, "  distinct", ga, Measure::distinct, &bounds);
-  print_summary(out, "random search", random, Measure::evaluations);
-  print_summary(out, "  distinct", random, Measure::distinct, &bounds);
+  print_summary(out, "genetic algorithm", ga, Measure::evaluations, nullptr, least);
+  print_summary(out, "  distinct", ga, Measure::distinct, &bounds, least);
+  print_summary(out, "random search", random, Measure::evaluations, nullptr, least);
+  print_summary(out, "  distinct", random, Measure::distinct, &bounds, least);
   print_bounds_note(out, bounds);
   std::fprintf(out, "\n");
   print_search(out, "genetic algorithm", ga, Search::genetic,
-               first_attempt_evaluations(study.settings));
-  print_search(out, "random search", random, Search::random);
+               first_attempt_evaluations(study.settings), least);
+  print_search(out, "random search", random, Search::random, HUGE_VAL, least);
   print_interval_note(out);
-  print_censoring_note(out, any_unsolved(ga) || any_unsolved(random), /*any_missing=*/false);
-  print_stuck_note(out, stuck_count(ga));
+  const auto unsolved = [least](const SeededRun& run) { return !cut_run(run, least).solved; };
+  print_censoring_note(out,
+                       std::any_of(ga.begin(), ga.end(), unsolved) ||
+                           std::any_of(random.begin(), random.end(), unsolved),
+                       /*any_missing=*/false);
+  print_stuck_note(out, stuck_count(ga, least));
   if (grid.within > 0) {
     std::fprintf(out, "random search expects %llu / %llu = %.1f evaluations under any budget\n",
                  static_cast<unsigned long long>(grid.pairs),
@@ -193,44 +198,48 @@ std::string median_ratio_text(const Paired& p) {
 void print_pairs(std::FILE* out, const Study& study) {
   const SweepRuns& base = study.values[study.baseline];
   const auto [common, largest] = budget_range(study.values);
-  // Each value's runs cut at the common budget: their evaluations, censored
-  // at it where not solved within it. A stuck run never solves: it counts
-  // at the budget, not at the few evaluations it made.
-  std::vector<std::vector<Observation>> cut;
-  for (const SweepRuns& value : study.values) {
-    std::vector<Observation>& sample = cut.emplace_back();
-    for (const SeededRun& run : value.runs)
-      sample.push_back(run.solved && run.evaluations <= common
-                           ? Observation{static_cast<double>(run.evaluations), false}
-                           : Observation{static_cast<double>(common), true});
-  }
+  // Each value's runs cut at the common budget, read run by run: their
+  // evaluations, censored at it where not solved within it. A stuck run
+  // never solves: it counts at the budget, not at the few evaluations it
+  // made.
+  const auto cut = [budget = common](const SweepRuns& value) {
+    return SampleView{value.runs.size(), [&value, budget](std::size_t i) {
+                        const SeededRun& run = value.runs[i];
+                        return run.solved && run.evaluations <= budget
+                                   ? Observation{static_cast<double>(run.evaluations), false}
+                                   : Observation{static_cast<double>(budget), true};
+                      }};
+  };
   std::fprintf(out,
                "\nagainst %s %s, seed by seed\n(b/a: a value's evaluations over the "
                "baseline's on the same seed; unsolved\nand stuck runs count at the budget, "
                "below which they did not solve):\n",
                study.vary.c_str(), base.label.c_str());
   print_cut_note(out, "The values'", common, largest);
-  const std::vector<Observation>& a = cut[study.baseline];
+  const SampleView a = cut(study.values[study.baseline]);
   // Every value's tests first, so that their p-values are adjusted for how
   // many values are set against the baseline.
   std::vector<std::size_t> compared;
   std::vector<Paired> paired;
+  std::vector<Superiority> shorter;
   std::vector<double> wilcoxon, mcnemar_p, logrank_p;
   std::vector<std::pair<std::size_t, std::size_t>> discordant;
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     if (v == study.baseline) continue;
     compared.push_back(v);
-    paired.push_back(compare_paired(a, cut[v]));
+    const SampleView b = cut(study.values[v]);
+    paired.push_back(compare_paired(a, b));
     wilcoxon.push_back(paired.back().wilcoxon_p);
     std::size_t only_base = 0, only_value = 0;
-    for (std::size_t i = 0; i < cut[study.baseline].size() && i < cut[v].size(); ++i) {
-      const bool x = !cut[study.baseline][i].censored, y = !cut[v][i].censored;
+    for (std::size_t i = 0; i < a.size && i < b.size; ++i) {
+      const bool x = !a.at(i).censored, y = !b.at(i).censored;
       only_base += x && !y ? 1 : 0;
       only_value += y && !x ? 1 : 0;
     }
     discordant.push_back({only_base, only_value});
     mcnemar_p.push_back(mcnemar(only_base, only_value).p);
-    logrank_p.push_back(logrank_by_seed(cut[study.baseline], cut[v]).p);
+    logrank_p.push_back(logrank_by_seed(a, b).p);
+    shorter.push_back(shorter_share(a, b));
   }
   const std::vector<double> wilcoxon_holm = holm(wilcoxon), mcnemar_holm = holm(mcnemar_p),
                             logrank_holm = holm(logrank_p);
@@ -289,10 +298,9 @@ void print_pairs(std::FILE* out, const Study& study) {
                  "  which solved first, seed by seed (a sign test; the log-rank in strata of\n"
                  "    one seed): p = %s (Holm %s)\n",
                  general(logrank_p[k], 2).c_str(), general(logrank_holm[k], 2).c_str());
-    const Superiority shorter = shorter_share(a, cut[compared[k]]);
     std::fprintf(out, "  shorter than the baseline on a seed: %s (%s to %s), ties half\n",
-                 fixed(shorter.share, 3).c_str(), fixed(shorter.low, 3).c_str(),
-                 fixed(shorter.high, 3).c_str());
+                 fixed(shorter[k].share, 3).c_str(), fixed(shorter[k].low, 3).c_str(),
+                 fixed(shorter[k].high, 3).c_str());
     const std::string solved = "  solved only here " + whole(discordant[k].second) +
                                ", only by the baseline " + whole(discordant[k].first) + ":";
     const std::string test =
@@ -319,8 +327,6 @@ void print_sweep(std::FILE* out, const Study& study) {
   const BudgetRange budgets = budget_range(study.values);
   const std::uint64_t least = is_budget_setting(study.vary) ? budgets.largest : budgets.least;
   print_cut_note(out, "The values'", least, budgets.largest);
-  std::vector<std::vector<SeededRun>> cut;  // each value's runs, read at least
-  for (const SweepRuns& value : study.values) cut.push_back(cut_at(value.runs, least));
   std::fprintf(out, "\n");
   std::vector<std::vector<std::string>> rows = {
       {study.vary, "solved", "median", "95% interval", "mean", "p90", "ERT"}};
@@ -328,7 +334,10 @@ void print_sweep(std::FILE* out, const Study& study) {
   std::vector<ExpectedTime> erts;  // the bootstrap is dear: once a value
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     const SweepRuns& value = study.values[v];
-    const std::vector<Observation> sample = observations(cut[v], Measure::evaluations);
+    // The value's runs read at least, one by one.
+    const SortedSample sample = sorted_sample(value.runs.size(), [&](std::size_t r) {
+      return observation(cut_run(value.runs[r], least), Measure::evaluations);
+    });
     const Summary s = summarize(sample);
     const ExpectedTime& ert = erts.emplace_back(expected_running_time(sample));
     censored = censored || s.censored > 0;
@@ -354,7 +363,9 @@ void print_sweep(std::FILE* out, const Study& study) {
   std::size_t stuck = 0;
   std::string stuck_values;
   for (std::size_t v = 0; v < study.values.size(); ++v) {
-    const std::size_t count = stuck_count(cut[v]);
+    const std::vector<SeededRun>& runs = study.values[v].runs;
+    const auto count = static_cast<std::size_t>(std::count_if(
+        runs.begin(), runs.end(), [&](const SeededRun& run) { return cut_run(run, least).stuck; }));
     if (count == 0) continue;
     stuck += count;
     stuck_values.append(stuck_values.empty() ? "" : ", ")

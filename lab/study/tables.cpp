@@ -36,8 +36,8 @@ void print_summary_header(std::FILE* out) {
 }
 
 void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                   Measure measure, std::vector<std::string>* bounds) {
-  const SortedSample sample = sorted_sample(runs, measure);
+                   Measure measure, std::vector<std::string>* bounds, std::uint64_t budget) {
+  const SortedSample sample = sorted_sample(runs, measure, budget);
   // Only generations and evaluations are where the budget cuts every
   // unsolved run off alike; on the other scales it cuts each off where it
   // stands.
@@ -85,9 +85,9 @@ void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Searc
   print_bounds_note(out, bounds);
 }
 
-std::size_t stuck_count(const std::vector<SeededRun>& runs) {
-  return static_cast<std::size_t>(
-      std::count_if(runs.begin(), runs.end(), [](const SeededRun& run) { return run.stuck; }));
+std::size_t stuck_count(const std::vector<SeededRun>& runs, std::uint64_t budget) {
+  return static_cast<std::size_t>(std::count_if(
+      runs.begin(), runs.end(), [&](const SeededRun& run) { return cut_run(run, budget).stuck; }));
 }
 
 void print_stuck_note(std::FILE* out, std::size_t stuck) {
@@ -113,17 +113,18 @@ std::string share_interval_text(const Proportion& share) {
 }
 
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                  Search search, double restart_cap) {
-  const std::size_t solved = solved_count(runs);
+                  Search search, double restart_cap, std::uint64_t budget) {
+  const auto solved = static_cast<std::size_t>(std::count_if(
+      runs.begin(), runs.end(), [&](const SeededRun& run) { return cut_run(run, budget).solved; }));
   const Proportion share = success_interval(solved, runs.size());
-  const std::size_t stuck = stuck_count(runs);
+  const std::size_t stuck = stuck_count(runs, budget);
   const std::string head = std::string(label) + ", " + whole(solved) + " of " + whole(runs.size()) +
                            " solved" + (stuck > 0 ? ", " + whole(stuck) + " stuck" : std::string());
   const std::string interval = "(95% interval " + share_interval_text(share) + ")";
   // The interval on a line of its own when both do not fit in 80 columns.
   std::fprintf(out, "%s%s%s\n", head.c_str(), head.size() + interval.size() < 80 ? " " : "\n  ",
                interval.c_str());
-  const SortedSample sample = sorted_sample(runs, Measure::evaluations);
+  const SortedSample sample = sorted_sample(runs, Measure::evaluations, budget);
   const Summary s = summarize(sample);
   if (s.has_median_interval)
     std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",

@@ -24,10 +24,12 @@ std::string solved_text(const std::vector<SeededRun>& runs);
 // max of the runs' measure. Counts print whole with halves for medians and
 // means; times to the millisecond's thousandth.
 // A quantile only bounded prints "unknown", and appends to bounds (when
-// given) the line that says between what.
+// given) the line that says between what. Here and below, budget reads
+// the runs as cut_at(runs, budget) leaves them, without a cut copy.
 void print_summary_header(std::FILE* out);
 void print_summary(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                   Measure measure, std::vector<std::string>* bounds = nullptr);
+                   Measure measure, std::vector<std::string>* bounds = nullptr,
+                   std::uint64_t budget = UINT64_MAX);
 // The bounds of the quantiles a table printed as "unknown", once below it.
 void print_bounds_note(std::FILE* out, const std::vector<std::string>& bounds);
 
@@ -43,7 +45,7 @@ void print_run_lengths(std::FILE* out, const std::vector<SeededRun>& runs, Searc
 // of their own (first_attempt_evaluations), past which no cut-off is
 // offered.
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
-                  Search search, double restart_cap = HUGE_VAL);
+                  Search search, double restart_cap = HUGE_VAL, std::uint64_t budget = UINT64_MAX);
 
 // Which interval each line gives.
 void print_interval_note(std::FILE* out);
@@ -53,7 +55,7 @@ void print_interval_note(std::FILE* out);
 void print_table(std::FILE* out, const std::vector<std::vector<std::string>>& rows);
 
 // How many of the runs ended stuck, and what that means, once, when any did.
-std::size_t stuck_count(const std::vector<SeededRun>& runs);
+std::size_t stuck_count(const std::vector<SeededRun>& runs, std::uint64_t budget = UINT64_MAX);
 void print_stuck_note(std::FILE* out, std::size_t stuck);
 
 // A share's exact interval, "99.6% to 100.0%", with enough decimals that

@@ -137,13 +137,14 @@ void print_budgets(std::FILE* out, const LadderMarks& marks, const Ladders& ladd
 }
 
 // Each run's area under its share of targets reached, up to budget.
-std::vector<Observation> areas(const LadderMarks& marks, double budget) {
-  std::vector<Observation> sample;
+std::vector<double> areas(const LadderMarks& marks, double budget) {
+  std::vector<double> sample;
+  sample.reserve(marks.count);
   std::vector<double> reached(marks.targets);
   for (std::size_t r = 0; r < marks.count; ++r) {
     for (std::size_t k = 0; k < marks.targets; ++k)
       reached[k] = static_cast<double>(reached_at(marks, r, k));
-    sample.push_back({climb_area(reached, budget), false});
+    sample.push_back(climb_area(reached, budget));
   }
   return sample;
 }
@@ -153,10 +154,11 @@ struct Area {
   std::optional<MeanInterval> interval;
 };
 Area area_of(const LadderMarks& marks, double budget) {
-  const std::vector<Observation> sample = areas(marks, budget);
+  const std::vector<double> sample = areas(marks, budget);
   double sum = 0.0;
-  for (const Observation& o : sample) sum += o.value;
-  return {sample.empty() ? 0.0 : sum / static_cast<double>(sample.size()), mean_interval(sample)};
+  for (const double area : sample) sum += area;
+  return {sample.empty() ? 0.0 : sum / static_cast<double>(sample.size()),
+          mean_interval_of_values(sample)};
 }
 std::string area_interval_text(const Area& area) {
   if (!area.interval) return "-";
@@ -261,25 +263,26 @@ void print_sweep_views(std::FILE* out, const Study& study) {
                    [&](std::size_t a, std::size_t b) { return found[a].value > found[b].value; });
   // Each value's areas seed by seed against the baseline's: whether a
   // difference of ranks is resolved.
-  const std::vector<Observation> base = areas(study.values[study.baseline].marks, budget);
+  const std::vector<double> base = areas(study.values[study.baseline].marks, budget);
   std::vector<std::vector<std::string>> ranked = {
       {study.vary, "area", "95% interval", "b - a", "95% interval", "ERT at the stop"}};
   for (const std::size_t v : order) {
     const SweepRuns& value = study.values[v];
     std::string difference = "baseline", interval = "";
     if (v != study.baseline) {
-      const std::vector<Observation> these = areas(value.marks, budget);
-      std::vector<double> d;
-      for (std::size_t i = 0; i < these.size() && i < base.size(); ++i)
-        d.push_back(these[i].value - base[i].value);
+      // The differences where the value's areas lie.
+      std::vector<double> d = areas(value.marks, budget);
+      d.resize(std::min(d.size(), base.size()));
+      for (std::size_t i = 0; i < d.size(); ++i) d[i] -= base[i];
       const MeanDifference m = mean_difference(d);
       difference = signed_fixed(m.mean, 3);
       interval = signed_fixed(m.low, 3) + " to " + signed_fixed(m.high, 3);
     }
     ranked.push_back(
         {value.label, fixed(found[v].value, 3), area_interval_text(found[v]), difference, interval,
-         ert_text(
-             expected_evaluations(observations(cut_at(value.runs, least), Measure::evaluations)))});
+         ert_text(expected_evaluations(sorted_sample(value.runs.size(), [&](std::size_t r) {
+           return observation(cut_run(value.runs[r], least), Measure::evaluations);
+         })))});
   }
   std::fputs(wrapped("",
                      "the values by their area, the greatest first (b - a: against " + study.vary +
