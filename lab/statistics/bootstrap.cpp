@@ -419,6 +419,16 @@ ExpectedTime expected_running_time(const std::vector<Observation>& sample) {
 }
 
 ExpectedTime expected_running_time(const SortedSample& sample) {
+  // A sample that fits the caches resamples fastest read at random in its
+  // own order, and takes little room so.
+  if (sample.size() < kStraightThrough) {
+    std::vector<Observation> observations(sample.size());
+    for (std::size_t i = 0; i < observations.size(); ++i) {
+      const std::size_t k = sample.place[i];
+      observations[i] = {sample.length(k), sample.censored(k), sample.never(k)};
+    }
+    return expected_running_time(observations);
+  }
   ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
   if (sample.size() < 2 || !std::isfinite(result.value)) return result;
   const RunIntervals intervals = run_intervals(sample, HUGE_VAL);
@@ -488,6 +498,7 @@ RunIntervals run_intervals(const SortedSample& sample, double cutoff,
     return known->second = within > 0 ? spent / static_cast<double>(within) : HUGE_VAL;
   };
   double optimism = 0.0;
+  const bool restarts = std::isfinite(cutoff);
   with_lengths(sample, [&](const auto& lengths) {
     for (std::size_t b = 0; b < first.size(); ++b) {
       double total = 0.0, spent = 0.0;
@@ -497,6 +508,7 @@ RunIntervals run_intervals(const SortedSample& sample, double cutoff,
         const double drawn = static_cast<double>(m);
         total += drawn * length;
         solved += solves ? m : 0;
+        if (!restarts) return;
         spent += drawn * std::min(length, cutoff);
         within += solves && length <= cutoff ? m : 0;
       };
@@ -508,7 +520,7 @@ RunIntervals run_intervals(const SortedSample& sample, double cutoff,
         std::fill(times.begin(), times.end(), 0u);
         for (std::size_t i = 0; i < n; ++i) {
           const std::size_t k = sample.place[draw()];
-          add(static_cast<double>(lengths[k]), !sample.censored(k), 1u);
+          add(static_cast<double>(lengths[k]), all_solved || !sample.censored(k), 1u);
           if (choose) ++times[k];
         }
       }
