@@ -335,9 +335,7 @@ void print_sweep(std::FILE* out, const Study& study) {
   for (std::size_t v = 0; v < study.values.size(); ++v) {
     const SweepRuns& value = study.values[v];
     // The value's runs read at least, one by one.
-    const SortedSample sample = sorted_sample(value.runs.size(), [&](std::size_t r) {
-      return observation(cut_run(value.runs[r], least), Measure::evaluations);
-    });
+    const SortedSample sample = sorted_sample(value.runs, Measure::evaluations, least);
     const Summary s = summarize(sample);
     const ExpectedTime& ert = erts.emplace_back(expected_running_time(sample));
     censored = censored || s.censored > 0;

@@ -280,9 +280,7 @@ void print_sweep_views(std::FILE* out, const Study& study) {
     }
     ranked.push_back(
         {value.label, fixed(found[v].value, 3), area_interval_text(found[v]), difference, interval,
-         ert_text(expected_evaluations(sorted_sample(value.runs.size(), [&](std::size_t r) {
-           return observation(cut_run(value.runs[r], least), Measure::evaluations);
-         })))});
+         ert_text(expected_evaluations(sorted_sample(value.runs, Measure::evaluations, least)))});
   }
   std::fputs(wrapped("",
                      "the values by their area, the greatest first (b - a: against " + study.vary +
