@@ -2,7 +2,9 @@
 // runs solved (or of (run, target) pairs reached) with random search's law.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "lab/pictures/internal/panel_parts.h"
 #include "lab/pictures/panels.h"
@@ -126,6 +128,19 @@ void draw_histogram_panel(Svg& svg, double x, double y, double width, double hei
   svg_group_end(svg);
 }
 
+std::size_t Curve::total() const {
+  if (counts.empty()) return evaluations.size();
+  std::size_t sum = 0;
+  for (const std::size_t c : counts) sum += c;
+  return sum;
+}
+
+std::size_t Curve::solved_total() const {
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < solved.size(); ++i) sum += solved[i] ? count(i) : 0;
+  return sum;
+}
+
 namespace {
 
 // The plot area of a run-length distribution: n on a log axis, the share
@@ -170,18 +185,23 @@ double law_expectation(const EcdfLaw& law, double budget) {
 
 // One search's step curve with its 95% DKW band, ending at its budget.
 void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) {
-  std::vector<double> solved;
+  // The solved values in order, each with how many runs it stands for.
+  std::vector<std::pair<double, std::size_t>> solved;
   for (std::size_t i = 0; i < curve.evaluations.size(); ++i)
-    if (curve.solved[i]) solved.push_back(std::max(curve.evaluations[i], 1.0));
+    if (curve.solved[i]) solved.push_back({std::max(curve.evaluations[i], 1.0), curve.count(i)});
   std::sort(solved.begin(), solved.end());
-  const double total = static_cast<double>(std::max<std::size_t>(curve.evaluations.size(), 1));
+  const std::size_t runs = curve.total();
+  const double total = static_cast<double>(std::max<std::size_t>(runs, 1));
   const double end = curve.budget > 0 ? view.axis.at(curve.budget) : view.axis.to;
   Points steps = {{view.axis.from, 0.0}};
   // Steps closer than half a pixel are one step, which keeps the file of
-  // thousands of runs small. Shares first, turned into y below.
-  for (std::size_t i = 0; i < solved.size(); ++i) {
-    const double sx = view.axis.at(solved[i]);
-    const double after = static_cast<double>(i + 1) / total;
+  // thousands of runs small; so are the runs of one entry. Shares first,
+  // turned into y below.
+  std::size_t below = 0;
+  for (const auto& [value, count] : solved) {
+    const double sx = view.axis.at(value);
+    below += count;
+    const double after = static_cast<double>(below) / total;
     if (steps.size() > 1 && sx - steps.back().first < 0.5) {
       steps.back().second = after;
       continue;
@@ -189,8 +209,8 @@ void draw_ecdf_curve(Svg& svg, const EcdfView& view, const Curve& curve) {
     steps.push_back({sx, steps.back().second});
     steps.push_back({sx, after});
   }
-  steps.push_back({end, static_cast<double>(solved.size()) / total});
-  const double band = dkw_half_width(curve.evaluations.size());
+  steps.push_back({end, static_cast<double>(below) / total});
+  const double band = dkw_half_width(runs);
   Points outline, line;
   for (const auto& [sx, share] : steps)
     outline.push_back({sx, view.sy(std::min(1.0, share + band))});
@@ -223,9 +243,7 @@ std::vector<LegendEntry> ecdf_legend(const std::vector<Curve>& curves, const Ecd
   const double budget = budgets.empty() ? 0 : budgets.back();
   std::vector<LegendEntry> legend;
   for (const Curve& curve : curves) {
-    const auto solved =
-        static_cast<std::size_t>(std::count(curve.solved.begin(), curve.solved.end(), true));
-    const std::size_t runs = curve.evaluations.size();
+    const std::size_t solved = curve.solved_total(), runs = curve.total();
     const std::string counted =
         curve.label + ": " + whole(solved) + " of " + whole(runs) + " " + std::string(words.done);
     // The share too where it fits on the entry's line: the counts say it.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <span>
+#include <utility>
 
 #include "lab/pictures/panels.h"
 #include "lab/runs/measures.h"
@@ -54,15 +56,33 @@ double numeric_value(const std::string& label) {
   return read_real(label, a) ? a : std::nan("");
 }
 
-Curve curve_of(const std::string& label, const char* color, const std::vector<SeededRun>& runs) {
+// A curve's entries counted by value, evaluations and whether solved: the
+// curve holds its distinct values rather than every run.
+using Counted = std::map<std::pair<double, bool>, std::size_t>;
+void set_counted(Curve& curve, const Counted& counted) {
+  for (const auto& [entry, count] : counted) {
+    curve.evaluations.push_back(entry.first);
+    curve.solved.push_back(entry.second);
+    curve.counts.push_back(count);
+  }
+}
+
+// The runs' curve, each run as cut_run(run, budget) leaves it.
+Curve curve_of(const std::string& label, const char* color, const std::vector<SeededRun>& runs,
+               std::uint64_t budget = UINT64_MAX) {
   Curve curve{label, color, {}, {}};
-  for (const SeededRun& run : runs) {
-    curve.evaluations.push_back(static_cast<double>(run.evaluations));
-    curve.solved.push_back(run.solved);
+  Counted counted;
+  for (const SeededRun& whole_run : runs) {
+    const SeededRun run = cut_run(whole_run, budget);
+    ++counted[{static_cast<double>(run.evaluations), run.solved}];
     curve.stuck += run.stuck ? 1 : 0;
   }
+  set_counted(curve, counted);
   return curve;
 }
+
+// Whether a curve has runs unsolved.
+bool any_unsolved(const Curve& curve) { return curve.solved_total() < curve.total(); }
 
 ArmPose found_pose(const BestPair& best, const char* color) {
   return {static_cast<double>(angle_of(best.first)), static_cast<double>(angle_of(best.second)),
@@ -114,8 +134,6 @@ void colour_curves(std::vector<Curve>& curves, const std::vector<SweepRuns>& val
     curves[v].dash = kDashes[dash[v]];
   }
 }
-
-bool any_unsolved(const std::vector<SeededRun>& runs) { return solved_count(runs) < runs.size(); }
 
 // The restart curve's band at some 60 of its cut-offs, evenly spread on
 // its log axis: a bootstrap at every one of thousands would cost the
@@ -300,14 +318,27 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       Curve& curve =
           curves.emplace_back(Curve{climber.label, climber.color, {}, {}, 0, climber.dash, false});
       // Each (run, target) pair as the tables read it: reached, or
-      // censored at the run's end or the budget.
-      for (std::size_t k = 0; k < climber.marks->targets; ++k)
-        for (const Observation& pair :
-             reached_observations(*climber.runs, *climber.marks, k, cut ? least : UINT64_MAX)) {
-          curve.evaluations.push_back(pair.value);
-          curve.solved.push_back(!pair.censored);
+      // censored at the run's end or the budget; counted by value, one
+      // target's pairs at a time, so that the curve holds its distinct
+      // values rather than every pair.
+      Counted counted;
+      std::vector<std::pair<double, bool>> pairs(climber.runs->size());
+      for (std::size_t k = 0; k < climber.marks->targets; ++k) {
+        for (std::size_t r = 0; r < pairs.size(); ++r) {
+          const Observation pair =
+              reached_observation(*climber.runs, *climber.marks, r, k, cut ? least : UINT64_MAX);
+          pairs[r] = {pair.value, !pair.censored};
         }
-      if (std::count(curve.solved.begin(), curve.solved.end(), false) > 0)
+        std::sort(pairs.begin(), pairs.end());
+        for (std::size_t r = 0; r < pairs.size();) {
+          std::size_t same = r;
+          while (same < pairs.size() && pairs[same] == pairs[r]) ++same;
+          counted[pairs[r]] += same - r;
+          r = same;
+        }
+      }
+      set_counted(curve, counted);
+      if (curve.solved_total() < curve.total())
         curve.budget = static_cast<double>(cut ? least : climber.budget);
     }
     EcdfLaw law;
@@ -491,10 +522,9 @@ std::string compare_figure(const std::vector<SeededRun>& ga, const std::vector<S
   const std::uint64_t ga_budget = unsolved_evaluations(settings);
   const std::uint64_t random_budget = random_search_budget(settings);
   const std::uint64_t common = std::min(ga_budget, random_budget);
-  const std::vector<SeededRun> ga_cut = cut_at(ga, common), random_cut = cut_at(random, common);
-  const bool bounded = any_unsolved(ga_cut) || any_unsolved(random_cut);
-  Curve genetic = curve_of("genetic algorithm", kFound, ga_cut);
-  Curve searched = curve_of("random search", kRandom, random_cut);
+  Curve genetic = curve_of("genetic algorithm", kFound, ga, common);
+  Curve searched = curve_of("random search", kRandom, random, common);
+  const bool bounded = any_unsolved(genetic) || any_unsolved(searched);
   genetic.budget = searched.budget = bounded ? static_cast<double>(common) : 0.0;
   const bool cut = bounded && ga_budget != random_budget;
   // Shorter forms for a narrow panel, after line ends.
@@ -541,14 +571,13 @@ std::string sweep_figure(const std::string& vary, const std::vector<SweepRuns>& 
   for (std::size_t v = 0; v < values.size(); ++v) {
     const std::vector<SeededRun>& runs = values[v].runs;
     const std::uint64_t budget = of_budgets ? unsolved_evaluations(values[v].settings) : common;
-    const std::vector<SeededRun> within = cut_at(runs, budget);
-    curves.push_back(curve_of(vary + " " + values[v].label, "", within));
+    curves.push_back(curve_of(vary + " " + values[v].label, "", runs, budget));
     curves.back().band = values.size() <= kMostBands;
-    if (any_unsolved(within)) {
+    if (any_unsolved(curves.back())) {
       curves.back().budget = static_cast<double>(budget);
       cut = cut || budget < largest;
     }
-    const Summary s = evaluations_of(runs);
+    const Summary s = summarize(sorted_sample(runs, Measure::evaluations));
     rows.push_back({values[v].label, s.q1, s.median, s.q3, s.censored, s.count,
                     numeric_value(values[v].label)});
   }

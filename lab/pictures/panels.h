@@ -1,6 +1,7 @@
 // The lab's pictures, each a panel drawn into an Svg at (x, y).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,13 @@ struct Curve {
   const char* dash = "";  // of its line, as SVG writes dashes; "" for a solid line
   bool band = true;       // whether its DKW band is drawn
   std::size_t stuck = 0;  // of the unsolved runs, those that ended stuck
+  // How many runs each entry stands for, where entries are counted alike
+  // rather than held one by one; none: one each.
+  std::vector<std::size_t> counts = {};
+
+  std::size_t count(std::size_t i) const { return counts.empty() ? 1 : counts[i]; }
+  std::size_t total() const;
+  std::size_t solved_total() const;
 };
 // The share of runs solved within n evaluations against n on a log axis,
 // one step curve per search with its 95% DKW band, each ending at its
