@@ -318,25 +318,15 @@ void draw_views(Svg& svg, const Panels& panels, const Ladders& ladders,
       Curve& curve =
           curves.emplace_back(Curve{climber.label, climber.color, {}, {}, 0, climber.dash, false});
       // Each (run, target) pair as the tables read it: reached, or
-      // censored at the run's end or the budget; counted by value, one
-      // target's pairs at a time, so that the curve holds its distinct
-      // values rather than every pair.
+      // censored at the run's end or the budget; counted by value, so that
+      // the curve holds its distinct values rather than every pair.
       Counted counted;
-      std::vector<std::pair<double, bool>> pairs(climber.runs->size());
-      for (std::size_t k = 0; k < climber.marks->targets; ++k) {
-        for (std::size_t r = 0; r < pairs.size(); ++r) {
+      for (std::size_t k = 0; k < climber.marks->targets; ++k)
+        for (std::size_t r = 0; r < climber.runs->size(); ++r) {
           const Observation pair =
               reached_observation(*climber.runs, *climber.marks, r, k, cut ? least : UINT64_MAX);
-          pairs[r] = {pair.value, !pair.censored};
+          ++counted[{pair.value, !pair.censored}];
         }
-        std::sort(pairs.begin(), pairs.end());
-        for (std::size_t r = 0; r < pairs.size();) {
-          std::size_t same = r;
-          while (same < pairs.size() && pairs[same] == pairs[r]) ++same;
-          counted[pairs[r]] += same - r;
-          r = same;
-        }
-      }
       set_counted(curve, counted);
       if (curve.solved_total() < curve.total())
         curve.budget = static_cast<double>(cut ? least : climber.budget);

@@ -307,41 +307,66 @@ std::vector<ExpectedTime> expected_running_times_of(
 
 }  // namespace
 
+namespace {
+
+// The i-th observation of a sorted sample in the sample's own order.
+auto in_own_order(const SortedSample& sample) {
+  return [&sample](std::size_t i) {
+    const std::size_t k = sample.place[i];
+    return Observation{sample.length(k), sample.censored(k), sample.never(k)};
+  };
+}
+
+// signed_sample and narrow_signed_sample of n observations, observe(i)
+// the i-th.
+template <class Observe>
+std::vector<double> signed_of(std::size_t n, Observe observe) {
+  std::vector<double> values;
+  values.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Observation o = observe(i);
+    assert(o.value > 0);
+    values.push_back(o.censored ? -o.value : o.value);
+  }
+  return values;
+}
+
+template <class Observe>
+std::optional<std::vector<std::int32_t>> narrow_signed_of(std::size_t n, Observe observe) {
+  std::vector<std::int32_t> values;
+  values.reserve(n);
+  double largest = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Observation o = observe(i);
+    if (!(o.value <= INT32_MAX) || o.value != std::floor(o.value)) return std::nullopt;
+    largest = std::max(largest, o.value);
+    const auto v = static_cast<std::int32_t>(o.value);
+    values.push_back(o.censored ? -v : v);
+  }
+  // A resample may draw the largest every time.
+  if (largest * static_cast<double>(n) > kExactSum) return std::nullopt;
+  return values;
+}
+
+}  // namespace
+
 // Half the memory of the observations, for the resamples' random reads;
 // in the sample's own order.
 std::vector<double> signed_sample(const SortedSample& sample) {
-  std::vector<double> values;
-  values.reserve(sample.size());
-  for (const std::uint32_t k : sample.place) {
-    assert(sample.length(k) > 0);
-    values.push_back(sample.censored(k) ? -sample.length(k) : sample.length(k));
-  }
-  return values;
+  return signed_of(sample.size(), in_own_order(sample));
 }
 
 std::vector<double> signed_sample(const std::vector<Observation>& sample) {
-  return signed_sample(sorted_sample(sample));
+  return signed_of(sample.size(), [&](std::size_t i) { return sample[i]; });
 }
 
 std::optional<std::vector<std::int32_t>> narrow_signed_sample(const SortedSample& sample) {
-  std::vector<std::int32_t> values;
-  values.reserve(sample.size());
-  double largest = 0;
-  for (const std::uint32_t k : sample.place) {
-    const double length = sample.length(k);
-    if (!(length <= INT32_MAX) || length != std::floor(length)) return std::nullopt;
-    largest = std::max(largest, length);
-    const auto v = static_cast<std::int32_t>(length);
-    values.push_back(sample.censored(k) ? -v : v);
-  }
-  // A resample may draw the largest every time.
-  if (largest * static_cast<double>(sample.size()) > kExactSum) return std::nullopt;
-  return values;
+  return narrow_signed_of(sample.size(), in_own_order(sample));
 }
 
 std::optional<std::vector<std::int32_t>> narrow_signed_sample(
     const std::vector<Observation>& sample) {
-  return narrow_signed_sample(sorted_sample(sample));
+  return narrow_signed_of(sample.size(), [&](std::size_t i) { return sample[i]; });
 }
 
 double mean_acceleration(const std::vector<double>& values) {
@@ -423,10 +448,8 @@ ExpectedTime expected_running_time(const SortedSample& sample) {
   // own order, and takes little room so.
   if (sample.size() < kStraightThrough) {
     std::vector<Observation> observations(sample.size());
-    for (std::size_t i = 0; i < observations.size(); ++i) {
-      const std::size_t k = sample.place[i];
-      observations[i] = {sample.length(k), sample.censored(k), sample.never(k)};
-    }
+    const auto observe = in_own_order(sample);
+    for (std::size_t i = 0; i < observations.size(); ++i) observations[i] = observe(i);
     return expected_running_time(observations);
   }
   ExpectedTime result{expected_evaluations(sample), HUGE_VAL, HUGE_VAL};
@@ -622,17 +645,15 @@ RestartChoice restart_choice(const std::vector<Observation>& sample, double cap,
   return run_intervals(sorted_sample(sample), HUGE_VAL, RestartSearch{cap, min_solved}).choice;
 }
 
-std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
+std::vector<MeanInterval> restart_band(const std::vector<Observation>& observations,
                                        const std::vector<double>& cutoffs) {
-  const std::size_t n = sample.size(), k = cutoffs.size();
+  const std::size_t n = observations.size(), k = cutoffs.size();
   if (n < 2) return std::vector<MeanInterval>(k, {HUGE_VAL, HUGE_VAL});
   // The runs in order of length and the cut-offs in order, so that one walk
   // up both gives a resample's E[min(T, c)] and P(T <= c) at every c.
-  std::vector<std::size_t> runs(n), at(k);
-  std::iota(runs.begin(), runs.end(), std::size_t{0});
+  const SortedSample sample = sorted_sample(observations);
+  std::vector<std::size_t> at(k);
   std::iota(at.begin(), at.end(), std::size_t{0});
-  std::sort(runs.begin(), runs.end(),
-            [&](std::size_t i, std::size_t j) { return sample[i].value < sample[j].value; });
   std::sort(at.begin(), at.end(),
             [&](std::size_t i, std::size_t j) { return cutoffs[i] < cutoffs[j]; });
   Picker draw(n);
@@ -640,18 +661,16 @@ std::vector<MeanInterval> restart_band(const std::vector<Observation>& sample,
   std::vector<std::vector<double>> values(k, std::vector<double>(resamples));
   std::vector<std::uint32_t> times(n);  // how often each run is drawn
   for (std::size_t b = 0; b < resamples; ++b) {
-    std::fill(times.begin(), times.end(), 0);
-    for (std::size_t i = 0; i < n; ++i) ++times[draw()];
+    count_at_places(draw, sample.place, times);
     // Sums of whole evaluations: exact in double, whatever their order.
     double below = 0.0;
     std::size_t drawn_below = 0, solved = 0, next = 0;
     for (const std::size_t c : at) {
       const double cutoff = cutoffs[c];
-      for (; next < n && sample[runs[next]].value <= cutoff; ++next) {
-        const Observation& o = sample[runs[next]];
-        below += static_cast<double>(times[runs[next]]) * o.value;
-        drawn_below += times[runs[next]];
-        solved += o.censored ? 0 : times[runs[next]];
+      for (; next < n && sample.length(next) <= cutoff; ++next) {
+        below += static_cast<double>(times[next]) * sample.length(next);
+        drawn_below += times[next];
+        solved += sample.censored(next) ? 0 : times[next];
       }
       const double spent = below + cutoff * static_cast<double>(n - drawn_below);
       values[c][b] = solved > 0 ? spent / static_cast<double>(solved) : HUGE_VAL;

@@ -41,12 +41,12 @@ Summary summarize(const SortedSample& sample) {
       ++s.censored;
     }
   }
-  Crossing q1{0.75}, median{0.5}, q3{0.25}, p90{0.1}, low{0.5}, high{0.5};
+  // The quantiles q where S falls to 1 - q, and the median's interval.
+  QuantileCrossing q1{1 - 0.25}, median{1 - 0.5}, q3{1 - 0.75}, p90{1 - 0.9};
+  MedianEnds median_ends;
   const double largest = walk_product_limit(sample, Ends::observed, [&](const SurvivalStep& step) {
-    for (Crossing* c : {&q1, &median, &q3, &p90}) c->add(step.survival, step.time);
-    // The median's interval: the lower curve falls to 1/2 first.
-    low.add(median_bound(step, 1), step.time);
-    high.add(median_bound(step, -1), step.time);
+    for (QuantileCrossing* c : {&q1, &median, &q3, &p90}) c->add(step.survival, step.time);
+    median_ends.add(step);
   });
   s.min = std::isfinite(smallest_solved) ? Statistic{smallest_solved, false}
                                          : Statistic{sample.length(0), true};
@@ -57,7 +57,7 @@ Summary summarize(const SortedSample& sample) {
   s.p90 = p90.result(largest);
   s.mean = {sum / static_cast<double>(n), s.censored > 0};
   s.has_median_interval = n - s.censored >= 2;
-  if (s.has_median_interval) s.median_ci = {low.result(largest), high.result(largest)};
+  if (s.has_median_interval) s.median_ci = median_ends.result(largest);
   return s;
 }
 

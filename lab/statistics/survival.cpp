@@ -109,7 +109,7 @@ SortedSample sorted_sample(std::size_t n, const std::function<Observation(std::s
 
 namespace internal {
 
-void Crossing::add(double curve, double t) {
+void QuantileCrossing::add(double curve, double t) {
   if (found) return;
   if (flat) {
     // Flat at exactly p: the midpoint to the next solved value, as R's
@@ -123,7 +123,7 @@ void Crossing::add(double curve, double t) {
   }
 }
 
-Statistic Crossing::result(double largest) const {
+Statistic QuantileCrossing::result(double largest) const {
   if (found) return {time, false};
   // Flat at p past the last solved value: the next one lies beyond every
   // value observed, and the midpoint is only bounded, by the one to the
@@ -132,12 +132,24 @@ Statistic Crossing::result(double largest) const {
   return {largest, true};
 }
 
+// The log-log interval's curve at a step, S^exp(+-z se): the lower one
+// with sign +1.
 double median_bound(const SurvivalStep& step, double sign) {
   // Where S is 0 the log-log interval is undefined and reaches nothing.
   if (step.survival <= 0) return HUGE_VAL;
   if (step.survival >= 1) return step.survival;
   const double se = std::sqrt(step.greenwood) / std::abs(std::log(step.survival));
   return std::pow(step.survival, std::exp(sign * z95() * se));
+}
+
+void MedianEnds::add(const SurvivalStep& step) {
+  // The lower curve (exponent above 1) falls to 1/2 first.
+  low.add(median_bound(step, 1), step.time);
+  high.add(median_bound(step, -1), step.time);
+}
+
+Interval MedianEnds::result(double largest) const {
+  return {low.result(largest), high.result(largest)};
 }
 
 }  // namespace internal
@@ -156,28 +168,29 @@ Survival product_limit(const std::vector<Observation>& sample) {
 }
 
 Statistic survival_quantile(const Survival& survival, double q) {
-  Crossing crossing{1 - q};
+  QuantileCrossing crossing{1 - q};
   for (const SurvivalStep& step : survival.steps) crossing.add(step.survival, step.time);
   return crossing.result(survival.largest);
 }
 
 std::vector<Statistic> quantiles_under_dependent_censoring(const SortedSample& sample,
                                                            std::initializer_list<double> qs) {
-  // The quantiles of both curves from one walk of each.
-  const auto crossings = [&](Ends ends, double& largest) {
-    std::vector<Crossing> at;
+  // The quantiles of both curves from one walk of each; both walks end at
+  // the largest value.
+  double largest = 0;
+  const auto crossings = [&](Ends ends) {
+    std::vector<QuantileCrossing> at;
     for (const double q : qs) at.push_back({1 - q});
     largest = walk_product_limit(sample, ends, [&](const SurvivalStep& step) {
-      for (Crossing& c : at) c.add(step.survival, step.time);
+      for (QuantileCrossing& c : at) c.add(step.survival, step.time);
     });
     return at;
   };
-  double least_largest = 0, most_largest = 0;
-  const std::vector<Crossing> least = crossings(Ends::all_solved, least_largest);
-  const std::vector<Crossing> most = crossings(Ends::censored_never, most_largest);
+  const std::vector<QuantileCrossing> least = crossings(Ends::all_solved),
+                                      most = crossings(Ends::censored_never);
   std::vector<Statistic> quantiles;
   for (std::size_t i = 0; i < least.size(); ++i) {
-    const Statistic low = least[i].result(least_largest), high = most[i].result(most_largest);
+    const Statistic low = least[i].result(largest), high = most[i].result(largest);
     if (high.censored)
       quantiles.push_back({low.value, true});
     else if (high.value == low.value)
@@ -194,13 +207,9 @@ std::vector<Statistic> quantiles_under_dependent_censoring(const std::vector<Obs
 }
 
 Interval median_interval(const Survival& survival) {
-  // The lower curve (exponent above 1) falls to 1/2 first.
-  Crossing low{0.5}, high{0.5};
-  for (const SurvivalStep& step : survival.steps) {
-    low.add(median_bound(step, 1), step.time);
-    high.add(median_bound(step, -1), step.time);
-  }
-  return {low.result(survival.largest), high.result(survival.largest)};
+  MedianEnds ends;
+  for (const SurvivalStep& step : survival.steps) ends.add(step);
+  return ends.result(survival.largest);
 }
 
 }  // namespace ga_ik::lab

@@ -114,8 +114,9 @@ std::string share_interval_text(const Proportion& share) {
 
 void print_search(std::FILE* out, const char* label, const std::vector<SeededRun>& runs,
                   Search search, double restart_cap, std::uint64_t budget) {
-  const auto solved = static_cast<std::size_t>(std::count_if(
-      runs.begin(), runs.end(), [&](const SeededRun& run) { return cut_run(run, budget).solved; }));
+  const SortedSample sample = sorted_sample(runs, Measure::evaluations, budget);
+  const Summary s = summarize(sample);
+  const std::size_t solved = s.count - s.censored;
   const Proportion share = success_interval(solved, runs.size());
   const std::size_t stuck = stuck_count(runs, budget);
   const std::string head = std::string(label) + ", " + whole(solved) + " of " + whole(runs.size()) +
@@ -124,8 +125,6 @@ void print_search(std::FILE* out, const char* label, const std::vector<SeededRun
   // The interval on a line of its own when both do not fit in 80 columns.
   std::fprintf(out, "%s%s%s\n", head.c_str(), head.size() + interval.size() < 80 ? " " : "\n  ",
                interval.c_str());
-  const SortedSample sample = sorted_sample(runs, Measure::evaluations, budget);
-  const Summary s = summarize(sample);
   if (s.has_median_interval)
     std::fprintf(out, "  median %s evaluations (95%% interval %s to %s)\n",
                  shown(s.median, kHalves).c_str(), shown(s.median_ci.low, kCounts).c_str(),

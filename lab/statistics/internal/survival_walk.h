@@ -56,7 +56,7 @@ double walk_product_limit(const SortedSample& sample, Ends ends, Step step) {
 
 // Where a curve over the steps first falls to p, fed the steps in order
 // (the curve's value at each and its time); see survival_quantile.
-struct Crossing {
+struct QuantileCrossing {
   double p;
   bool found = false, flat = false;
   double time = 0;
@@ -65,8 +65,13 @@ struct Crossing {
   Statistic result(double largest) const;
 };
 
-// The ends of the median's log-log interval at a step: S^exp(+-z se), the
-// lower curve with sign +1.
-double median_bound(const SurvivalStep& step, double sign);
+// The median's 95% interval fed the steps in order: where the upper and
+// the lower curve of the log-log interval fall to 1/2 (median_interval).
+struct MedianEnds {
+  QuantileCrossing low{0.5}, high{0.5};
+
+  void add(const SurvivalStep& step);
+  Interval result(double largest) const;
+};
 
 }  // namespace ga_ik::lab::internal
